@@ -1,0 +1,76 @@
+// Sequential files on numbered channels, and DOS-style file names.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/file_system.h"
+
+namespace veldrask::files {
+
+inline constexpr int kMaxFullNameLength = 129;
+inline constexpr std::size_t kBufferSize = 512;
+inline constexpr int kDefaultRecordLength = -1;
+
+enum class Mode { input = 1, output = 2 };
+
+struct FullFileName {
+  std::string name;     // e.g. C:\WORK\SUNSET.PAL
+  bool wild = false;    // the last part holds "*" or "?"
+};
+
+// Validates and rewrites a name into its full, upper-case form, with C: as
+// the only drive and the host's working directory as its current directory.
+// Raises 64 "Bad file name" or 68 "Device unavailable".
+FullFileName build_full_file_name(host::FileSystem& fs, std::string_view name);
+
+struct ChannelRecord {
+  Mode mode = Mode::input;
+  host::Handle handle = -1;
+  bool device = false;
+  int width = 255;
+  std::uint8_t column = 0;
+  std::array<std::uint8_t, kBufferSize> buffer{};
+  std::size_t buffer_index = 0;
+  std::size_t valid_count = 0;
+  bool end_of_file = false;        // input: the end of the data has been met
+  bool truncate_pending = false;   // output: the first flush empties the file
+  std::string full_file_name;
+};
+
+class Channels {
+ public:
+  explicit Channels(host::FileSystem& fs);
+  ~Channels();
+  Channels(const Channels&) = delete;
+  Channels& operator=(const Channels&) = delete;
+
+  // Opens `name` on `channel` (1..255) for input or output (mode 1 or 2).
+  void open_channel(std::string_view name, int channel, int record_length, int mode);
+  // Closes each listed open channel in order; unopened numbers are skipped.
+  void close_channels(std::initializer_list<int> channels);
+  // Closes every open channel.
+  void close_all_channels();
+  // The text's bytes, then 13 10. Raises 52 or 54 for a bad channel.
+  void write_line_to_channel(int channel, std::string_view text);
+
+  ChannelRecord* find_channel(int channel);
+  // The next byte 0..255 of an input channel, or -1 at the end of the file.
+  int read_channel_byte(ChannelRecord& record);
+  void unread_channel_byte(ChannelRecord& record);
+
+  bool any_open() const { return !records_.empty(); }
+
+ private:
+  void close_one(int channel);
+
+  host::FileSystem& fs_;
+  std::map<int, std::unique_ptr<ChannelRecord>> records_;
+};
+
+}  // namespace veldrask::files

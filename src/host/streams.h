@@ -1,0 +1,30 @@
+// Standard input and standard output as the program sees them: whether each
+// is the terminal, and byte access to them when they are redirected.
+#pragma once
+
+#include <string_view>
+
+namespace veldrask::host {
+
+class Streams {
+ public:
+  virtual ~Streams() = default;
+
+  // True when standard input is not the terminal: a file, a pipe, or a
+  // character device that is not a terminal.
+  virtual bool stdin_redirected() const = 0;
+  // The same for standard output.
+  virtual bool stdout_redirected() const = 0;
+
+  // The next byte of standard input, 0..255, or -1 at its end (or when it
+  // cannot be read any more). Blocks until a byte is there.
+  virtual int read_stdin_byte() = 0;
+  // True when a byte of standard input can be read without blocking (or its
+  // end has been reached).
+  virtual bool stdin_byte_ready() = 0;
+
+  // Writes the bytes to standard output, unchanged.
+  virtual void write_stdout(std::string_view bytes) = 0;
+};
+
+}  // namespace veldrask::host

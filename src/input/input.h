@@ -1,0 +1,42 @@
+// Line and item input: items cut out of a typed line or out of a file.
+#pragma once
+
+#include <cstddef>
+
+#include "files/files.h"
+#include "text/text.h"
+
+namespace veldrask::console {
+class Console;
+}
+namespace veldrask::termination {
+class Termination;
+}
+
+namespace veldrask::input {
+
+// What follows an item once blanks, tabs and line feeds are passed over.
+enum class Follower { end, comma, other };
+
+struct ScanResult {
+  text::Text item;
+  Follower follower = Follower::end;
+  std::size_t next = 0;   // the position just after the follower
+};
+
+// Cuts one item out of `line` from `start` (0-based). No side effects.
+ScanResult scan_item(std::string_view line, std::size_t start);
+
+// Writes the prompt and "? ", lets the user edit one line and returns its one
+// item; a line with a second item is refused with "Redo from start" and asked
+// for again.
+text::Text read_keyboard_item(console::Console& console, termination::Termination& termination,
+                              text::StringSpace& space, std::string_view prompt);
+
+// The next item from an input channel. Raises 52 for a bad or unopened
+// channel, 62 for an output channel or the end of the file before the item,
+// 5 for an item of more than 32766 bytes, 14 when it does not fit in the
+// string space, and the read errors of the channel.
+text::Text read_file_item(files::Channels& channels, text::StringSpace& space, int channel);
+
+}  // namespace veldrask::input

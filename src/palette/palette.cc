@@ -1,0 +1,70 @@
+#include "palette/palette.h"
+
+#include "input/input.h"
+
+namespace veldrask::palette {
+
+using text::Text;
+
+ReadOutcome PaletteReader::read_text_palette(const Text& base_name) {
+  channels_.open_channel(text::concatenate(space_, base_name, ".pal"), kChannelIn,
+                         files::kDefaultRecordLength, static_cast<int>(files::Mode::input));
+
+  // Each header item is tested right after it is read, so a failed test
+  // leaves the later items unread.
+  Text header_text;
+  text::assign_text(space_, header_text, input::read_file_item(channels_, space_, kChannelIn));
+  if (!text::texts_equal(header_text, "JASC-PAL")) return {kNotJasc};
+  text::assign_text(space_, header_text, input::read_file_item(channels_, space_, kChannelIn));
+  if (!text::texts_equal(header_text, "0100")) return {kBadVersion};
+  text::assign_text(space_, header_text, input::read_file_item(channels_, space_, kChannelIn));
+  if (!text::texts_equal(header_text, "256")) return {kBadCount};
+
+  Text entry_text;
+  // The counters are single-precision reals, as the loops they drive.
+  for (float entry = 1; entry <= kColorCount; entry += 1) {
+    text::assign_text(space_, entry_text, input::read_file_item(channels_, space_, kChannelIn));
+    convert_entry(entry_text);
+  }
+
+  channels_.close_channels({kChannelIn});
+  return {};
+}
+
+void PaletteReader::convert_entry(const Text& entry_text) {
+  float slot_index = 1;
+  const float length = static_cast<float>(text::integer_to_real(
+      static_cast<std::int16_t>(text::text_length(entry_text))));
+  for (float position = 1; position <= length; position += 1) {
+    const Text character =
+        text::substring(space_, entry_text, text::round_to_integer(position), 1);
+    if (character == " ") {
+      slot_index += 1;
+      continue;
+    }
+    const int slot = text::round_to_integer(slot_index);
+    // The table has slots 0..10 only: a character bound for a later slot is
+    // dropped. Only slots 1..3 ever reach the output.
+    if (slot >= kSlotCount) continue;
+    text::assign_text(space_, component_slots_[slot],
+                      text::concatenate(space_, component_slots_[slot], character));
+  }
+
+  for (float k = 1; k <= 3; k += 1) {
+    const int slot = text::round_to_integer(k);
+    const std::int16_t value = text::round_to_integer(text::text_to_number(component_slots_[slot]));
+    text::assign_text(space_, palette_bytes_,
+                      text::concatenate(space_, palette_bytes_, text::char_from_code(space_, value)));
+  }
+  for (int slot = 1; slot <= 3; ++slot) text::assign_text(space_, component_slots_[slot], "");
+}
+
+void write_binary_palette(files::Channels& channels, text::StringSpace& space,
+                          const Text& base_name, const Text& palette_bytes) {
+  channels.open_channel(text::concatenate(space, base_name, ".BPA"), kChannelOut,
+                        files::kDefaultRecordLength, static_cast<int>(files::Mode::output));
+  channels.write_line_to_channel(kChannelOut, palette_bytes);
+  channels.close_channels({kChannelOut});
+}
+
+}  // namespace veldrask::palette

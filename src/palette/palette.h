@@ -1,0 +1,51 @@
+// The text palette reader and the binary palette writer.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "files/files.h"
+#include "text/text.h"
+
+namespace veldrask::palette {
+
+inline constexpr int kChannelIn = 1;
+inline constexpr int kChannelOut = 2;
+inline constexpr int kColorCount = 256;
+inline constexpr int kSlotCount = 11;    // slots 0..10; slot 0 is never used
+
+inline constexpr std::string_view kNotJasc = "ERROR! Not a Jasc palette.";
+inline constexpr std::string_view kBadVersion = "ERROR! Incorrect version.";
+inline constexpr std::string_view kBadCount = "ERROR! Incorrect number of colors.";
+
+struct ReadOutcome {
+  std::string_view rejection;   // empty when the palette was converted
+};
+
+class PaletteReader {
+ public:
+  PaletteReader(files::Channels& channels, text::StringSpace& space)
+      : channels_(channels), space_(space) {}
+
+  // Opens base_name + ".pal" on channel 1, tests the header and converts the
+  // 256 entries into palette_bytes(). A rejected header leaves channel 1 open.
+  ReadOutcome read_text_palette(const text::Text& base_name);
+
+  // Splits one entry into the component slots and appends its three bytes.
+  void convert_entry(const text::Text& entry_text);
+
+  const text::Text& palette_bytes() const { return palette_bytes_; }
+  const text::Text& slot(int number) const { return component_slots_[number]; }
+
+ private:
+  files::Channels& channels_;
+  text::StringSpace& space_;
+  std::array<text::Text, kSlotCount> component_slots_{};
+  text::Text palette_bytes_;
+};
+
+// Creates base_name + ".BPA" on channel 2 and writes the palette as one line.
+void write_binary_palette(files::Channels& channels, text::StringSpace& space,
+                          const text::Text& base_name, const text::Text& palette_bytes);
+
+}  // namespace veldrask::palette

@@ -1,0 +1,9 @@
+#include "termination/error.h"
+
+namespace veldrask {
+
+const char* NumberedError::what() const noexcept { return "numbered run-time error"; }
+
+void raise_error(int number) { throw NumberedError(number); }
+
+}  // namespace veldrask

@@ -1,0 +1,80 @@
+// Texts, numbers and the conversions between them.
+//
+// A text is a counted byte string of 0 to 32767 bytes, taken byte for byte
+// with no code-page conversion. Texts held in the program's variables are
+// charged to a StringSpace; building a text that would not fit in it raises
+// error 14 "Out of string space". Every failure raises its numbered error
+// (termination/error.h) and stores no partial result.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace veldrask::text {
+
+using Text = std::string;
+
+inline constexpr int kMaxTextLength = 32767;
+
+// The storage that the program's texts live in. The budget is the number of
+// bytes that the texts held in variables (assign_text) may occupy together,
+// plus the temporaries being built at that moment.
+class StringSpace {
+ public:
+  static constexpr std::size_t kDefaultBudget = 512 * 1024;
+
+  explicit StringSpace(std::size_t budget = kDefaultBudget) : budget_(budget) {}
+
+  // Raises error 14 unless a new text of `length` bytes fits beside what the
+  // variables hold now.
+  void require(std::size_t length) const;
+  // Charges the change of a variable's size; raises error 14 (the variable
+  // unchanged) when the new size does not fit.
+  void change(std::size_t old_length, std::size_t new_length);
+
+  std::size_t used() const { return used_; }
+  std::size_t budget() const { return budget_; }
+
+ private:
+  std::size_t budget_;
+  std::size_t used_ = 0;
+};
+
+// The number a text denotes, as a double: leading blanks, tabs and line feeds
+// skipped; decimal numbers with blanks ignored inside, at most 18 significant
+// digits, "E"/"D" exponents; "&H", "&O" and "&" prefixed numbers; the type
+// characters "%", "&", "!" and "#". Raises 6 "Overflow" beyond the double
+// range and 13 "Type mismatch" for a type character that does not fit.
+double text_to_number(std::string_view text);
+
+// The nearest integer, ties to even; raises 6 "Overflow" outside -32768..32767.
+std::int16_t round_to_integer(double value);
+
+// Exact conversion of an integer to a real.
+inline double integer_to_real(std::int16_t value) { return value; }
+
+// The one-byte text of a code 0..255; raises 5 for any other code.
+Text char_from_code(StringSpace& space, int code);
+
+// The number of bytes of the text.
+int text_length(const Text& text);
+
+// At most `length` bytes from 1-based `position` on; the empty text past the
+// end. Raises 5 for a negative length or a position below 1.
+Text substring(StringSpace& space, const Text& text, int position, int length);
+
+// Same length and the same byte at every position.
+bool texts_equal(std::string_view a, std::string_view b);
+
+// a followed by b; raises 5 when the result would pass 32767 bytes.
+Text concatenate(StringSpace& space, std::string_view a, std::string_view b);
+
+// The variable receives its own copy of the text (charged to the space).
+void assign_text(StringSpace& space, Text& variable, std::string_view value);
+
+// A copy with a..z made capitals; every other byte unchanged.
+Text upper_case(StringSpace& space, std::string_view text);
+
+}  // namespace veldrask::text
