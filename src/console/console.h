@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -117,6 +118,9 @@ class Console {
   void sound_bell();
   bool key_waiting();
   PcKey read_key();                    // waits (without spinning) for a key
+  // When standard input is redirected: its next byte as the key {byte, 0},
+  // or nothing once it has run out. The line editor reads its keys here then.
+  std::optional<PcKey> read_stdin_key();
   // put_char and line_end on the screen only, even when standard output is
   // redirected: the echo of a typed line.
   void screen_put_char(std::uint8_t code);
