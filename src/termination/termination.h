@@ -22,6 +22,7 @@ namespace veldrask::termination {
 // Thrown by the last step of every ending; only run_program catches it.
 struct ProgramExit {
   int code;
+  int signal = 0;   // the signal that ended the run, to be raised again by main()
 };
 
 // Exit codes of the endings.
@@ -56,15 +57,23 @@ class Termination {
   // current error kept, after a redirected standard input ran out in a poll.
   [[noreturn]] void end_after_input_ran_out();
 
-  // The ending again, after an error raised while it closed the channels.
-  [[noreturn]] void continue_ending();
+  // A terminating signal (SIGTERM, SIGHUP, ...): channels closed and the
+  // terminal put back as an ending would, then the process ends by it.
+  [[noreturn]] void end_by_signal(int signal_number);
+  // A start-up failure of class 98h (0x9800..0x98FF): its text, no location,
+  // no key wait, exit code 255.
+  [[noreturn]] void startup_error(int key);
+  // A base-level start-up failure of class 9Ah: the "run-time error" line and
+  // the failure's own text, nothing else, exit code 255.
+  [[noreturn]] void base_level_failure(int key);
 
   int current_error() const { return current_error_; }
 
  private:
-  [[noreturn]] void finish(int exit_code);
+  [[noreturn]] void finish();
   void exit_cleanup();
   void write_out(std::string_view bytes);
+  void write_line_end();
 
   console::Console& console_;
   files::Channels& channels_;
@@ -72,7 +81,8 @@ class Termination {
   CallSite site_{};
   int current_error_ = 0;
   int exit_code_ = 0;
-  bool ending_ = false;
+  int signal_ = 0;
+  bool key_wait_allowed_ = true;
 };
 
 // The text of a catalogue key (0x10nn for numbered errors, 0x80nn fixed texts,
@@ -80,7 +90,7 @@ class Termination {
 std::string_view message_text(int current_error);
 
 // Runs `main_flow` and every ending, writing the fatal report for each
-// numbered error that reaches it. Returns the exit code.
-int run_program(Termination& termination, const std::function<void()>& main_flow);
+// numbered error that reaches it. Returns how the run ended.
+ProgramExit run_program(Termination& termination, const std::function<void()>& main_flow);
 
 }  // namespace veldrask::termination

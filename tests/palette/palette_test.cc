@@ -1,0 +1,217 @@
+#include "palette/palette.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/files.h"
+#include "host/file_system.h"
+#include "support/temp_dir.h"
+#include "termination/error.h"
+#include "text/text.h"
+
+namespace veldrask::palette {
+namespace {
+
+template <typename F>
+int error_of(F&& f) {
+  try {
+    f();
+  } catch (const NumberedError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+
+// A palette file's text: the header lines and the given entries, each line
+// ended by 13 10.
+std::string palette_file(const std::vector<std::string>& entries,
+                         const std::vector<std::string>& header = {"JASC-PAL", "0100", "256"}) {
+  std::string out;
+  for (const auto& line : header) out += line + "\r\n";
+  for (const auto& line : entries) out += line + "\r\n";
+  return out;
+}
+
+class PaletteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs_ = host::make_posix_file_system();
+    old_dir_ = get_current_dir();
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    channels_ = std::make_unique<files::Channels>(*fs_);
+    reader_ = std::make_unique<PaletteReader>(*channels_, space_);
+  }
+  void TearDown() override {
+    reader_.reset();
+    channels_.reset();
+    [[maybe_unused]] int ignored = chdir(old_dir_.c_str());
+  }
+  static std::string get_current_dir() {
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) ? buffer : "/";
+  }
+
+  testing::TempDir dir_;
+  std::string old_dir_;
+  std::unique_ptr<host::FileSystem> fs_;
+  text::StringSpace space_;
+  std::unique_ptr<files::Channels> channels_;
+  std::unique_ptr<PaletteReader> reader_;
+};
+
+struct EntryCase {
+  const char* entry;
+  std::string expected;
+};
+
+TEST_F(PaletteTest, EntriesBecomeThreeBytes) {
+  const std::vector<EntryCase> cases = {
+      {"255 0 128", bytes({0xFF, 0x00, 0x80})},
+      {"0 0 0", bytes({0, 0, 0})},
+      {"255  0 128", bytes({0xFF, 0x00, 0x00})},   // two blanks leave slot 2 empty
+      {"255 0", bytes({0xFF, 0, 0})},
+      {"", bytes({0, 0, 0})},
+      {" ", bytes({0, 0, 0})},
+      {" 1 2 3", bytes({0, 1, 2})},                 // a leading blank leaves slot 1 empty
+      {"12.5 7.5 0.5", bytes({12, 8, 0})},          // halves go to the even neighbour
+      {"1e2 +5 007", bytes({100, 5, 7})},
+      {"9x 2;3 abc", bytes({9, 2, 0})},
+      {"255 0 128 255", bytes({0xFF, 0x00, 0x80})},
+      {"-0.4 0 0", bytes({0, 0, 0})},
+      {"13 10 26", bytes({13, 10, 26})},
+      {"1 2 3 4 5 6 7 8 9 10 11 12", bytes({1, 2, 3})},  // beyond slot 10: dropped
+  };
+  for (const auto& c : cases) {
+    PaletteReader reader(*channels_, space_);
+    reader.convert_entry(c.entry);
+    EXPECT_EQ(reader.palette_bytes(), c.expected) << "entry \"" << c.entry << "\"";
+  }
+}
+
+TEST_F(PaletteTest, SlotsOneToThreeAreEmptiedAfterEachEntry) {
+  reader_->convert_entry("10 20 30");
+  reader_->convert_entry("7");
+  EXPECT_EQ(reader_->palette_bytes(), bytes({10, 20, 30, 7, 0, 0}));
+}
+
+TEST_F(PaletteTest, LaterComponentsKeepGrowingInTheirSlots) {
+  reader_->convert_entry("1 2 3 44 55");
+  reader_->convert_entry("4 5 6 77");
+  EXPECT_EQ(reader_->slot(4), "4477");
+  EXPECT_EQ(reader_->slot(5), "55");
+  EXPECT_EQ(reader_->palette_bytes(), bytes({1, 2, 3, 4, 5, 6}));
+  // Characters bound for a slot beyond the table change nothing.
+  reader_->convert_entry("1 2 3 4 5 6 7 8 9 10 11");
+  EXPECT_EQ(reader_->slot(10), "10");
+}
+
+TEST_F(PaletteTest, ComponentErrorsEndTheConversion) {
+  const std::vector<std::pair<const char*, int>> cases = {
+      {"256 0 0", err::kIllegalFunctionCall},
+      {"-1 0 0", err::kIllegalFunctionCall},
+      {"255.5 0 0", err::kIllegalFunctionCall},
+      {"-0.6 0 0", err::kIllegalFunctionCall},
+      {"32768 0 0", err::kOverflow},
+      {"40000 0 0", err::kOverflow},
+      {"1E400 0 0", err::kOverflow},
+      {"255\t0\t128", err::kOverflow},   // tabs join the digits into one number
+      {"5.0% 0 0", err::kTypeMismatch},
+  };
+  for (const auto& [entry, expected] : cases) {
+    PaletteReader reader(*channels_, space_);
+    EXPECT_EQ(error_of([&] { reader.convert_entry(entry); }), expected) << entry;
+  }
+}
+
+TEST_F(PaletteTest, ConvertsAWholePaletteAndClosesTheChannel) {
+  std::vector<std::string> entries;
+  std::string expected;
+  for (int k = 0; k < 256; ++k) {
+    entries.push_back(std::to_string(k) + " " + std::to_string(255 - k) + " " + std::to_string(k / 2));
+    expected += bytes({k, 255 - k, k / 2});
+  }
+  entries.push_back("this line is never read");
+  dir_.write("sunset.pal", palette_file(entries));
+  const ReadOutcome outcome = reader_->read_text_palette("sunset");
+  EXPECT_TRUE(outcome.rejection.empty());
+  EXPECT_EQ(reader_->palette_bytes(), expected);
+  EXPECT_EQ(channels_->find_channel(kChannelIn), nullptr);
+}
+
+TEST_F(PaletteTest, HeaderRejectionsInOrderLeaveTheChannelOpen) {
+  const std::vector<std::pair<std::vector<std::string>, std::string_view>> cases = {
+      {{"jasc-pal", "0100", "256"}, kNotJasc},
+      {{"JASC-PAL", "100", "256"}, kBadVersion},
+      {{"JASC-PAL", "1.00", "256"}, kBadVersion},
+      {{"JASC-PAL", "0100", "16"}, kBadCount},
+      {{"JASC-PAL", "0100", "0256"}, kBadCount},
+  };
+  for (const auto& [header, message] : cases) {
+    dir_.write("p.pal", palette_file({}, header));
+    files::Channels channels(*fs_);
+    PaletteReader reader(channels, space_);
+    const std::string_view got = reader.read_text_palette("p").rejection;
+    EXPECT_EQ(got, message) << header[0] << "/" << header[1] << "/" << header[2];
+    EXPECT_NE(channels.find_channel(kChannelIn), nullptr);
+  }
+}
+
+TEST_F(PaletteTest, LineFeedOnlyPaletteIsNotAJascPalette) {
+  std::string file = "JASC-PAL\n0100\n256\n";
+  for (int k = 0; k < 256; ++k) file += "1 2 3\n";
+  dir_.write("lf.pal", file);
+  EXPECT_EQ(reader_->read_text_palette("lf").rejection, kNotJasc);
+}
+
+TEST_F(PaletteTest, ShortPaletteEndsWithInputPastEndOfFile) {
+  dir_.write("short.pal", palette_file({"1 2 3", "4 5 6"}));
+  EXPECT_EQ(error_of([&] { reader_->read_text_palette("short"); }), err::kInputPastEndOfFile);
+}
+
+TEST_F(PaletteTest, MissingPaletteIsFileNotFound) {
+  EXPECT_EQ(error_of([&] { reader_->read_text_palette("nothere"); }), err::kFileNotFound);
+}
+
+TEST_F(PaletteTest, NamesBreakingTheRulesAreBadFileNames) {
+  EXPECT_EQ(error_of([&] { reader_->read_text_palette("PAL1.PAL"); }), err::kBadFileName);
+  EXPECT_EQ(error_of([&] { reader_->read_text_palette("NINECHARS"); }), err::kBadFileName);
+}
+
+TEST_F(PaletteTest, WriterStoresExactly770Bytes) {
+  std::string palette;
+  for (int i = 0; i < 768; ++i) palette.push_back(static_cast<char>(i % 256));
+  // An older, longer file of the same name ignoring case is replaced whole.
+  dir_.write("sunset.bpa", std::string(2000, 'x'));
+  write_binary_palette(*channels_, space_, "sunset", palette);
+  const std::string written = dir_.read("sunset.bpa");
+  EXPECT_EQ(written, palette + "\r\n");
+  EXPECT_EQ(channels_->find_channel(kChannelOut), nullptr);
+}
+
+TEST_F(PaletteTest, WriterCreatesTheUpperCaseName) {
+  write_binary_palette(*channels_, space_, "sunset", std::string(768, '\x1a'));
+  ASSERT_TRUE(dir_.exists("SUNSET.BPA"));
+  EXPECT_EQ(dir_.read("SUNSET.BPA"), std::string(768, '\x1a') + "\r\n");
+}
+
+TEST_F(PaletteTest, WriterLeavesAReadOnlyFileUnchanged) {
+  dir_.write("LOCKED.BPA", "old");
+  ASSERT_EQ(chmod(dir_.file("LOCKED.BPA").c_str(), 0444), 0);
+  EXPECT_EQ(error_of([&] { write_binary_palette(*channels_, space_, "locked", std::string(768, 'a')); }),
+            err::kPathFileAccessError);
+  EXPECT_EQ(dir_.read("LOCKED.BPA"), "old");
+}
+
+}  // namespace
+}  // namespace veldrask::palette
