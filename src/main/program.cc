@@ -1,5 +1,6 @@
 // The program's entry point: the real host wired to the services, the run,
 // and the process's exit status.
+#include <signal.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -25,7 +26,15 @@ int main() {
   runtime.console.set_input_end_handler([&runtime] { runtime.termination.end_after_input_ran_out(); });
   auto on_signal = [&] {
     for (int signal_number : signals.take_pending()) {
-      runtime.termination.end_by_signal(signal_number);
+      switch (signal_number) {
+        case SIGTERM:
+        case SIGHUP:
+        case SIGQUIT:
+        case SIGINT:
+          runtime.termination.end_by_signal(signal_number);
+        default:
+          break;
+      }
     }
   };
   streams.set_signal_hook(on_signal);
