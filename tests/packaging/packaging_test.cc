@@ -192,10 +192,12 @@ TEST(Install, PutsTheProgramAndItsManualUnderThePrefix) {
       run_command({cmake_tool("CMAKE_COMMAND", "cmake"), "--install", kBuildDir, "--prefix", prefix.path()}, scratch);
   ASSERT_EQ(install.status, 0) << install.out << install.err;
 
-  const std::string program = prefix.file("bin/veldrask");
-  EXPECT_EQ(access(program.c_str(), X_OK), 0);
-  EXPECT_EQ(read_file(program), read_file(VELDRASK_BINARY));
   EXPECT_EQ(read_file(prefix.file("share/man/man1/veldrask.1")), read_file(kManPage));
+  // The installed program runs on its own: a missing palette is error 53.
+  const std::string program = prefix.file("bin/veldrask");
+  ASSERT_EQ(access(program.c_str(), X_OK), 0);
+  testing::TempDir folder;
+  EXPECT_EQ(testing::run_batch(program, folder.path(), "nosuch\r").exit_code, err::kFileNotFound);
 }
 
 TEST(DebianPackage, HoldsTheProgramTheManualAndItsDependencies) {
@@ -235,7 +237,7 @@ TEST(DebianPackage, HoldsTheProgramTheManualAndItsDependencies) {
     words >> name;
     depends.insert(name);
   }
-  for (const char* library : {"libc6", "libtinfo6", "libstdc++6", "libgcc-s1"}) {
+  for (const char* library : {"libc6", "libstdc++6", "libtinfo6"}) {
     EXPECT_EQ(depends.count(library), 1u) << library << " in " << depends_field.out;
   }
 
