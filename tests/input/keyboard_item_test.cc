@@ -2,14 +2,13 @@
 // leaves on the screen and on a redirected standard output.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "files/files.h"
 #include "host/fake_streams.h"
-#include "host/file_system.h"
+#include "host/fake_file_system.h"
 #include "input/input.h"
 #include "termination/error.h"
 #include "termination/termination.h"
@@ -26,8 +25,7 @@ struct Dialogue {
   Dialogue(std::string input, bool stdout_redirected = false, std::size_t string_space = text::StringSpace::kDefaultBudget)
       : streams(true, stdout_redirected, std::move(input)),
         console(streams, nullptr),
-        fs(host::make_posix_file_system()),
-        channels(*fs),
+        channels(fs),
         termination(console, channels, streams),
         space(string_space) {
     console.clear_screen();
@@ -41,7 +39,7 @@ struct Dialogue {
 
   host::FakeStreams streams;
   console::Console console;
-  std::unique_ptr<host::FileSystem> fs;
+  host::FakeFileSystem fs;
   files::Channels channels;
   termination::Termination termination;
   text::StringSpace space;
