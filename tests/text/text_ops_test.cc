@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "termination/error.h"
+#include "text/text.h"
+#include "text_support.h"
+
+namespace veldrask::text {
+namespace {
+
+using testing::error_of;
+
+TEST(RoundToInteger, NearestWithTiesToEven) {
+  struct Case {
+    double value;
+    int expected;  // or the error number, with `error` set
+    bool error = false;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<Case> cases = {
+      {0.5, 0},          {1.5, 2},          {2.5, 2},
+      {-2.5, -2},        {12.5, 12},        {7.5, 8},
+      {15.5, 16},        {16.5, 16},        {-0.4, 0},
+      {-0.6, -1},        {-0.0, 0},         {255.5, 256},
+      {32767.4, 32767},  {-32768.5, -32768},
+      // The largest double below 0.5: adding 0.5 and truncating would give 1.
+      {0.49999999999999994, 0},
+      {-32768.49999, -32768},
+      {2550128.0, err::kOverflow, true},
+      {32767.5, err::kOverflow, true},
+      {32768.0, err::kOverflow, true},
+      {-32768.6, err::kOverflow, true},
+      {-32769.0, err::kOverflow, true},
+      {65536.0, err::kOverflow, true},
+      {1e300, err::kOverflow, true},
+      {nan, err::kOverflow, true},
+      {inf, err::kOverflow, true},
+      {-inf, err::kOverflow, true},
+  };
+  for (const Case& c : cases) {
+    std::int16_t got = 0;
+    const int error = error_of([&] { got = round_to_integer(c.value); });
+    if (c.error) {
+      EXPECT_EQ(error, c.expected) << testing::describe(c.value) << " gave " << got;
+    } else {
+      EXPECT_EQ(error, 0) << testing::describe(c.value);
+      EXPECT_EQ(got, c.expected) << testing::describe(c.value);
+    }
+  }
+  // Single-precision counters arrive widened, exactly.
+  EXPECT_EQ(round_to_integer(12.5f), 12);
+  EXPECT_EQ(round_to_integer(3.0f), 3);
+}
+
+TEST(CharFromCode, OneByteOrError5) {
+  StringSpace space;
+  EXPECT_EQ(char_from_code(space, 0), std::string(1, '\0'));
+  EXPECT_EQ(char_from_code(space, 255), "\xFF");
+  EXPECT_EQ(char_from_code(space, 65), "A");
+  EXPECT_EQ(error_of([&] { char_from_code(space, 256); }), err::kIllegalFunctionCall);
+  EXPECT_EQ(error_of([&] { char_from_code(space, -1); }), err::kIllegalFunctionCall);
+  EXPECT_EQ(error_of([&] { char_from_code(space, -32768); }), err::kIllegalFunctionCall);
+}
+
+TEST(Substring, PositionsAndLengths) {
+  StringSpace space;
+  const Text text = "255 0 128";
+  struct Case {
+    int position, length;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {1, 1, "2"}, {9, 1, "8"},      {10, 1, ""},      {11, 5, ""}, {5, 100, "0 128"},
+      {1, 0, ""},  {1, 9, text},     {4, 1, " "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(substring(space, text, c.position, c.length), c.expected)
+        << "position " << c.position << ", length " << c.length;
+  }
+  EXPECT_EQ(substring(space, "", 1, 1), "");
+  EXPECT_EQ(substring(space, "", 32767, 1), "");
+  EXPECT_EQ(error_of([&] { substring(space, text, 0, 1); }), err::kIllegalFunctionCall);
+  EXPECT_EQ(error_of([&] { substring(space, text, -1, 1); }), err::kIllegalFunctionCall);
+  EXPECT_EQ(error_of([&] { substring(space, text, 1, -1); }), err::kIllegalFunctionCall);
+  // A negative length is refused even past the end of the text.
+  EXPECT_EQ(error_of([&] { substring(space, "", 5, -1); }), err::kIllegalFunctionCall);
+}
+
+TEST(TextsEqual, ExactBytes) {
+  EXPECT_TRUE(texts_equal("JASC-PAL", "JASC-PAL"));
+  EXPECT_FALSE(texts_equal("JASC-PAL", "jasc-pal"));
+  EXPECT_FALSE(texts_equal("256", "256 "));
+  EXPECT_FALSE(texts_equal("0100", "100"));
+  EXPECT_TRUE(texts_equal("", ""));
+  EXPECT_FALSE(texts_equal(std::string("a\0b", 3), "a"));
+  EXPECT_EQ(text_length(std::string("a\0b", 3)), 3);
+  EXPECT_EQ(text_length(""), 0);
+}
+
+TEST(Concatenate, LimitOf32767Bytes) {
+  StringSpace space;
+  const Text full(kMaxTextLength, 'x');
+  EXPECT_EQ(concatenate(space, "PAL1", ".pal"), "PAL1.pal");
+  EXPECT_EQ(concatenate(space, "", ""), "");
+  EXPECT_EQ(concatenate(space, full, "").size(), 32767u);
+  EXPECT_EQ(concatenate(space, full.substr(1), "y").size(), 32767u);
+  EXPECT_EQ(error_of([&] { concatenate(space, full, "y"); }), err::kIllegalFunctionCall);
+  EXPECT_EQ(error_of([&] { concatenate(space, full, full); }), err::kIllegalFunctionCall);
+}
+
+TEST(UpperCase, OnlyLettersAToZ) {
+  StringSpace space;
+  EXPECT_EQ(upper_case(space, "pal1.bpa"), "PAL1.BPA");
+  EXPECT_EQ(upper_case(space, "Sunset-2"), "SUNSET-2");
+  EXPECT_EQ(upper_case(space, "`az{\x80\xE4\xFF"), "`AZ{\x80\xE4\xFF");
+  EXPECT_EQ(upper_case(space, ""), "");
+}
+
+TEST(StringSpace, AssignedTextsAreCharged) {
+  StringSpace space(100);
+  Text a;
+  Text b;
+  assign_text(space, a, Text(60, 'a'));
+  EXPECT_EQ(space.used(), 60u);
+  assign_text(space, b, Text(40, 'b'));
+  EXPECT_EQ(space.used(), 100u);
+  // Reassigning releases the old text first.
+  assign_text(space, a, "short");
+  EXPECT_EQ(space.used(), 45u);
+  EXPECT_EQ(a, "short");
+  // A variable may be assigned a view of itself.
+  assign_text(space, b, std::string_view(b).substr(10));
+  EXPECT_EQ(b, Text(30, 'b'));
+  EXPECT_EQ(space.used(), 35u);
+}
+
+TEST(StringSpace, Error14WhenExhaustedAndNothingStored) {
+  StringSpace space(100);
+  Text held;
+  assign_text(space, held, Text(90, 'h'));
+  Text target = "old";
+  // The variable keeps its text when the new one does not fit.
+  EXPECT_EQ(error_of([&] { assign_text(space, target, Text(20, 't')); }), err::kOutOfStringSpace);
+  EXPECT_EQ(target, "old");
+  EXPECT_EQ(space.used(), 90u);
+  // A text being built must fit beside the variables.
+  EXPECT_EQ(error_of([&] { concatenate(space, Text(6, 'x'), Text(5, 'y')); }),
+            err::kOutOfStringSpace);
+  EXPECT_EQ(concatenate(space, Text(5, 'x'), Text(5, 'y')).size(), 10u);
+  EXPECT_EQ(error_of([&] { upper_case(space, Text(11, 'u')); }), err::kOutOfStringSpace);
+  EXPECT_EQ(error_of([&] { substring(space, Text(50, 's'), 1, 11); }), err::kOutOfStringSpace);
+  EXPECT_EQ(substring(space, Text(50, 's'), 45, 11), "ssssss");  // the rest of the text: 6 bytes fit
+  // Error 5 is checked before space.
+  EXPECT_EQ(error_of([&] { concatenate(space, Text(kMaxTextLength, 'x'), "y"); }),
+            err::kIllegalFunctionCall);
+  // Shrinking a variable always succeeds and frees room.
+  assign_text(space, held, "");
+  EXPECT_EQ(space.used(), 0u);
+  assign_text(space, target, Text(100, 't'));
+  EXPECT_EQ(space.used(), 100u);
+  EXPECT_EQ(error_of([&] { char_from_code(space, 65); }), err::kOutOfStringSpace);
+}
+
+TEST(StringSpace, DefaultBudgetHoldsTheReaderAtItsLimits) {
+  // The reader's growing slots 4..10 reach their 32767-byte limit (error 5)
+  // long before the default budget: with every slot full, the entry text at
+  // its longest and the palette bytes, building one more longest text still
+  // fits.
+  StringSpace space;
+  std::vector<Text> slots(11);
+  for (int slot = 4; slot <= 10; ++slot) assign_text(space, slots[slot], Text(kMaxTextLength, 's'));
+  Text entry;
+  assign_text(space, entry, Text(32766, 'e'));
+  Text palette;
+  assign_text(space, palette, Text(768, 'p'));
+  EXPECT_EQ(concatenate(space, Text(kMaxTextLength - 1, 'c'), "c").size(), 32767u);
+  EXPECT_EQ(error_of([&] { concatenate(space, slots[4], "x"); }), err::kIllegalFunctionCall);
+}
+
+}  // namespace
+}  // namespace veldrask::text
