@@ -15,8 +15,6 @@
 
 int main() {
   using namespace veldrask;
-  std::setlocale(LC_ALL, "");
-
   // SIGINT can only arrive while standard input is not the terminal: on the
   // terminal, raw mode turns Ctrl-C into a key.
   host::SignalPipe signals(isatty(STDIN_FILENO) == 0);
@@ -24,6 +22,8 @@ int main() {
   const std::unique_ptr<host::FileSystem> fs = host::make_posix_file_system();
 
   const std::unique_ptr<host::Terminal> terminal = host::open_terminal(signals.fd());
+  // The locale's character set decides how the screen's glyphs are sent.
+  if (terminal) std::setlocale(LC_CTYPE, "");
   if (terminal && terminal->saved_modes() != nullptr) {
     // What a crash handler puts back: attributes, autowrap, the user's cursor
     // shape and a visible cursor, then the modes found at start.
@@ -62,6 +62,7 @@ int main() {
 
   const termination::ProgramExit exit =
       termination::run_program(runtime.termination, [&runtime] { main_flow(runtime); });
+  streams.flush_stdout();
   if (exit.signal != 0) host::SignalPipe::die_by(exit.signal);
   return exit.code;
 }
