@@ -5,6 +5,12 @@
 # and renders the capture to a PNG (tools/screenshot.py writes an SVG,
 # rsvg-convert turns it into the PNG).
 #
+# The program fills rows with "erase to end of line" in the current
+# background colour, and capture-pane leaves such erased cells out. So the
+# screen is read through a second tmux server whose only pane shows the first
+# one's session to a terminal type without that erase: there the erased cells
+# arrive as real blanks in their colour, and capture-pane keeps them.
+#
 #   tools/screenshot.sh [PROGRAM [OUTPUT.png]]     (default build/veldrask docs/dialogue.png)
 #
 # Needs the Debian packages tmux, python3, librsvg2-bin and fonts-dejavu-core.
@@ -22,7 +28,9 @@ done
 
 work=$(mktemp -d)
 socket="veldrask-screenshot-$$"
+viewer="veldrask-screenshot-view-$$"
 cleanup() {
+  tmux -L "$viewer" kill-server 2> /dev/null || true
   tmux -L "$socket" kill-server 2> /dev/null || true
   rm -rf "$work"
 }
@@ -37,14 +45,15 @@ for k in range(256):
 open(sys.argv[1], "wb").write(("\r\n".join(lines) + "\r\n").encode())
 PY
 
-# Waits until the pane shows `text`; gives up after about ten seconds.
+# Waits until the pane of server $1, session $2 shows `text` ($3); gives up
+# after about ten seconds.
 wait_for() {
   for _ in $(seq 200); do
-    if tmux -L "$socket" capture-pane -p -t shot | grep -qF -- "$1"; then return 0; fi
+    if tmux -L "$1" capture-pane -p -t "$2" | grep -qF -- "$3"; then return 0; fi
     sleep 0.05
   done
-  echo "screenshot: the screen never showed \"$1\"" >&2
-  tmux -L "$socket" capture-pane -p -t shot >&2 || true
+  echo "screenshot: the screen never showed \"$3\"" >&2
+  tmux -L "$1" capture-pane -p -t "$2" >&2 || true
   exit 1
 }
 
@@ -53,13 +62,22 @@ wait_for() {
 tmux -L "$socket" -f /dev/null new-session -d -s shot -x 80 -y 25 -c "$work" \
   -e TERM=xterm-256color -e LANG=C.UTF-8 \
   "'$program'; echo \$? > '$work/status'; exec sleep 600"
-wait_for "(without extention)?"
+tmux -L "$socket" set-option -g status off > /dev/null
+wait_for "$socket" shot "(without extention)?"
 tmux -L "$socket" send-keys -t shot -l "$name"
 tmux -L "$socket" send-keys -t shot Enter
-wait_for "Press any key to exit..."
-sleep 0.2
-tmux -L "$socket" capture-pane -p -e -N -t shot > "$work/screen.ans"
+wait_for "$socket" shot "Press any key to exit..."
 cursor=$(tmux -L "$socket" display -p -t shot '#{cursor_flag} #{cursor_x} #{cursor_y}')
+
+# The viewer: a tmux client of the first server, on screen-256color (256
+# colours, no background colour erase), inside a second server.
+tmux -L "$viewer" -f /dev/null new-session -d -s view -x 80 -y 25 \
+  -e TERM=screen-256color -e LANG=C.UTF-8 "env -u TMUX tmux -L '$socket' attach -t shot"
+tmux -L "$viewer" set-option -g status off > /dev/null
+wait_for "$viewer" view "Press any key to exit..."
+sleep 0.3
+tmux -L "$viewer" capture-pane -p -e -N -t view > "$work/screen.ans"
+tmux -L "$viewer" kill-server
 
 # End the run with a key and check that it converted the palette.
 tmux -L "$socket" send-keys -t shot q
