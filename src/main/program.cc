@@ -24,14 +24,14 @@ int main() {
   const std::unique_ptr<host::Terminal> terminal = host::open_terminal(signals.fd());
   // The locale's character set decides how the screen's glyphs are sent.
   if (terminal) std::setlocale(LC_CTYPE, "");
+  Runtime runtime(streams, *fs, terminal.get());
   if (terminal && terminal->saved_modes() != nullptr) {
-    // What a crash handler puts back: attributes, autowrap, the user's cursor
-    // shape and a visible cursor, then the modes found at start.
+    // What a crash handler puts back once the console has taken the terminal
+    // over: attributes, autowrap, the user's cursor shape and a visible
+    // cursor, then the modes found at start.
     signals.set_crash_restore(terminal->modes_fd(), *terminal->saved_modes(),
                               "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h");
   }
-
-  Runtime runtime(streams, *fs, terminal.get());
   runtime.console.set_input_end_handler([&runtime] { runtime.termination.end_after_input_ran_out(); });
   auto on_signal = [&] {
     for (int signal_number : signals.take_pending()) {
