@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <memory>
+#include <string>
 
 #include "host/file_system.h"
 #include "host/posix_streams.h"
@@ -17,7 +18,17 @@ int main() {
   using namespace veldrask;
   // SIGINT can only arrive while standard input is not the terminal: on the
   // terminal, raw mode turns Ctrl-C into a key.
-  host::SignalPipe signals(isatty(STDIN_FILENO) == 0);
+  std::unique_ptr<host::SignalPipe> signal_pipe;
+  try {
+    signal_pipe = std::make_unique<host::SignalPipe>(isatty(STDIN_FILENO) == 0);
+  } catch (const std::exception&) {
+    // No descriptors left even for the signal pipe: nothing has been changed
+    // yet, so the start-up error is all there is to do.
+    const std::string report = "\r\n" + std::string(termination::message_text(0x9801)) + "\r\n";
+    [[maybe_unused]] const ssize_t ignored = write(STDOUT_FILENO, report.data(), report.size());
+    return termination::kExitStartupFailure;
+  }
+  host::SignalPipe& signals = *signal_pipe;
   host::PosixStreams streams(signals.fd());
   const std::unique_ptr<host::FileSystem> fs = host::make_posix_file_system();
 
