@@ -1,6 +1,8 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "console/keys.h"
 #include "console/renderer.h"
@@ -364,7 +366,12 @@ std::optional<PcKey> Console::next_terminal_key() {
 void Console::wait_terminal(int timeout_ms) {
   switch (terminal_->wait_for_input(timeout_ms)) {
     case host::WaitResult::kSignal:
-      if (signal_hook_) signal_hook_();
+      if (signal_hook_) {
+        signal_hook_();
+      } else {
+        // Nobody drains the pipe: do not turn the wait into a spin.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
       break;
     case host::WaitResult::kClosed:
       // The terminal hung up: no key will ever come.

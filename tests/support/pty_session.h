@@ -8,9 +8,10 @@
 //
 // Typical use:
 //
-//   testing::PtySession session({VELDRASK_BINARY}, {.rows = 25, .columns = 80,
-//                                                  .term = "tmux-256color",
-//                                                  .cwd = dir.path()});
+//   testing::PtyOptions options;            // 25 x 80, xterm-256color, C.UTF-8
+//   options.term = "tmux-256color";
+//   options.cwd = dir.path();
+//   testing::PtySession session({VELDRASK_BINARY}, options);
 //   ASSERT_TRUE(session.wait_for_text(3, "? "));          // the prompt is up
 //   session.send_text("sunset");
 //   session.send_key(VTERM_KEY_ENTER);

@@ -1,0 +1,221 @@
+// How many bytes the program sends to its terminal, and how much CPU it
+// uses while it waits for the final key. Runs the built program in a
+// pseudo-terminal and prints its figures; run by hand.
+//
+//   console_bytes_bench [TERM ...]      (default: xterm-256color tmux-256color)
+//
+// Figures, with their targets:
+//   whole success dialogue, six-letter name   <= 2048 bytes
+//   one key typed at the end of the line      <= 32 bytes
+//   one key inserted in a 60-byte line        <= redrawn tail + 32 bytes
+//   CPU while waiting for the final key       < 0.01 s per second
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The program in a pseudo-terminal of 25 x 80. Output processing of the
+// pseudo-terminal is off, so every byte counted is one the program wrote.
+class Session {
+ public:
+  Session(const std::string& type, const std::string& dir) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    termios modes{};
+    cfmakeraw(&modes);
+    modes.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    modes.c_iflag |= ICRNL;
+    modes.c_cc[VERASE] = 0x7f;
+    modes.c_cc[VINTR] = 3;
+    modes.c_cc[VMIN] = 1;
+    pid_ = forkpty(&master_, nullptr, &modes, &size);
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      setenv("TERM", type.c_str(), 1);
+      setenv("LC_ALL", "C.UTF-8", 1);
+      execl(VELDRASK_BINARY, "veldrask", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Session() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(master_);
+  }
+
+  // Reads what comes within `limit`; false when nothing came.
+  bool pump(std::chrono::milliseconds limit) {
+    pollfd fd{master_, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(limit.count())) <= 0) return false;
+    char buffer[65536];
+    const ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    output_.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+  bool wait_for(const std::string& text, std::chrono::milliseconds timeout = 5s) {
+    const auto deadline = Clock::now() + timeout;
+    while (output_.find(text) == std::string::npos) {
+      if (Clock::now() >= deadline) return false;
+      pump(20ms);
+    }
+    return true;
+  }
+  // Until nothing has come for a while.
+  void settle() {
+    const auto deadline = Clock::now() + 5s;
+    while (Clock::now() < deadline && pump(150ms)) {
+    }
+  }
+  void send(const std::string& bytes) {
+    if (write(master_, bytes.data(), bytes.size()) < 0) std::perror("write");
+  }
+  int wait_exit() {
+    int status = 0;
+    const auto deadline = Clock::now() + 5s;
+    while (Clock::now() < deadline) {
+      pump(20ms);
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        ended_ = true;
+        while (pump(20ms)) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+    }
+    return -1;
+  }
+  // CPU seconds (user and system) the program has used so far.
+  double cpu_seconds() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 14 || i == 15) ticks += std::stoll(field);
+    }
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  std::size_t bytes() const { return output_.size(); }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  std::string output_;
+};
+
+std::string palette() {
+  std::string out = "JASC-PAL\r\n0100\r\n256\r\n";
+  for (int k = 0; k < 256; ++k) out += std::to_string(k) + " " + std::to_string(k / 2) + " 255\r\n";
+  return out;
+}
+
+const char* verdict(bool ok) { return ok ? "ok" : "OVER TARGET"; }
+
+void measure(const std::string& type, const std::string& dir) {
+  std::printf("TERM=%s\n", type.c_str());
+  {
+    Session session(type, dir);
+    if (!session.wait_for("(without extention)?")) {
+      std::printf("  the program showed no prompt on its terminal\n");
+      return;
+    }
+    session.settle();
+    session.send("sunset");
+    session.settle();
+    session.send("\r");
+    if (!session.wait_for("Press any key to exit...")) {
+      std::printf("  no final prompt\n");
+      return;
+    }
+    session.settle();
+    const double before = session.cpu_seconds();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(2s);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = (session.cpu_seconds() - before) / seconds;
+    session.send("q");
+    const int code = session.wait_exit();
+    std::printf("  whole success dialogue:              %5zu bytes (target 2048) %s, exit code %d\n",
+                session.bytes(), verdict(session.bytes() <= 2048), code);
+    std::printf("  CPU while waiting for the final key: %.4f s per s (target < 0.01) %s\n", cpu,
+                verdict(cpu < 0.01));
+  }
+  {
+    Session session(type, dir);
+    if (!session.wait_for("(without extention)?")) return;
+    session.settle();
+    session.send("sunse");
+    session.settle();
+    std::size_t before = session.bytes();
+    session.send("t");
+    session.settle();
+    const std::size_t at_end = session.bytes() - before;
+    std::printf("  one key at the end of the line:      %5zu bytes (target 32) %s\n", at_end,
+                verdict(at_end <= 32));
+
+    // A line of 60 bytes, the cursor on its 31st, insert mode.
+    // Letters that all differ from their neighbours, so that every cell of
+    // the tail changes when it moves right.
+    std::string rest;
+    for (int i = 0; i < 54; ++i) rest += static_cast<char>('a' + i % 26);
+    session.send(rest);
+    session.settle();
+    session.send("\x1b[H");
+    session.settle();
+    for (int i = 0; i < 30; ++i) session.send("\x1b[C");
+    session.settle();
+    session.send("\x1b[2~");
+    session.settle();
+    before = session.bytes();
+    session.send("X");
+    session.settle();
+    const std::size_t inserted = session.bytes() - before;
+    const std::size_t tail = 60 - 30 + 1;
+    std::printf("  one key inserted mid-line:           %5zu bytes (target %zu) %s\n", inserted, tail + 32,
+                verdict(inserted <= tail + 32));
+    session.send("\x03");
+    session.wait_exit();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> types;
+  for (int i = 1; i < argc; ++i) types.emplace_back(argv[i]);
+  if (types.empty()) types = {"xterm-256color", "tmux-256color"};
+
+  std::string pattern = (std::filesystem::temp_directory_path() / "console-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::filesystem::path dir = pattern;
+  std::ofstream(dir / "sunset.pal", std::ios::binary) << palette();
+  for (const std::string& type : types) measure(type, dir.string());
+  std::filesystem::remove_all(dir);
+  return 0;
+}
