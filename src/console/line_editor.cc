@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/line_editor_driver.h"
 #include "console/line_editor_state.h"
@@ -20,10 +21,13 @@ namespace {
 constexpr CursorShape kOverwriteCursor{7, 7};
 constexpr CursorShape kInsertCursor{4, 7};
 
-// Keeps the edited line on the screen. Position p of the line lies in the
-// cell (start_column - 1 + p) cells after the start of start_row, rows being
-// kColumns cells long; the start row moves up whenever the text area scrolls
-// under the line.
+// Keeps the edited line on the screen. The line is laid out in rows of
+// kColumns cells that begin at the start of the row where the line starts:
+// position p lies in cell (start column - 1 + p) of that layout. Each layout
+// row has its screen row; a new one is taken as a line end would take it (the
+// next row, or a scroll of the text area from row 24 or 25), and the rows in
+// the text area move up whenever it scrolls. The console's own wrap is never
+// relied on: the cursor is placed before the first byte of every row.
 class LineView {
  public:
   explicit LineView(Console& console)
@@ -32,66 +36,63 @@ class LineView {
         echo_(console.stdin_is_console() || console.stdout_is_console()),
         screen_only_(!console.stdout_is_console()) {
     if (!echo_) return;
-    start_row_ = console.screen().row();
+    // A cursor in the pending-wrap position (column 81) puts position 0 at
+    // the start of the next layout row.
+    rows_.push_back(console.screen().row());
     start_column_ = console.screen().column();
-    if (start_column_ > kColumns) {
-      // The prompt ended in the last column: the line starts on the next row.
-      start_column_ = 1;
-      if (start_row_ >= kTextRows) {
-        console.scroll_text_area();
-        start_row_ = kTextRows;
-      } else {
-        ++start_row_;
-      }
-    }
   }
 
   // Writes the bytes of `text` from `from` to its end again, then `blanks`
   // blanks where the lost bytes stood.
   void draw(const std::string& text, int from, int blanks) {
     if (!echo_) return;
-    place_at(from);
     const int length = static_cast<int>(text.size());
-    for (int p = from; p < length; ++p) emit(p, static_cast<std::uint8_t>(text[static_cast<std::size_t>(p)]));
-    for (int i = 0; i < blanks; ++i) emit(length + i, ' ');
-  }
-
-  // Puts the cursor on the cell of `position`. A position just past the
-  // last column of the bottom row of the text area scrolls the text area, so
-  // that the cursor always stands on a cell.
-  void place_at(int position) {
-    if (!echo_) return;
-    const int index = start_column_ - 1 + position;
-    int row = start_row_ + index / kColumns;
-    const int column = index % kColumns + 1;
-    if (start_row_ <= kTextRows) {
-      while (row > kTextRows) {
-        console_.scroll_text_area();
-        --start_row_;
-        --row;
+    const int end = length + blanks;
+    for (int p = from; p < end; ++p) {
+      const int index = cell_index(p);
+      if (p == from || index % kColumns == 0) place(index);
+      const std::uint8_t byte = p < length ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(p)]) : ' ';
+      if (screen_only_) {
+        console_.screen_put_char(byte);
+      } else {
+        console_.put_char(byte);
       }
     }
-    console_.place_cursor(std::clamp(row, 1, kRows), column);
+  }
+
+  // Puts the cursor on the cell of `position`; a position past the last
+  // column of a row is the first cell of the next one, so the cursor always
+  // stands on a cell.
+  void place_at(int position) {
+    if (echo_) place(cell_index(position));
   }
 
  private:
-  void emit(int position, std::uint8_t byte) {
-    if (screen_only_) {
-      console_.screen_put_char(byte);
-    } else {
-      console_.put_char(byte);
+  int cell_index(int position) const { return start_column_ - 1 + position; }
+
+  void place(int index) {
+    const std::size_t layout_row = static_cast<std::size_t>(index / kColumns);
+    while (rows_.size() <= layout_row) add_row();
+    console_.place_cursor(std::clamp(rows_[layout_row], 1, kRows), index % kColumns + 1);
+  }
+
+  void add_row() {
+    const int last = rows_.back();
+    if (last < kTextRows) {
+      rows_.push_back(last + 1);
+      return;
     }
-    // The byte went to the cell just left of the cursor; when the console
-    // scrolled to make room for it, the line's start row moved up with the
-    // text.
-    const int index = start_column_ - 1 + position;
-    start_row_ = console_.screen().row() - index / kColumns;
+    console_.scroll_text_area();
+    for (int& row : rows_) {
+      if (row <= kTextRows) --row;
+    }
+    rows_.push_back(kTextRows);
   }
 
   Console& console_;
   const bool echo_;
   const bool screen_only_;
-  int start_row_ = 1;
+  std::vector<int> rows_;
   int start_column_ = 1;
 };
 
@@ -191,11 +192,6 @@ class Session {
 };
 
 }  // namespace
-
-PcKey ConsoleKeyboard::read_key() {
-  console_.present();
-  return console_.read_key();
-}
 
 text::Text run_line_editor(Console& console, Keyboard& keyboard, const std::function<void()>& user_break) {
   Session session(console, keyboard, user_break);

@@ -25,7 +25,7 @@ class ConsoleKeyboard : public Keyboard {
  public:
   explicit ConsoleKeyboard(Console& console) : console_(console) {}
   bool key_waiting() override { return console_.key_waiting(); }
-  PcKey read_key() override;
+  PcKey read_key() override { return console_.read_key(); }
 
  private:
   Console& console_;

@@ -2,6 +2,7 @@
 // drawing on a memory-only console.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -12,8 +13,12 @@
 #include "console/line_editor.h"
 #include "console/line_editor_driver.h"
 #include "console/line_editor_state.h"
+#include "files/files.h"
+#include "host/fake_file_system.h"
 #include "host/fake_streams.h"
+#include "host/fake_terminal.h"
 #include "termination/error.h"
+#include "termination/termination.h"
 
 namespace veldrask::console {
 namespace {
@@ -333,9 +338,9 @@ struct BreakTaken {
 
 const std::string kPrompt = " JASC palette filename (without extention)? ";   // 44 cells
 
-class EditorTest : public ::testing::Test {
+class LineEditorScreen : public ::testing::Test {
  protected:
-  explicit EditorTest(bool stdin_redirected = false, bool stdout_redirected = false, std::string input = {})
+  explicit LineEditorScreen(bool stdin_redirected = false, bool stdout_redirected = false, std::string input = {})
       : streams_(stdin_redirected, stdout_redirected, std::move(input)), console_(streams_, nullptr) {}
 
   // The cursor to (row, 1), then the prompt, as the keyboard item input writes it.
@@ -367,7 +372,7 @@ std::string bytes_from(char first, int count) {
 
 // Key sequences typed after the prompt on row 3, ending in Enter: the line,
 // the screen rows from row 3 on, and the cursor left for the line end.
-TEST_F(EditorTest, ScreenAfterKeySequences) {
+TEST_F(LineEditorScreen, ScreenAfterKeySequences) {
   const std::string p = kPrompt.substr(0, kPrompt.size() - 1);   // the row trimmed
   const std::string forty = bytes_from('a', 40);
   struct Case {
@@ -421,7 +426,7 @@ TEST_F(EditorTest, ScreenAfterKeySequences) {
   }
 }
 
-TEST_F(EditorTest, TheLineScrollsTheTextAreaAtTheBottom) {
+TEST_F(LineEditorScreen, TheLineScrollsTheTextAreaAtTheBottom) {
   console_.clear_screen();
   console_.move_cursor(25, 1);
   console_.write_text("status row");
@@ -441,7 +446,23 @@ TEST_F(EditorTest, TheLineScrollsTheTextAreaAtTheBottom) {
   EXPECT_EQ(cursor(), (std::pair{22, 46}));
 }
 
-TEST_F(EditorTest, ALineEndingInTheBottomRightCellScrollsForTheCursor) {
+// Row 25 never scrolls: a line begun there goes on in row 24, as the
+// console's own line end would take it.
+TEST_F(LineEditorScreen, ALineBegunOnRowTwentyFive) {
+  console_.clear_screen();
+  console_.move_cursor(24, 1);
+  console_.write_text("row 24");
+  prompt_at(25);
+  const std::string line = bytes_from('a', 40);
+  keyboard_.add_keys(typed(line) + kHome + kEnter);
+  EXPECT_EQ(edit(), line);
+  EXPECT_EQ(row(23), "row 24");
+  EXPECT_EQ(row(24), line.substr(36));
+  EXPECT_EQ(row(25), kPrompt + line.substr(0, 36));
+  EXPECT_EQ(cursor(), (std::pair{25, 45}));
+}
+
+TEST_F(LineEditorScreen, ALineEndingInTheBottomRightCellScrollsForTheCursor) {
   console_.clear_screen();
   prompt_at(24);
   const std::string line = bytes_from('a', 36);
@@ -452,7 +473,7 @@ TEST_F(EditorTest, ALineEndingInTheBottomRightCellScrollsForTheCursor) {
   EXPECT_EQ(cursor(), (std::pair{24, 1}));
 }
 
-TEST_F(EditorTest, APromptEndingInTheLastColumnStartsTheLineOnTheNextRow) {
+TEST_F(LineEditorScreen, APromptEndingInTheLastColumnStartsTheLineOnTheNextRow) {
   console_.clear_screen();
   prompt_at(5, std::string(78, '.') + "? ");
   ASSERT_EQ(cursor(), (std::pair{5, 81}));
@@ -470,7 +491,7 @@ TEST_F(EditorTest, APromptEndingInTheLastColumnStartsTheLineOnTheNextRow) {
   EXPECT_EQ(row(24), "ab");
 }
 
-TEST_F(EditorTest, CursorShapesWhileWaiting) {
+TEST_F(LineEditorScreen, CursorShapesWhileWaiting) {
   console_.clear_screen();
   prompt_at(1);
   struct Seen {
@@ -507,7 +528,7 @@ TEST_F(EditorTest, CursorShapesWhileWaiting) {
   EXPECT_FALSE(console_.screen().cursor_visible());
 }
 
-TEST_F(EditorTest, BreakGoesToTheEndOfTheTypedTextFirst) {
+TEST_F(LineEditorScreen, BreakGoesToTheEndOfTheTypedTextFirst) {
   for (const PcKey key : {kCtrlC, kCtrlBreak}) {
     console_.clear_screen();
     prompt_at(2);
@@ -526,7 +547,7 @@ TEST_F(EditorTest, BreakGoesToTheEndOfTheTypedTextFirst) {
 
 // Characters typed ahead go in as groups of at most 16, each stored whole or
 // refused whole.
-TEST_F(EditorTest, TypedAheadGroups) {
+TEST_F(LineEditorScreen, TypedAheadGroups) {
   struct Case {
     const char* name;
     int typed_before;                       // single 'a' keys, nothing waiting
@@ -562,12 +583,12 @@ TEST_F(EditorTest, TypedAheadGroups) {
 
 // With standard output redirected, the echo stays on the screen and the
 // accepted line goes to standard output once.
-class RedirectedOutputTest : public EditorTest {
+class LineEditorStdoutRedirected : public LineEditorScreen {
  protected:
-  RedirectedOutputTest() : EditorTest(false, true) {}
+  LineEditorStdoutRedirected() : LineEditorScreen(false, true) {}
 };
 
-TEST_F(RedirectedOutputTest, EchoOnTheScreenLineOnStandardOutput) {
+TEST_F(LineEditorStdoutRedirected, EchoOnTheScreenLineOnStandardOutput) {
   console_.clear_screen();
   console_.move_cursor(4, 1);
   for (const char c : std::string("? ")) console_.put_char(static_cast<std::uint8_t>(c));
@@ -587,7 +608,7 @@ struct StdinCase {
   bool broke = false;
 };
 
-class RedirectedInputTest : public ::testing::Test {
+class LineEditorStdinRedirected : public ::testing::Test {
  protected:
   struct Outcome {
     std::string line;
@@ -621,7 +642,7 @@ class RedirectedInputTest : public ::testing::Test {
   }
 };
 
-TEST_F(RedirectedInputTest, BytesAsKeys) {
+TEST_F(LineEditorStdinRedirected, BytesAsKeys) {
   const std::vector<StdinCase> cases = {
       {"a line", "sunset\r", "sunset"},
       {"the rest is left for later", "ab\rcd", "ab"},
@@ -649,7 +670,7 @@ TEST_F(RedirectedInputTest, BytesAsKeys) {
   }
 }
 
-TEST_F(RedirectedInputTest, EchoAndCursor) {
+TEST_F(LineEditorStdinRedirected, EchoAndCursor) {
   // Standard output is the console: the line is echoed on the screen.
   Outcome out = run("abc\x0b\r", false);
   EXPECT_EQ(out.row, "? abc");
@@ -670,6 +691,84 @@ TEST_F(RedirectedInputTest, EchoAndCursor) {
   out = run("abc", true);
   EXPECT_EQ(out.error, err::kInputPastEndOfFile);
   EXPECT_EQ(out.output, "? ");
+}
+
+// Keys as a terminal sends them, decoded by the console, reach the editor.
+class LineEditorOnATerminal : public ::testing::Test {
+ protected:
+  LineEditorOnATerminal()
+      : streams_(false, false), console_(streams_, &terminal_), channels_(fs_), termination_(console_, channels_, streams_) {
+    console_.set_input_end_handler([] { throw std::runtime_error("the keys ran out"); });
+    console_.clear_screen();
+    for (const char c : std::string("? ")) console_.put_char(static_cast<std::uint8_t>(c));
+  }
+
+  std::string edit() { return edit_line(console_, termination_); }
+  int bells() const {
+    const std::string& w = terminal_.written();
+    return static_cast<int>(std::count(w.begin(), w.end(), '\a'));
+  }
+
+  host::FakeTerminal terminal_{"xterm-256color"};
+  host::FakeStreams streams_;
+  Console console_;
+  host::FakeFileSystem fs_;
+  files::Channels channels_;
+  termination::Termination termination_;
+};
+
+TEST_F(LineEditorOnATerminal, KeySequences) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"left, left, insert", "abc\x1b[D\x1b[D\x1b[2~X\r", "aXbc"},
+      {"home and delete", "abc\x1bOH\x1b[3~\r", "bc"},
+      {"home and end as tmux sends them", "abc\x1b[1~X\x1b[4~Y\r", "XbcY"},
+      {"ctrl-left, ctrl-right, ctrl-end", "abc def\x1b[1;5D\x1b[1;5D\x1b[1;5C\x1b[1;5F\r", "abc "},
+      {"backspace as 127 and as ctrl-h", "abcd\x7f\x08\r", "ab"},
+      {"tab", "a\tb\r", "a       b"},
+      {"f1 does nothing", "ab\x1bOPc\r", "abc"},
+      {"a pasted text", "\x1b[200~pasted\x1b[201~\r", "pasted"},
+      {"a character typed in a UTF-8 terminal", "\xc3\xa9t\xc3\xa9\r", "\xc3\xa9t\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    console_.clear_screen();
+    terminal_.add_input(c.bytes);
+    EXPECT_EQ(edit(), c.line) << c.name;
+    EXPECT_EQ(terminal_.input_left(), 0u) << c.name;
+    EXPECT_EQ(bells(), 0) << c.name;
+  }
+}
+
+TEST_F(LineEditorOnATerminal, TheBellForKeysWithoutUseAndTheFullLine) {
+  terminal_.add_input("ab\x1b[A");       // Up
+  terminal_.add_later("\x1bx");           // Alt-X
+  const std::string paste = bytes_from('A', 300);
+  terminal_.add_later(paste);
+  terminal_.add_later("d");
+  terminal_.add_later("\r");
+  const std::string line = edit();
+  // The 300 pasted bytes go in as groups of 16: fifteen fill the line to 242,
+  // the next three would pass 255 and are refused whole, the last 12 fit, and
+  // so does the d.
+  EXPECT_EQ(line, "ab" + paste.substr(0, 240) + paste.substr(288) + "d");
+  // Up, Alt-X and the three refused groups.
+  EXPECT_EQ(bells(), 5);
+}
+
+TEST_F(LineEditorOnATerminal, CtrlCEndsTheRunThroughTheBreakStop) {
+  terminal_.add_input("abc\x03");
+  terminal_.add_later("k");   // the key the report waits for
+  try {
+    edit();
+    ADD_FAILURE() << "no break";
+  } catch (const termination::ProgramExit& exit) {
+    EXPECT_EQ(exit.code, termination::kExitBreak);
+  }
+  EXPECT_EQ(console_.screen().row_text_trimmed(1), "? abc*Break*");
 }
 
 }  // namespace

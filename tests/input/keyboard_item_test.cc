@@ -141,9 +141,10 @@ TEST(KeyboardItem, StandardOutputRedirected) {
   d.console.move_cursor(3, 1);
   EXPECT_EQ(d.read(), "sunset");
   EXPECT_EQ(d.streams.output(), kPrompt + "? a,b\r\n\r\nRedo from start\r\n" + kPrompt + "? sunset\r\n");
-  // The screen shows only the typed lines, each followed by a line end of its own.
-  EXPECT_EQ(d.row(3), "a,b");
-  EXPECT_EQ(d.row(4), "sunset");
+  // Both streams redirected: nothing is echoed, but the screen still gets a
+  // line end of its own after each line.
+  EXPECT_EQ(d.row(3), "");
+  EXPECT_EQ(d.row(4), "");
   EXPECT_EQ(d.console.screen().row(), 5);
   EXPECT_EQ(d.console.screen().column(), 1);
 }
