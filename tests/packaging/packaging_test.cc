@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -117,6 +116,17 @@ std::string collapse_blanks(std::string_view text) {
   return out;
 }
 
+// True when `text` holds an entry that starts with `tag`: the tag as a word
+// of its own, followed by a capitalised word.
+bool has_entry(const std::string& text, const std::string& tag) {
+  const std::string word = " " + tag + " ";
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const std::size_t next = at + word.size();
+    if (next < text.size() && text[next] >= 'A' && text[next] <= 'Z') return true;
+  }
+  return false;
+}
+
 TEST(ManPage, RendersWithoutWarnings) {
   testing::TempDir scratch;
   const CommandResult groff = run_command({"groff", "-man", "-ww", "-z", kManPage}, scratch);
@@ -164,8 +174,7 @@ TEST(ManPage, QuotesTheProgramsTextsAndErrorNumbers) {
   const std::string exit_section = page.substr(exit_status, page.find(" FILES ", exit_status) - exit_status);
   for (int code : {termination::kExitConverted, termination::kExitRejected, termination::kExitBreak,
                    termination::kExitStartupFailure}) {
-    EXPECT_TRUE(std::regex_search(exit_section, std::regex(" " + std::to_string(code) + " [A-Z]")))
-        << code << " in " << exit_section;
+    EXPECT_TRUE(has_entry(exit_section, std::to_string(code))) << code << " in " << exit_section;
   }
 }
 
@@ -216,14 +225,20 @@ TEST(DebianPackage, HoldsTheProgramTheManualAndItsDependencies) {
   }
   ASSERT_FALSE(deb.empty()) << cpack.out;
 
-  std::smatch version;
+  // The version the project states.
   const std::string lists = read_file(kSourceDir + "/CMakeLists.txt");
-  ASSERT_TRUE(std::regex_search(lists, version, std::regex(R"(project\(veldrask VERSION ([0-9.]+))")));
+  const std::string project = "project(veldrask VERSION ";
+  const std::size_t version_at = lists.find(project);
+  ASSERT_NE(version_at, std::string::npos);
+  const std::size_t version_from = version_at + project.size();
+  const std::string version =
+      lists.substr(version_from, lists.find_first_not_of("0123456789.", version_from) - version_from);
+  ASSERT_FALSE(version.empty());
 
   const CommandResult control = run_command({"dpkg-deb", "-f", deb}, scratch);
   ASSERT_EQ(control.status, 0) << control.err;
   EXPECT_NE(control.out.find("Package: veldrask\n"), std::string::npos) << control.out;
-  EXPECT_NE(control.out.find("Version: " + version[1].str() + "\n"), std::string::npos) << control.out;
+  EXPECT_NE(control.out.find("Version: " + version + "\n"), std::string::npos) << control.out;
   EXPECT_NE(control.out.find("Section: utils\n"), std::string::npos) << control.out;
   EXPECT_NE(control.out.find("Maintainer: "), std::string::npos) << control.out;
   EXPECT_NE(control.out.find("Description: "), std::string::npos) << control.out;
