@@ -123,6 +123,12 @@ Capabilities load_capabilities(const std::string& type_name) {
   if (caps.sgr0.empty()) caps.sgr0 = fallback.sgr0;
   if (caps.cr.empty()) caps.cr = "\r";
   if (caps.bel.empty()) caps.bel = "\a";
+  // Every terminal of the VT100 line turns autowrap off and on with DECAWM,
+  // tmux and screen included, whose entries do not say so.
+  if (caps.rmam.empty() || caps.smam.empty()) {
+    caps.rmam = fallback.rmam;
+    caps.smam = fallback.smam;
+  }
   return caps;
 }
 

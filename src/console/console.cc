@@ -444,6 +444,7 @@ void Console::resume() {
 }
 
 void Console::present() {
+  streams_.flush_stdout();
   if (renderer_ && !restored_) renderer_->present(screen_);
 }
 

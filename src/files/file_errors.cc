@@ -34,6 +34,17 @@ int access_denied(const host::DosCondition& c) {
 
 }  // namespace
 
+// Critical conditions first (write-protected 70, unit unknown 68, drive not
+// ready 71, medium unknown 72, anything else 57; a sharing or lock violation
+// is 70). Then by step:
+//   open_input   path not found 76; access denied 75 (70 on sharing or
+//                lock); anything else 53, too many open files included
+//   first_open   path not found 76; access denied 75/70; else 67
+//   create       access denied 75, or 67 when no directory entry is left;
+//                file not found 53; else 67
+//   second_open  access denied 75/70; file not found 53; else 67
+//   transfer     a disk file 75/70; a character device 57
+// A short write is not a failed call: the channel turns it into 61.
 int numbered_error(FileStep step, int errno_value, bool device) {
   const host::DosCondition c = host::dos_condition(errno_value);
   if (c.critical != critical::kNone) return critical_error(c, device);

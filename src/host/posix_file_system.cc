@@ -105,6 +105,10 @@ class PosixFileSystem final : public FileSystem {
   int truncate_here(Handle handle) override {
     const off_t position = lseek(handle, 0, SEEK_CUR);
     if (position < 0) return errno;
+    // A file that already ends here needs no cut; a new, empty file is the
+    // common case, and cutting costs a metadata update on some file systems.
+    struct stat st {};
+    if (fstat(handle, &st) == 0 && st.st_size == position) return 0;
     if (retry([&] { return ftruncate(handle, position); }) != 0) return errno;
     return 0;
   }

@@ -12,13 +12,17 @@ PosixStreams::PosixStreams(int signal_fd)
       stdout_redirected_(isatty(STDOUT_FILENO) == 0),
       signal_fd_(signal_fd) {}
 
+PosixStreams::~PosixStreams() { flush_stdout(); }
+
 bool PosixStreams::stdin_byte_ready() {
+  flush_stdout();
   if (at_end_ || position_ < buffered_) return true;
   pollfd fd{STDIN_FILENO, POLLIN, 0};
   return poll(&fd, 1, 0) > 0;
 }
 
 int PosixStreams::read_stdin_byte() {
+  if (position_ >= buffered_) flush_stdout();
   while (position_ >= buffered_) {
     if (at_end_) return -1;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_fd_, POLLIN, 0}};
@@ -47,18 +51,25 @@ int PosixStreams::read_stdin_byte() {
 }
 
 void PosixStreams::write_stdout(std::string_view bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
+  // Collected, so that a run costs a few write calls rather than one a byte.
+  pending_output_.append(bytes);
+  if (pending_output_.size() >= 4096) flush_stdout();
+}
+
+void PosixStreams::flush_stdout() {
+  const char* data = pending_output_.data();
+  std::size_t left = pending_output_.size();
   while (left > 0) {
     const ssize_t done = write(STDOUT_FILENO, data, left);
     if (done < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       // A closed or failing standard output cannot report anything itself.
-      return;
+      break;
     }
     data += done;
     left -= static_cast<std::size_t>(done);
   }
+  pending_output_.clear();
 }
 
 }  // namespace veldrask::host

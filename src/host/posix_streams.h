@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "host/streams.h"
 
@@ -18,6 +19,8 @@ class PosixStreams : public Streams {
   int read_stdin_byte() override;
   bool stdin_byte_ready() override;
   void write_stdout(std::string_view bytes) override;
+  void flush_stdout() override;
+  ~PosixStreams() override;
 
   void set_signal_hook(std::function<void()> hook) { signal_hook_ = std::move(hook); }
 
@@ -30,6 +33,7 @@ class PosixStreams : public Streams {
   unsigned char buffer_[4096];
   int buffered_ = 0;
   int position_ = 0;
+  std::string pending_output_;
 };
 
 }  // namespace veldrask::host

@@ -23,8 +23,11 @@ class Streams {
   // end has been reached).
   virtual bool stdin_byte_ready() = 0;
 
-  // Writes the bytes to standard output, unchanged.
+  // Writes the bytes to standard output, unchanged. They may wait in a
+  // buffer until flush_stdout(), the next read of standard input, or the end.
   virtual void write_stdout(std::string_view bytes) = 0;
+  // Sends what write_stdout has buffered.
+  virtual void flush_stdout() {}
 };
 
 }  // namespace veldrask::host

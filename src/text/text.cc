@@ -28,7 +28,8 @@ std::int16_t round_to_integer(double value) {
   if (!(std::fabs(value) < 65536.0)) raise_error(err::kOverflow);
   double whole = std::floor(value);
   const double fraction = value - whole;  // exact: |value| < 2^16
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+  // whole is an integer below 2^16 in magnitude, so its parity is exact.
+  if (fraction > 0.5 || (fraction == 0.5 && (static_cast<std::int32_t>(whole) & 1) != 0)) whole += 1.0;
   if (whole < -32768.0 || whole > 32767.0) raise_error(err::kOverflow);
   return static_cast<std::int16_t>(whole);
 }
@@ -65,9 +66,12 @@ Text concatenate(StringSpace& space, std::string_view a, std::string_view b) {
 
 void assign_text(StringSpace& space, Text& variable, std::string_view value) {
   // The copy is made first: value may be a view of the variable itself.
-  Text copy(value);
-  space.change(variable.size(), copy.size());
-  variable.swap(copy);
+  assign_text(space, variable, Text(value));
+}
+
+void assign_text(StringSpace& space, Text& variable, Text&& value) {
+  space.change(variable.size(), value.size());
+  variable.swap(value);
 }
 
 Text upper_case(StringSpace& space, std::string_view text) {

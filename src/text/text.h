@@ -73,6 +73,11 @@ Text concatenate(StringSpace& space, std::string_view a, std::string_view b);
 
 // The variable receives its own copy of the text (charged to the space).
 void assign_text(StringSpace& space, Text& variable, std::string_view value);
+// The same for a freshly built text, which the variable takes over.
+void assign_text(StringSpace& space, Text& variable, Text&& value);
+inline void assign_text(StringSpace& space, Text& variable, const char* value) {
+  assign_text(space, variable, std::string_view(value));
+}
 
 // A copy with a..z made capitals; every other byte unchanged.
 Text upper_case(StringSpace& space, std::string_view text);

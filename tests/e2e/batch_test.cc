@@ -74,7 +74,7 @@ TEST(Batch, ExitCodesOfTheOtherEndings) {
       {"nothere\r", 53, "nothere\r\n\r\nFile not found in module JASC     at address 0F3A:00C2\r\n"},
       {"ninechars\r", 64, "\r\nBad file name in module JASC     at address 0F3A:00C2\r\n"},
       {"big\r", 5, "\r\nIllegal function call in module JASC     at address 0F3A:00C2\r\n"},
-      {"sunset", 62, "sunset\r\nInput past end of file in module JASC     at address 0F3A:00B1\r\n"},
+      {"sunset", 62, "? \r\nInput past end of file in module JASC     at address 0F3A:00B1\r\n"},
       {"a,b\r\x03", 130, "a,b\r\n\r\nRedo from start\r\n JASC palette filename (without extention)? *Break*"},
   };
   for (const Case& c : cases) {

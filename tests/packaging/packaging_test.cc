@@ -252,8 +252,11 @@ TEST(DebianPackage, HoldsTheProgramTheManualAndItsDependencies) {
     words >> name;
     depends.insert(name);
   }
-  for (const char* library : {"libc6", "libstdc++6", "libtinfo6"}) {
-    EXPECT_EQ(depends.count(library), 1u) << library << " in " << depends_field.out;
+  // The C++ run time and the terminfo library are linked into the program;
+  // only the C library is needed beside it.
+  EXPECT_EQ(depends.count("libc6"), 1u) << depends_field.out;
+  for (const char* library : {"libstdc++6", "libtinfo6"}) {
+    EXPECT_EQ(depends.count(library), 0u) << library << " in " << depends_field.out;
   }
 
   // The files, with their modes: an executable program and a readable page.

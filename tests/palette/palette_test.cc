@@ -128,9 +128,10 @@ TEST_F(PaletteTest, ComponentErrorsEndTheConversion) {
       {"255\t0\t128", err::kOverflow},   // tabs join the digits into one number
       {"5.0% 0 0", err::kTypeMismatch},
   };
-  for (const auto& [entry, expected] : cases) {
+  for (const auto& row : cases) {
     PaletteReader reader(*channels_, space_);
-    EXPECT_EQ(error_of([&] { reader.convert_entry(entry); }), expected) << entry;
+    const char* entry = row.first;
+    EXPECT_EQ(error_of([&] { reader.convert_entry(entry); }), row.second) << entry;
   }
 }
 

@@ -1,0 +1,74 @@
+// Arbitrary file bytes read item by item until the end. The first byte
+// scripts the run: a read call that fails, and a small string space.
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "files/files.h"
+#include "host/fake_file_system.h"
+#include "input/input.h"
+#include "termination/error.h"
+#include "text/text.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t script = data[0];
+  const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  veldrask::host::FakeFileSystem fs;
+  fs.add_file("/WORK/IN.PAL", bytes);
+  fs.set_working_directory("/WORK");
+  // Bits 0-1: which read call fails (none, 1st, 2nd, 3rd); bit 2: how.
+  const int failing_read = script & 3;
+  const int read_error = (script & 4) != 0 ? EIO : EACCES;
+  if (failing_read != 0) fs.fail(veldrask::host::FsCall::read, failing_read, read_error);
+  // Bit 3: a string space of 64 bytes.
+  veldrask::text::StringSpace space((script & 8) != 0 ? 64 : veldrask::text::StringSpace::kDefaultBudget);
+
+  veldrask::files::Channels channels(fs);
+  channels.open_channel("in.pal", 1, veldrask::files::kDefaultRecordLength,
+                        static_cast<int>(veldrask::files::Mode::input));
+  const int read_failure = read_error == EIO ? veldrask::err::kDeviceIoError : veldrask::err::kPathFileAccessError;
+  std::size_t item_bytes = 0;
+  // Every item consumes at least one byte, so the end comes in time.
+  for (std::size_t calls = 0;; ++calls) {
+    check(calls <= bytes.size() + 2);
+    int error = 0;
+    try {
+      const veldrask::text::Text item = veldrask::input::read_file_item(channels, space, 1);
+      check(item.size() <= 32766);
+      item_bytes += item.size();
+      check(item_bytes <= bytes.size());
+    } catch (const veldrask::NumberedError& e) {
+      error = e.number();
+    }
+    if (error == 0) continue;
+    // A failed read leaves the channel open, and reading goes on.
+    if (failing_read != 0 && error == read_failure) continue;
+    check(error == veldrask::err::kInputPastEndOfFile || error == veldrask::err::kIllegalFunctionCall ||
+          error == veldrask::err::kOutOfStringSpace);
+    if (error == veldrask::err::kInputPastEndOfFile) {
+      // The end, once met, stays.
+      int again = 0;
+      try {
+        veldrask::input::read_file_item(channels, space, 1);
+      } catch (const veldrask::NumberedError& e) {
+        again = e.number();
+      }
+      check(again == veldrask::err::kInputPastEndOfFile);
+    }
+    break;
+  }
+  channels.close_all_channels();
+  return 0;
+}

@@ -1,0 +1,224 @@
+// The key decoder, walked as a table, and the Esc delay of the key stream.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/capabilities.h"
+#include "console/keys.h"
+
+namespace veldrask::console {
+namespace {
+
+using Status = KeyDecoder::Status;
+using namespace std::chrono_literals;
+
+std::string printable(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == 0x1b) {
+      out += "\\E";
+    } else if (c < 32 || c >= 127) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
+      out += buffer;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+PcKey ext(int scan) { return PcKey{0, static_cast<std::uint8_t>(scan)}; }
+
+const char* const kTerminalTypes[] = {"xterm-256color", "tmux-256color", "screen-256color", "linux", "vt100", "xterm"};
+
+TEST(KeyDecoderTable, EveryEntryDecodesAndEveryProperPrefixNeedsMore) {
+  for (const char* type : kTerminalTypes) {
+    const Capabilities caps = load_capabilities(type);
+    ASSERT_TRUE(caps.from_terminfo) << type;
+    const KeyDecoder decoder(caps.keys, 127);
+    ASSERT_GT(decoder.table().size(), 100u);
+    for (const KeyEntry& entry : decoder.table()) {
+      const KeyDecoder::Result whole = decoder.decode(entry.bytes + "x");
+      EXPECT_EQ(whole.status, Status::kComplete) << type << " " << printable(entry.bytes);
+      EXPECT_EQ(whole.used, static_cast<int>(entry.bytes.size())) << type << " " << printable(entry.bytes);
+      EXPECT_EQ(whole.key, entry.key) << type << " " << printable(entry.bytes);
+      for (std::size_t n = 1; n < entry.bytes.size(); ++n) {
+        EXPECT_EQ(decoder.decode(entry.bytes.substr(0, n)).status, Status::kNeedMore)
+            << type << " " << printable(entry.bytes) << " prefix " << n;
+      }
+    }
+  }
+}
+
+struct Expectation {
+  std::string bytes;
+  PcKey key;
+};
+
+void expect_keys(const char* type, const std::vector<Expectation>& cases) {
+  const Capabilities caps = load_capabilities(type);
+  const KeyDecoder decoder(caps.keys, 127);
+  for (const Expectation& c : cases) {
+    const KeyDecoder::Result result = decoder.decode(c.bytes);
+    EXPECT_EQ(result.status, Status::kComplete) << type << " " << printable(c.bytes);
+    EXPECT_EQ(result.used, static_cast<int>(c.bytes.size())) << type << " " << printable(c.bytes);
+    EXPECT_EQ(result.key, c.key) << type << " " << printable(c.bytes) << " gave " << int(result.key->char_code)
+                                 << "," << int(result.key->scan_code);
+  }
+}
+
+// The keys as each terminal (or tmux inside it) sends them.
+TEST(KeyDecoderTable, XtermKeys) {
+  expect_keys("xterm-256color", {
+      {"\x1bOD", ext(75)},      {"\x1b[D", ext(75)},      {"\x1bOC", ext(77)},     {"\x1b[A", ext(72)},
+      {"\x1bOB", ext(80)},      {"\x1bOH", ext(71)},      {"\x1b[H", ext(71)},     {"\x1bOF", ext(79)},
+      {"\x1b[F", ext(79)},      {"\x1b[2~", ext(82)},     {"\x1b[3~", ext(83)},    {"\x1b[5~", ext(73)},
+      {"\x1b[6~", ext(81)},     {"\x1b[Z", ext(15)},      {"\x1bOP", ext(59)},     {"\x1bOS", ext(62)},
+      {"\x1b[15~", ext(63)},    {"\x1b[21~", ext(68)},    {"\x1b[23~", ext(133)},  {"\x1b[24~", ext(134)},
+      {"\x1b[1;5D", ext(115)},  {"\x1b[1;5C", ext(116)},  {"\x1b[1;5F", ext(117)}, {"\x1b[1;5H", ext(119)},
+      {"\x1b[6;5~", ext(118)},  {"\x1b[5;5~", ext(132)},  {"\x1b[1;5A", ext(141)}, {"\x1b[1;5B", ext(145)},
+      {"\x1b[1;2P", ext(84)},   {"\x1b[1;5P", ext(94)},   {"\x1b[1;3P", ext(104)}, {"\x1b[24;2~", ext(136)},
+      {"\x1b[24;5~", ext(138)}, {"\x1b[24;3~", ext(140)}, {"\x1b[1;2D", ext(75)},  {"\x1b[1;3D", ext(155)},
+      {"\x1b[3;5~", ext(147)},  {"\x1b[1;7D", ext(155)},  {"\x1b[1;6D", ext(115)}, {"\x1b[20;2~", ext(92)},
+  });
+}
+
+TEST(KeyDecoderTable, TmuxAndScreenKeys) {
+  for (const char* type : {"tmux-256color", "screen-256color"}) {
+    expect_keys(type, {
+        {"\x1b[1~", ext(71)},    {"\x1b[4~", ext(79)},    {"\x1bOD", ext(75)},     {"\x1b[D", ext(75)},
+        {"\x1b[1;5D", ext(115)}, {"\x1b[1;2P", ext(84)},  {"\x1b[Z", ext(15)},     {"\x1b[24;2~", ext(136)},
+        {"\x1b[2~", ext(82)},    {"\x1b[3~", ext(83)},
+    });
+  }
+}
+
+TEST(KeyDecoderTable, LinuxConsoleKeys) {
+  expect_keys("linux", {
+      {"\x1b[[A", ext(59)}, {"\x1b[[B", ext(60)}, {"\x1b[[E", ext(63)}, {"\x1b[17~", ext(64)},
+      {"\x1b[D", ext(75)},  {"\x1b[1~", ext(71)}, {"\x1b[4~", ext(79)}, {"\x1b\t", ext(15)},
+  });
+}
+
+TEST(KeyDecoderTable, Vt100Keys) {
+  expect_keys("vt100", {
+      {"\x1bOP", ext(59)}, {"\x1bOt", ext(63)}, {"\x1bOu", ext(64)}, {"\x1bOx", ext(68)}, {"\x1bOD", ext(75)},
+  });
+}
+
+TEST(KeyDecoderTable, RxvtForms) {
+  expect_keys("xterm-256color", {
+      {"\x1b[7~", ext(71)}, {"\x1b[8~", ext(79)}, {"\x1bOd", ext(115)}, {"\x1b[8^", ext(117)},
+  });
+}
+
+TEST(KeyDecoder, SingleBytes) {
+  const KeyDecoder decoder({}, 127);
+  const Expectation cases[] = {
+      {"\r", {13, 28}},     {"\x7f", {8, 14}},   {"\x08", {8, 35}},    {"\x03", {3, 46}},
+      {std::string(1, '\0'), {0, 3}},            {"\t", {9, 15}},      {"\n", {10, 36}},
+      {"a", {'a', 30}},     {"A", {'A', 30}},    {"q", {'q', 16}},     {"m", {'m', 50}},
+      {"1", {'1', 2}},      {"0", {'0', 11}},    {" ", {' ', 57}},     {"~", {'~', 41}},
+      {"\x01", {1, 30}},    {"\x1a", {26, 44}},  {"\x1c", {28, 43}},   {"\x1d", {29, 27}},
+      {"\xc3", {0xc3, 0}},  {"\xe0", {0xe0, 0}}, {"\xff", {0xff, 0}},
+  };
+  for (const Expectation& c : cases) {
+    const KeyDecoder::Result result = decoder.decode(c.bytes + "z");
+    EXPECT_EQ(result.status, Status::kComplete) << printable(c.bytes);
+    EXPECT_EQ(result.used, 1);
+    EXPECT_EQ(result.key, c.key) << printable(c.bytes);
+  }
+  // A terminal whose erase byte is Ctrl-H: both bytes are Backspace.
+  const KeyDecoder ctrl_h({}, 8);
+  EXPECT_EQ(ctrl_h.decode("\x08").key, (PcKey{8, 14}));
+  EXPECT_EQ(ctrl_h.decode("\x7f").key, (PcKey{8, 14}));
+}
+
+TEST(KeyDecoder, AltIsAnEscPrefix) {
+  const KeyDecoder decoder({}, 127);
+  const Expectation cases[] = {
+      {"\x1b" "a", ext(30)},  {"\x1bQ", ext(16)},  {"\x1bm", ext(50)},   {"\x1b" "1", ext(120)},
+      {"\x1b" "9", ext(128)}, {"\x1b" "0", ext(129)}, {"\x1b-", ext(130)}, {"\x1b=", ext(131)},
+      {"\x1b\r", ext(28)},    {"\x1b\x7f", ext(14)}, {"\x1b\x1b", ext(1)}, {"\x1b\t", ext(165)},
+  };
+  for (const Expectation& c : cases) {
+    const KeyDecoder::Result result = decoder.decode(c.bytes);
+    EXPECT_EQ(result.status, Status::kComplete) << printable(c.bytes);
+    EXPECT_EQ(result.used, 2) << printable(c.bytes);
+    EXPECT_EQ(result.key, c.key) << printable(c.bytes);
+  }
+  // Esc before a byte that has no Alt key stands alone.
+  EXPECT_EQ(decoder.decode("\x1b\x02").status, Status::kNotAKey);
+}
+
+TEST(KeyDecoder, OtherSequencesAreSwallowedWhole) {
+  const KeyDecoder decoder({}, 127);
+  for (const std::string bytes : {"\x1b[200~", "\x1b[201~", "\x1b[I", "\x1b[12;40R", "\x1b[?1;2c", "\x1bOz"}) {
+    const KeyDecoder::Result result = decoder.decode(bytes + "a");
+    EXPECT_EQ(result.status, Status::kComplete) << printable(bytes);
+    EXPECT_EQ(result.used, static_cast<int>(bytes.size())) << printable(bytes);
+    EXPECT_FALSE(result.key.has_value()) << printable(bytes);
+  }
+}
+
+TEST(KeyDecoder, IncompleteSequencesWaitUnlessFinal) {
+  const KeyDecoder decoder({}, 127);
+  for (const std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[20"}) {
+    EXPECT_EQ(decoder.decode(bytes).status, Status::kNeedMore) << printable(bytes);
+    EXPECT_EQ(decoder.decode(bytes, true).status, Status::kNotAKey) << printable(bytes);
+  }
+  EXPECT_EQ(decoder.decode("\x1b[\x01").status, Status::kNotAKey);
+}
+
+TEST(KeyStream, LoneEscAfterTheDelay) {
+  const KeyDecoder decoder({}, 127);
+  KeyStream stream(decoder);
+  const auto t0 = KeyStream::Clock::now();
+  stream.feed("\x1b", t0);
+  EXPECT_EQ(stream.take(t0), std::nullopt);
+  EXPECT_EQ(stream.take(t0 + 10ms), std::nullopt);
+  const int left = stream.milliseconds_to_deadline(t0 + 10ms);
+  EXPECT_GE(left, 25);
+  EXPECT_LE(left, 41);
+  EXPECT_EQ(stream.take(t0 + KeyStream::kEscDelay), (PcKey{27, 1}));
+  EXPECT_TRUE(stream.empty());
+  EXPECT_EQ(stream.milliseconds_to_deadline(t0), -1);
+}
+
+TEST(KeyStream, BytesArrivingWithinTheDelayCompleteTheSequence) {
+  const KeyDecoder decoder({}, 127);
+  KeyStream stream(decoder);
+  const auto t0 = KeyStream::Clock::now();
+  stream.feed("\x1b", t0);
+  stream.feed("[1;5", t0 + 30ms);
+  EXPECT_EQ(stream.take(t0 + 60ms), std::nullopt);   // 30 ms after the last byte
+  stream.feed("D", t0 + 65ms);
+  EXPECT_EQ(stream.take(t0 + 65ms), ext(115));
+  EXPECT_TRUE(stream.empty());
+}
+
+TEST(KeyStream, TimedOutPrefixBecomesSeparateKeys) {
+  const KeyDecoder decoder({}, 127);
+  KeyStream stream(decoder);
+  const auto t0 = KeyStream::Clock::now();
+  stream.feed("\x1b[", t0);
+  const auto later = t0 + 100ms;
+  EXPECT_EQ(stream.take(later), (PcKey{27, 1}));
+  EXPECT_EQ(stream.take(later), (PcKey{'[', 26}));
+  EXPECT_EQ(stream.take(later), std::nullopt);
+}
+
+TEST(KeyStream, PastedTextArrivesAsTypedKeys) {
+  const KeyDecoder decoder({}, 127);
+  KeyStream stream(decoder);
+  const auto t0 = KeyStream::Clock::now();
+  stream.feed("\x1b[200~ab\r\x1b[201~\x1bOD", t0);
+  std::vector<PcKey> keys;
+  while (const std::optional<PcKey> key = stream.take(t0)) keys.push_back(*key);
+  EXPECT_EQ(keys, (std::vector<PcKey>{{'a', 30}, {'b', 48}, {13, 28}, ext(75)}));
+}
+
+}  // namespace
+}  // namespace veldrask::console

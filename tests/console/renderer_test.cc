@@ -1,0 +1,466 @@
+// The bytes the console sends to a terminal, and the keys it takes from one,
+// on the fake terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "console/glyphs.h"
+#include "console/renderer.h"
+#include "host/fake_streams.h"
+#include "host/fake_terminal.h"
+
+namespace veldrask::console {
+namespace {
+
+std::string printable(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == 0x1b) {
+      out += "\\E";
+    } else if (c < 32 || c >= 127) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
+      out += buffer;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+int count(const std::string& haystack, const std::string& needle) {
+  int n = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// A console drawn on a fake terminal of the given type and size.
+struct Rig {
+  explicit Rig(std::string type = "xterm-256color", host::TerminalSize size = {25, 80},
+               bool stdout_redirected = false)
+      : streams(false, stdout_redirected), terminal(std::move(type), size), console(streams, &terminal) {}
+
+  // What the next present sends.
+  std::string present() {
+    terminal.clear_written();
+    console.present();
+    return terminal.written();
+  }
+
+  host::FakeStreams streams;
+  host::FakeTerminal terminal;
+  Console console;
+};
+
+const std::string kXtermTakeOver = "\x1b[?7l\x1b[?25l\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J";
+
+TEST(Renderer, FirstPresentTakesTheTerminalOverAndClearsIt) {
+  Rig rig;
+  EXPECT_TRUE(rig.terminal.raw());
+  rig.console.clear_screen();
+  EXPECT_EQ(printable(rig.present()), printable(kXtermTakeOver));
+  EXPECT_EQ(rig.terminal.writes().size(), 1u);
+  // Nothing changed: nothing is sent.
+  EXPECT_EQ(rig.present(), "");
+  EXPECT_EQ(rig.terminal.writes().size(), 0u);
+}
+
+TEST(Renderer, OnlyChangedCellsAreSentWithCheapMoves) {
+  Rig rig;
+  rig.console.clear_screen();
+  rig.present();
+  rig.console.move_cursor(3, 10);
+  rig.console.write_text("x");
+  EXPECT_EQ(printable(rig.present()), printable("\x1b[3;10Hx"));
+  // The terminal's cursor is known to stand after the x.
+  rig.console.write_text("y");
+  EXPECT_EQ(printable(rig.present()), "y");
+  // Two unchanged blanks are cheaper to write again than to move over.
+  rig.console.move_cursor(3, 14);
+  rig.console.write_text("z");
+  EXPECT_EQ(printable(rig.present()), "  z");
+  // Further along the row a relative move is shorter.
+  rig.console.move_cursor(3, 40);
+  rig.console.write_text("w");
+  EXPECT_EQ(printable(rig.present()), printable("\x1b[25Cw"));
+  // Column 1 of the next row.
+  rig.console.move_cursor(4, 1);
+  rig.console.write_text("v");
+  EXPECT_EQ(printable(rig.present()), printable("\r\nv"));
+}
+
+TEST(Renderer, ColoursAreSentOnlyWhenTheyChange) {
+  Rig rig;
+  rig.console.clear_screen();
+  rig.present();
+  rig.console.set_colors(14, 4);
+  rig.console.move_cursor(1, 1);
+  rig.console.write_text("ab");
+  EXPECT_EQ(printable(rig.present()), printable("\x1b[93m\x1b[41mab"));
+  rig.console.set_colors(14, 4);
+  rig.console.write_text("c");
+  EXPECT_EQ(printable(rig.present()), "c");
+  rig.console.set_colors(7, 4);
+  rig.console.write_text("d");
+  EXPECT_EQ(printable(rig.present()), printable("\x1b[37md"));
+  // Blink on, then off again: off needs a reset and the colours anew.
+  rig.console.set_colors(23, 4);
+  rig.console.write_text("e");
+  EXPECT_EQ(printable(rig.present()), printable("\x1b[5me"));
+  rig.console.set_colors(7, 4);
+  rig.console.write_text("f");
+  EXPECT_EQ(printable(rig.present()), printable("\x1b(B\x1b[m\x1b[37m\x1b[41mf"));
+}
+
+TEST(Renderer, EightColourTerminalsShowBrightForegroundsAsBold) {
+  Rig rig("xterm");
+  rig.console.clear_screen();
+  rig.present();
+  rig.console.set_colors(14, 4);
+  rig.console.write_text("a");
+  EXPECT_EQ(printable(rig.present()), printable("\x1b[1m\x1b[33m\x1b[41ma"));
+  rig.console.set_colors(6, 4);
+  rig.console.write_text("b");
+  EXPECT_EQ(printable(rig.present()), printable("\x1b(B\x1b[m\x1b[33m\x1b[41mb"));
+}
+
+TEST(Renderer, StoredControlBytesAreSentAsTheirGlyphs) {
+  Rig rig;
+  rig.console.clear_screen();
+  rig.present();
+  for (int code : {1, 7, 8, 27, 127, 0x9b, 0xdb}) rig.console.screen_put_char(static_cast<std::uint8_t>(code));
+  // Code 7 rings the bell; the others are glyphs.
+  const std::string sent = rig.present();
+  EXPECT_EQ(printable(sent), printable("\xe2\x98\xba\xe2\x97\x98\xe2\x86\x90\xe2\x8c\x82\xc2\xa2\xe2\x96\x88\a"));
+}
+
+TEST(Glyphs, NoGlyphIsAControlCharacter) {
+  const GlyphTable utf8 = build_glyph_table("UTF-8");
+  for (int code = 0; code < 256; ++code) {
+    const std::uint32_t c = cp437_code_point(static_cast<std::uint8_t>(code));
+    EXPECT_TRUE(c >= 0x20 && c != 0x7f && !(c >= 0x80 && c < 0xa0)) << "code point of " << code;
+    EXPECT_LE(utf8[code].size(), 3u);
+    EXPECT_GE(static_cast<unsigned char>(utf8[code][0]), 0x20) << "glyph of " << code;
+  }
+  for (const char* codeset : {"ANSI_X3.4-1968", "ISO-8859-1"}) {
+    const GlyphTable table = build_glyph_table(codeset);
+    for (int code = 0; code < 256; ++code) {
+      ASSERT_EQ(table[code].size(), 1u) << codeset << " " << code;
+      const auto c = static_cast<unsigned char>(table[code][0]);
+      EXPECT_TRUE(c >= 0x20 && c != 0x7f && !(c >= 0x80 && c < 0xa0)) << codeset << " glyph of " << code;
+    }
+  }
+  const GlyphTable ascii = build_glyph_table("ANSI_X3.4-1968");
+  EXPECT_EQ(ascii[1], "o");
+  EXPECT_EQ(ascii[0xc4], "-");
+  EXPECT_EQ(ascii['A'], "A");
+  const GlyphTable latin1 = build_glyph_table("ISO-8859-1");
+  EXPECT_EQ(latin1[0x81], "\xfc");   // u with diaeresis exists there
+  EXPECT_EQ(latin1[0xdb], "#");      // the full block does not
+  EXPECT_EQ(utf8[0x1f], "\xe2\x96\xbc");
+  EXPECT_EQ(utf8[0xff], "\xc2\xa0");
+  EXPECT_EQ(utf8[0], " ");
+}
+
+TEST(Renderer, CursorShownWithItsShapeAndHiddenAgain) {
+  struct Case {
+    const char* type;
+    std::string overwrite;   // show_cursor(7, 7) from hidden
+    std::string insert;      // then show_cursor(4, 7)
+  };
+  const Case cases[] = {
+      {"xterm-256color", "\x1b[3;45H\x1b[?12l\x1b[?25h\x1b[4 q", "\x1b[2 q"},
+      {"tmux-256color", "\x1b[3;45H\x1b[34h\x1b[?25h\x1b[4 q", "\x1b[2 q"},
+      {"linux", "\x1b[3;45H\x1b[?25h\x1b[?0c\x1b[?2c", "\x1b[?4c"},
+      {"screen-256color", "\x1b[3;45H\x1b[34h\x1b[?25h", ""},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.type);
+    rig.console.clear_screen();
+    rig.present();
+    rig.console.place_cursor(3, 45);
+    rig.console.show_cursor(7, 7);
+    EXPECT_EQ(printable(rig.present()), printable(c.overwrite)) << c.type;
+    rig.console.show_cursor(4, 7);
+    EXPECT_EQ(printable(rig.present()), printable(c.insert)) << c.type;
+    rig.console.hide_cursor();
+    EXPECT_EQ(printable(rig.present()), printable(load_capabilities(c.type).civis)) << c.type;
+  }
+}
+
+TEST(Renderer, PendingWrapCursorStandsInColumnEighty) {
+  Rig rig;
+  rig.console.move_cursor(2, 1);
+  rig.console.write_text(std::string(80, 'x'));
+  rig.console.show_cursor(7, 7);
+  const std::string sent = rig.present();
+  const std::string tail = "x\x1b[2;80H\x1b[?12l\x1b[?25h\x1b[4 q";
+  ASSERT_GE(sent.size(), tail.size());
+  EXPECT_EQ(printable(sent.substr(sent.size() - tail.size())), printable(tail));
+}
+
+TEST(Renderer, RestorePutsTheTerminalBack) {
+  Rig rig;
+  rig.console.clear_screen();
+  rig.console.place_cursor(3, 45);
+  rig.console.show_cursor(7, 7);
+  rig.present();
+  rig.console.hide_cursor();
+  rig.console.move_cursor(9, 1);
+  rig.terminal.clear_written();
+  rig.console.restore();
+  EXPECT_EQ(printable(rig.terminal.written()),
+            printable("\x1b[?25l\x1b[6B\r\x1b(B\x1b[m\x1b[?7h\x1b[0 q\x1b[?12l\x1b[?25h"));
+  EXPECT_FALSE(rig.terminal.raw());
+  // Restoring twice sends nothing more.
+  rig.terminal.clear_written();
+  rig.console.restore();
+  EXPECT_EQ(rig.terminal.written(), "");
+  EXPECT_EQ(rig.console.terminal_restore_bytes(), "\x1b(B\x1b[m\x1b[?7h\x1b[0 q\x1b[?12l\x1b[?25h");
+
+  // Resumed after a stop: raw mode again and a redraw from scratch.
+  rig.console.resume();
+  EXPECT_TRUE(rig.terminal.raw());
+  EXPECT_EQ(rig.terminal.written().find("\x1b[?7l"), 0u);
+  EXPECT_NE(rig.terminal.written().find("\x1b[H\x1b[2J"), std::string::npos);
+}
+
+TEST(Renderer, BottomRightCellOnlyWithAutowrapOff) {
+  Rig rig;
+  rig.console.clear_screen();
+  rig.present();
+  rig.console.move_cursor(25, 80);
+  rig.console.write_text("Z");
+  EXPECT_EQ(printable(rig.present()), printable("\x1b[25;80HZ"));
+  // After the last column the cursor position is not trusted.
+  rig.console.move_cursor(25, 79);
+  rig.console.write_text("Y");
+  EXPECT_EQ(printable(rig.present()), printable("\x1b[25;79HY"));
+
+  // A terminal that wraps and cannot be told not to: the cell is left out.
+  host::FakeTerminal terminal("vt100-like", {25, 80});
+  Capabilities caps = builtin_capabilities();
+  caps.rmam.clear();
+  caps.smam.clear();
+  Renderer renderer(terminal, caps, build_glyph_table("UTF-8"));
+  Screen screen;
+  screen.cell(25, 80).code = 'Z';
+  screen.cell(25, 79).code = 'Y';
+  renderer.present(screen);
+  EXPECT_NE(terminal.written().find('Y'), std::string::npos);
+  EXPECT_EQ(terminal.written().find('Z'), std::string::npos);
+}
+
+TEST(Renderer, RowTailsOfBlanksAreErased) {
+  Rig rig;
+  rig.console.clear_screen();
+  rig.console.move_cursor(5, 1);
+  rig.console.write_text(std::string(60, 'x'));
+  rig.present();
+  rig.console.move_cursor(5, 11);
+  rig.console.write_text(std::string(50, ' '));
+  EXPECT_EQ(printable(rig.present()), printable("\x1b[50D\x1b[K"));
+}
+
+TEST(Renderer, TerminalsWithoutBackColourEraseGetTheirBlanksWritten) {
+  Rig rig("screen-256color");
+  rig.console.set_colors(14, 4);
+  rig.console.clear_screen();
+  const std::string sent = rig.present();
+  EXPECT_EQ(sent.find("\x1b[K"), std::string::npos);
+  EXPECT_GE(count(sent, " "), kRows * kColumns);
+  EXPECT_EQ(rig.present(), "");
+}
+
+TEST(Renderer, EightyByTwentyFourShowsRowsOneToTwentyFour) {
+  Rig rig("xterm-256color", {24, 80});
+  rig.console.clear_screen();
+  rig.console.move_cursor(24, 1);
+  rig.console.write_text("row24");
+  rig.console.move_cursor(25, 1);
+  rig.console.write_text("row25");
+  const std::string sent = rig.present();
+  EXPECT_NE(sent.find("row24"), std::string::npos);
+  EXPECT_EQ(sent.find("row25"), std::string::npos);
+  EXPECT_EQ(sent.find("\x1b[25;"), std::string::npos);
+  // A cursor on row 25 is not shown.
+  rig.console.place_cursor(25, 3);
+  rig.console.show_cursor(7, 7);
+  EXPECT_EQ(rig.present(), "");
+}
+
+TEST(Renderer, SmallTerminalShowsTheRowsAroundTheCursor) {
+  Rig rig("xterm-256color", {10, 40});
+  rig.console.clear_screen();
+  for (int r = 1; r <= 20; ++r) rig.console.write_line("line " + std::to_string(r) + std::string(50, '.'));
+  // The cursor is on row 21: rows 12 to 21 are shown, cut at 40 columns.
+  const std::string sent = rig.present();
+  EXPECT_NE(sent.find("line 12"), std::string::npos);
+  EXPECT_NE(sent.find("line 20"), std::string::npos);
+  EXPECT_EQ(sent.find("line 11"), std::string::npos);
+  EXPECT_EQ(sent.find(std::string(34, '.')), std::string::npos);
+  // The view follows the cursor up.
+  rig.console.move_cursor(3, 1);
+  const std::string moved = rig.present();
+  EXPECT_NE(moved.find("line 3"), std::string::npos);
+  EXPECT_NE(moved.find("line 12"), std::string::npos);
+  EXPECT_EQ(moved.find("line 13"), std::string::npos);
+}
+
+TEST(Renderer, ResizeClearsAndRedraws) {
+  Rig rig;
+  rig.console.clear_screen();
+  rig.console.write_line("hello");
+  rig.present();
+  rig.terminal.set_size({30, 100});
+  rig.terminal.clear_written();
+  rig.console.handle_resize();
+  const std::string sent = rig.terminal.written();
+  EXPECT_NE(sent.find("\x1b[H\x1b[2J"), std::string::npos);
+  EXPECT_NE(sent.find("hello"), std::string::npos);
+  EXPECT_EQ(rig.terminal.writes().size(), 1u);
+}
+
+TEST(Renderer, BellOnTheTerminalNeverInRedirectedOutput) {
+  Rig rig;
+  rig.console.clear_screen();
+  rig.present();
+  rig.console.sound_bell();
+  EXPECT_EQ(rig.present(), "\a");
+  rig.console.put_char(7);
+  EXPECT_EQ(rig.present(), "\a");
+
+  Rig redirected("xterm-256color", {25, 80}, true);
+  redirected.console.put_char(7);
+  EXPECT_EQ(redirected.streams.output(), "\a");
+  EXPECT_EQ(redirected.present().find('\a'), std::string::npos);
+  redirected.console.sound_bell();
+  EXPECT_NE(redirected.present().find('\a'), std::string::npos);
+  EXPECT_EQ(redirected.streams.output(), "\a");
+}
+
+TEST(Renderer, UnknownTerminalTypeUsesTheBuiltInDefaults) {
+  Rig rig("no-such-terminal");
+  rig.console.clear_screen();
+  rig.console.set_colors(14, 4);
+  rig.console.write_text("a");
+  const std::string sent = rig.present();
+  EXPECT_EQ(printable(sent), printable("\x1b[?7l\x1b[?25l\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J\x1b[1m\x1b[33m\x1b[41ma"));
+}
+
+// --- Keys through the console ---------------------------------------------------
+
+TEST(ConsoleTerminalKeys, PollKeepsAndDropsKeysByScanCode) {
+  struct Case {
+    std::string bytes;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"a", "a"},
+      {"\x1bOP", std::string("\0;", 2)},            // F1: 0, 59
+      {"\x1b[A", std::string("\0H", 2)},            // Up: 0, 72
+      {"\x1b[Z", std::string("\0\x0f", 2)},         // Shift-Tab: 0, 15
+      {"\x1bq", std::string("\0\x10", 2)},          // Alt-Q: 0, 16
+      {"\x1b\r", ""},                               // Alt-Enter (28): dropped
+      {"\x1b\x1b", ""},                             // Alt-Esc (1): dropped
+      {"\x1b[1;5A", ""},                            // Ctrl-Up (141): dropped
+      {"\x1b[1;5Ab", "b"},                          // dropped, then the next key
+      {std::string(1, '\0'), std::string("\0\x03", 2)},  // Ctrl-2: 0, 3
+      {"\x7f", "\x08"},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.terminal.add_input(c.bytes);
+    EXPECT_EQ(rig.console.poll_key(), c.result) << printable(c.bytes);
+    EXPECT_EQ(rig.terminal.input_left(), 0u);
+  }
+}
+
+TEST(ConsoleTerminalKeys, PollWaitsOnlyAfterTwoEmptyPollsAndReturnsAtOnceWithAKey) {
+  Rig rig;
+  EXPECT_EQ(rig.console.poll_key(), "");
+  EXPECT_EQ(rig.terminal.waits(), 0);
+  rig.terminal.add_later("k");
+  EXPECT_EQ(rig.console.poll_key(), "k");
+  EXPECT_EQ(rig.terminal.waits(), 1);
+  // A key resets the count.
+  EXPECT_EQ(rig.console.poll_key(), "");
+  EXPECT_EQ(rig.terminal.waits(), 1);
+}
+
+TEST(ConsoleTerminalKeys, PollHidesTheCursorAndPresents) {
+  Rig rig;
+  rig.console.clear_screen();
+  rig.console.show_cursor(7, 7);
+  rig.console.poll_key();
+  EXPECT_FALSE(rig.console.screen().cursor_visible());
+  EXPECT_NE(rig.terminal.written().find("\x1b[2J"), std::string::npos);
+}
+
+TEST(ConsoleTerminalKeys, ReadKeyWaitsForWholeKeys) {
+  Rig rig;
+  rig.terminal.add_later("\x1b[1;");
+  rig.terminal.add_later("5D");
+  EXPECT_EQ(rig.console.read_key(), (PcKey{0, 115}));
+  // A lone Esc once the delay has passed.
+  rig.terminal.add_later("\x1b");
+  EXPECT_EQ(rig.console.read_key(), (PcKey{27, 1}));
+  rig.terminal.add_input("\r");
+  EXPECT_TRUE(rig.console.key_waiting());
+  EXPECT_TRUE(rig.console.key_waiting());
+  EXPECT_EQ(rig.console.read_key(), (PcKey{13, 28}));
+  EXPECT_FALSE(rig.console.key_waiting());
+}
+
+TEST(ConsoleTerminalKeys, BackspaceIsTheTerminalsEraseByte) {
+  Rig rig;
+  rig.terminal.set_erase_byte(8);
+  Console console(rig.streams, &rig.terminal);
+  rig.terminal.add_input("\x08\x7f");
+  EXPECT_EQ(console.read_key(), (PcKey{8, 14}));
+  EXPECT_EQ(console.read_key(), (PcKey{8, 14}));
+}
+
+TEST(ConsoleTerminalKeys, SignalsWakeTheWaitAndRunTheHook) {
+  Rig rig;
+  int signals = 0;
+  rig.console.set_signal_hook([&signals] { ++signals; });
+  rig.terminal.add_signal();
+  rig.terminal.add_later("x");
+  EXPECT_EQ(rig.console.read_key(), (PcKey{'x', 45}));
+  EXPECT_EQ(signals, 1);
+}
+
+TEST(ConsoleTerminalKeys, DiscardDropsEverythingTyped) {
+  Rig rig;
+  rig.terminal.add_input("abc\x1b[");
+  EXPECT_TRUE(rig.console.key_waiting());
+  rig.console.discard_keys();
+  EXPECT_FALSE(rig.console.key_waiting());
+  rig.terminal.add_input("d");
+  EXPECT_EQ(rig.console.read_key(), (PcKey{'d', 32}));
+}
+
+TEST(ConsoleTerminalKeys, HungUpTerminalEndsTheRun) {
+  Rig rig;
+  int ends = 0;
+  rig.console.set_input_end_handler([&ends] { ++ends; });
+  rig.terminal.hang_up();
+  EXPECT_EQ(rig.console.poll_key(), "");
+  EXPECT_EQ(rig.console.poll_key(), "");
+  EXPECT_EQ(ends, 1);
+}
+
+TEST(ConsoleTerminalKeys, RedirectedInputIsReadEvenWithATerminal) {
+  host::FakeStreams streams(true, false, "q");
+  host::FakeTerminal terminal;
+  terminal.set_reads_keys(false);
+  Console console(streams, &terminal);
+  terminal.add_input("z");
+  EXPECT_EQ(console.poll_key(), "q");
+  EXPECT_FALSE(terminal.raw());
+}
+
+}  // namespace
+}  // namespace veldrask::console

@@ -1,0 +1,196 @@
+// Items read from a file's bytes, through a channel on the in-memory file
+// system.
+#include <cerrno>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/files.h"
+#include "host/fake_file_system.h"
+#include "input/input.h"
+#include "termination/error.h"
+#include "text/text.h"
+
+namespace veldrask::input {
+namespace {
+
+template <typename F>
+int error_of(F&& f) {
+  try {
+    f();
+  } catch (const NumberedError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+constexpr int kInput = static_cast<int>(files::Mode::input);
+constexpr int kOutput = static_cast<int>(files::Mode::output);
+
+struct ItemsRead {
+  std::vector<std::string> items;
+  int error = 0;   // the error that ended the reading
+};
+
+// Every item of a file with these bytes, up to the first error.
+ItemsRead read_items(const std::string& bytes, std::size_t space_budget = text::StringSpace::kDefaultBudget) {
+  host::FakeFileSystem fs;
+  fs.add_file("/T.PAL", bytes);
+  files::Channels channels(fs);
+  text::StringSpace space(space_budget);
+  channels.open_channel("\\t.pal", 1, files::kDefaultRecordLength, kInput);
+  ItemsRead read;
+  for (std::size_t calls = 0; calls <= bytes.size() + 1; ++calls) {
+    try {
+      read.items.push_back(read_file_item(channels, space, 1));
+    } catch (const NumberedError& e) {
+      read.error = e.number();
+      break;
+    }
+  }
+  return read;
+}
+
+std::string shown(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) {
+    out += '[';
+    for (const char c : item) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u >= 0x7F) {
+        out += "<" + std::to_string(u) + ">";
+      } else {
+        out += c;
+      }
+    }
+    out += ']';
+  }
+  return out;
+}
+
+struct ItemCase {
+  std::string bytes;
+  std::vector<std::string> items;   // then error 62
+};
+
+void check(const std::vector<ItemCase>& cases) {
+  for (const ItemCase& c : cases) {
+    const ItemsRead read = read_items(c.bytes);
+    EXPECT_EQ(shown(read.items), shown(c.items)) << "file bytes " << shown({c.bytes});
+    EXPECT_EQ(read.error, veldrask::err::kInputPastEndOfFile) << "file bytes " << shown({c.bytes});
+  }
+}
+
+std::string with_nul(const char* before, const char* after) { return std::string(before) + '\0' + after; }
+
+TEST(ReadFileItem, Lines) {
+  check({
+      {"JASC-PAL\r\n0100\r\n", {"JASC-PAL", "0100"}},
+      {"  255 0 128\r\n", {"255 0 128"}},
+      {"255 0 128  \r\n", {"255 0 128"}},
+      {"\t255 0 128\t\r\n", {"255 0 128\t"}},
+      {"  \t x\r\n", {"x"}},
+      {"0 0 0", {"0 0 0"}},                             // no line end at the very end
+      {"\r\n   \r\nx\r\n", {"", "", "x"}},
+      {"", {}},
+      {"    ", {}},
+      {"\r", {""}},
+  });
+}
+
+TEST(ReadFileItem, LineEndsOfEveryKind) {
+  check({
+      {"JASC-PAL\n0100\n256\n", {"JASC-PAL0100256"}},   // a line feed alone ends nothing
+      {"JASC-PAL\n0100,256\n", {"JASC-PAL0100", "256"}},
+      {"a\rb\r\n", {"a", "b"}},                         // a return alone ends the item
+      {"a\r\rb", {"a", "", "b"}},
+      {"a\n\rb\r\n", {"ab"}},                           // a return right after a line feed is dropped
+      {"a\n\n\r\rb", {"a", "b"}},
+      {with_nul("a\n", "\rb"), {"a", "b"}},             // not right after it
+      {"a\r\n\nb\r\n", {"a", "b"}},
+      {"\n\nx\r\n", {"x"}},
+  });
+}
+
+TEST(ReadFileItem, CommasQuotesAndNulBytes) {
+  check({
+      {"12,34\r\n", {"12", "34"}},
+      {"a,\r\n", {"a", ""}},
+      {",,\r\n", {"", "", ""}},
+      {"\"a, b\"\r\n", {"a, b"}},
+      {"\"a\r\nb\"\r\nc\r\n", {"a\r\nb", "c"}},          // a quoted item runs over lines
+      {"\"abc\"xyz\r\n", {"abc", "xyz"}},
+      {"\"abc\"  ,x\r\n", {"abc", "x"}},
+      {"\"abc\"  \r\nx", {"abc", "x"}},
+      {"\"abc\"\rx", {"abc", "x"}},
+      {"\"a\",\"b\"", {"a", "b"}},
+      {"\"abc", {"abc"}},
+      {"\"\"\r\n", {""}},
+      {"  \"  a  \"\r\n", {"  a  "}},
+      {"ab\"c\r\n", {"ab\"c"}},
+      {"\t\"abc\" x\r\n", {"abc"}},                      // cut by the shared rule
+      {with_nul("a", "b\r\n"), {"ab"}},
+      {with_nul("\"a", "b\""), {"ab"}},
+  });
+}
+
+TEST(ReadFileItem, EndOfFileMark) {
+  check({
+      {"0 0 0\x1a" "1 1 1\r\n", {"0 0 0"}},
+      {"0 0 0\r\n\x1a" "1 1 1\r\n", {"0 0 0"}},
+      {"\x1a" "x", {}},
+      {"\"ab\x1a" "c\"", {"ab"}},
+  });
+}
+
+TEST(ReadFileItem, QuoteGivenBackAcrossTheBufferEdge) {
+  // The closing quote is the 512th byte; the byte given back is the first
+  // of the second buffer.
+  const std::string first = "\"" + std::string(510, 'a') + "\"";
+  check({{first + "x\r\n", {std::string(510, 'a'), "x"}}});
+}
+
+TEST(ReadFileItem, ItemLengthLimit) {
+  const std::string longest(32766, 'x');
+  EXPECT_EQ(read_items(longest + "\r\n").items, std::vector<std::string>{longest});
+  EXPECT_EQ(read_items(longest + "x\r\n").error, veldrask::err::kIllegalFunctionCall);
+  // The opening quote counts; dropped bytes do not.
+  EXPECT_EQ(read_items("\"" + std::string(32765, 'x') + "\"").items,
+            std::vector<std::string>{std::string(32765, 'x')});
+  EXPECT_EQ(read_items("\"" + longest + "\"").error, veldrask::err::kIllegalFunctionCall);
+  std::string with_dropped = longest;
+  with_dropped.insert(100, std::string(50, '\0'));
+  with_dropped.insert(10, "\n");
+  EXPECT_EQ(read_items(with_dropped).items, std::vector<std::string>{longest});
+}
+
+TEST(ReadFileItem, StringSpace) {
+  EXPECT_EQ(read_items("0123456789\r\n", 10).items, std::vector<std::string>{"0123456789"});
+  const ItemsRead read = read_items("0123456789\r\n01234567890\r\n", 10);
+  EXPECT_EQ(read.items, std::vector<std::string>{"0123456789"});
+  EXPECT_EQ(read.error, veldrask::err::kOutOfStringSpace);
+}
+
+TEST(ReadFileItem, ChannelChecksAndReadErrors) {
+  host::FakeFileSystem fs;
+  fs.add_file("/IN.PAL", "a\r\nb\r\n");
+  files::Channels channels(fs);
+  text::StringSpace space;
+  channels.open_channel("\\in.pal", 1, files::kDefaultRecordLength, kInput);
+  channels.open_channel("\\out.bpa", 2, files::kDefaultRecordLength, kOutput);
+  for (const int channel : {0, -1, 256, 3}) {
+    EXPECT_EQ(error_of([&] { read_file_item(channels, space, channel); }), veldrask::err::kBadFileNameOrNumber)
+        << channel;
+  }
+  EXPECT_EQ(error_of([&] { read_file_item(channels, space, 2); }), veldrask::err::kInputPastEndOfFile);
+  fs.fail(host::FsCall::read, 1, EIO);
+  EXPECT_EQ(error_of([&] { read_file_item(channels, space, 1); }), veldrask::err::kDeviceIoError);
+  EXPECT_EQ(read_file_item(channels, space, 1), "a");
+  EXPECT_EQ(read_file_item(channels, space, 1), "b");
+  EXPECT_EQ(error_of([&] { read_file_item(channels, space, 1); }), veldrask::err::kInputPastEndOfFile);
+  EXPECT_EQ(error_of([&] { read_file_item(channels, space, 1); }), veldrask::err::kInputPastEndOfFile);
+}
+
+}  // namespace
+}  // namespace veldrask::input
