@@ -252,11 +252,30 @@ TEST(DebianPackage, HoldsTheProgramTheManualAndItsDependencies) {
     words >> name;
     depends.insert(name);
   }
-  // The C++ run time and the terminfo library are linked into the program;
-  // only the C library is needed beside it.
-  EXPECT_EQ(depends.count("libc6"), 1u) << depends_field.out;
-  for (const char* library : {"libstdc++6", "libtinfo6"}) {
-    EXPECT_EQ(depends.count(library), 0u) << library << " in " << depends_field.out;
+  // Exactly the packages of the shared libraries the program loads are named
+  // (the C library always; the others only where they are not linked in).
+  const CommandResult dynamic = run_command({"objdump", "-p", VELDRASK_BINARY}, scratch);
+  ASSERT_EQ(dynamic.status, 0) << dynamic.err;
+  std::set<std::string> needed;
+  std::istringstream dynamic_lines(dynamic.out);
+  for (std::string line; std::getline(dynamic_lines, line);) {
+    std::istringstream words(line);
+    std::string key;
+    std::string soname;
+    if (words >> key >> soname && key == "NEEDED") needed.insert(soname);
+  }
+  const std::map<std::string, std::string> package_of = {
+      {"libc.so.6", "libc6"},           {"libm.so.6", "libc6"},          {"libtinfo.so.6", "libtinfo6"},
+      {"libstdc++.so.6", "libstdc++6"}, {"libgcc_s.so.1", "libgcc-s1"},
+  };
+  std::set<std::string> wanted;
+  for (const std::string& soname : needed) {
+    if (package_of.count(soname) != 0) wanted.insert(package_of.at(soname));
+  }
+  EXPECT_EQ(wanted.count("libc6"), 1u) << dynamic.out;
+  for (const auto& [soname, package] : package_of) {
+    EXPECT_EQ(depends.count(package), wanted.count(package))
+        << package << " in " << depends_field.out << " for " << dynamic.out;
   }
 
   // The files, with their modes: an executable program and a readable page.
