@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <memory>
+#include <string>
 
 #include "host/file_system.h"
 #include "host/posix_streams.h"
@@ -17,21 +18,31 @@ int main() {
   using namespace veldrask;
   // SIGINT can only arrive while standard input is not the terminal: on the
   // terminal, raw mode turns Ctrl-C into a key.
-  host::SignalPipe signals(isatty(STDIN_FILENO) == 0);
+  std::unique_ptr<host::SignalPipe> signal_pipe;
+  try {
+    signal_pipe = std::make_unique<host::SignalPipe>(isatty(STDIN_FILENO) == 0);
+  } catch (const std::exception&) {
+    // No descriptors left even for the signal pipe: nothing has been changed
+    // yet, so the start-up error is all there is to do.
+    const std::string report = "\r\n" + std::string(termination::message_text(0x9801)) + "\r\n";
+    [[maybe_unused]] const ssize_t ignored = write(STDOUT_FILENO, report.data(), report.size());
+    return termination::kExitStartupFailure;
+  }
+  host::SignalPipe& signals = *signal_pipe;
   host::PosixStreams streams(signals.fd());
   const std::unique_ptr<host::FileSystem> fs = host::make_posix_file_system();
 
   const std::unique_ptr<host::Terminal> terminal = host::open_terminal(signals.fd());
   // The locale's character set decides how the screen's glyphs are sent.
   if (terminal) std::setlocale(LC_CTYPE, "");
+  Runtime runtime(streams, *fs, terminal.get());
   if (terminal && terminal->saved_modes() != nullptr) {
-    // What a crash handler puts back: attributes, autowrap, the user's cursor
-    // shape and a visible cursor, then the modes found at start.
+    // What a crash handler puts back once the console has taken the terminal
+    // over: attributes, autowrap, the user's cursor shape and a visible
+    // cursor, then the modes found at start.
     signals.set_crash_restore(terminal->modes_fd(), *terminal->saved_modes(),
                               "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h");
   }
-
-  Runtime runtime(streams, *fs, terminal.get());
   runtime.console.set_input_end_handler([&runtime] { runtime.termination.end_after_input_ran_out(); });
   auto on_signal = [&] {
     for (int signal_number : signals.take_pending()) {

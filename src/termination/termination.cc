@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <thread>
 
 #include "console/console.h"
@@ -206,6 +208,17 @@ ProgramExit run_program(Termination& termination, const std::function<void()>& m
       pending_error = error.number();
     } catch (const ProgramExit& exit) {
       return exit;
+    } catch (const std::bad_alloc&) {
+      // The heap ran out: the program's own error for it.
+      pending_error = err::kOutOfMemory;
+    } catch (const std::exception&) {
+      // A failure no part of the program expects: ended like a base-level
+      // failure, with the terminal put back, rather than left raw.
+      try {
+        termination.base_level_failure(0x9A0F);
+      } catch (const ProgramExit& exit) {
+        return exit;
+      }
     }
   }
 }

@@ -1,6 +1,10 @@
 // The built program with standard input and output redirected to pipes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -85,6 +89,30 @@ TEST(Batch, ExitCodesOfTheOtherEndings) {
   }
   EXPECT_FALSE(dir.exists("BIG.BPA"));
   EXPECT_FALSE(dir.exists("LF.BPA"));
+}
+
+TEST(Batch, StartupFailureWithoutFileDescriptors) {
+  testing::TempDir dir;
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(dir.file("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    close_range(3, ~0U, 0);
+    // One descriptor beside the standard three: enough to load the program,
+    // not enough for its signal pipe.
+    const rlimit limit{4, 4};
+    setrlimit(RLIMIT_NOFILE, &limit);
+    execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(dir.read("out.txt"), "\r\nError during run-time initialization\r\n");
 }
 
 // The published palettes kept as fixtures: each one converts, or is refused

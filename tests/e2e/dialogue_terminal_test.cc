@@ -1,0 +1,254 @@
+// The whole dialogue in a pseudo-terminal read by a real terminal emulator.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "support/pty_session.h"
+#include "support/temp_dir.h"
+
+namespace veldrask {
+namespace {
+
+using testing::PtyOptions;
+using testing::PtySession;
+using namespace std::chrono_literals;
+
+const std::string kProgram = VELDRASK_BINARY;
+const std::string kPromptRow = " JASC palette filename (without extention)? ";
+
+std::string palette_text() {
+  std::string out = "JASC-PAL\r\n0100\r\n256\r\n";
+  for (int k = 0; k < 256; ++k) out += std::to_string(k) + " 1 " + std::to_string(255 - k) + "\r\n";
+  return out;
+}
+
+// Answers "Hit any key to return to system": keys typed before the wait
+// starts are dropped, so a key is sent until the program has ended.
+bool press_keys_until_exit(PtySession& session) {
+  for (int tries = 0; tries < 50; ++tries) {
+    session.send("k");
+    if (session.wait_exit(100ms)) return true;
+  }
+  return false;
+}
+
+// The terminal left as the program found it: the same modes, a visible
+// cursor, the main screen.
+void expect_terminal_restored(PtySession& session) {
+  EXPECT_TRUE(testing::same_modes(session.modes(), session.initial_modes()));
+  EXPECT_TRUE(session.screen().cursor().visible);
+  EXPECT_FALSE(session.screen().alternate_screen());
+}
+
+class DialogueTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  PtyOptions options(int rows = 25) const {
+    PtyOptions o;
+    o.rows = rows;
+    o.term = GetParam();
+    o.cwd = dir_.path();
+    return o;
+  }
+  testing::TempDir dir_;
+};
+
+TEST_P(DialogueTest, SuccessScreen) {
+  dir_.write("sunset.pal", palette_text());
+  PtySession session({kProgram}, options());
+  ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
+  session.send_text("sunset");
+  session.send(std::string("\r"));
+  ASSERT_TRUE(session.wait_for_text(8, "Press any key"));
+  ASSERT_TRUE(session.wait_quiet());
+  const testing::Emulator& screen = session.screen();
+  EXPECT_EQ(screen.row_text(1), std::string(35, ' ') + "VELDRASK");
+  EXPECT_EQ(screen.row_text(2), "");
+  EXPECT_EQ(screen.row_text(3), kPromptRow + "sunset");
+  EXPECT_EQ(screen.row_text(4), "");
+  EXPECT_EQ(screen.row_text(5), " Done, Saved as SUNSET.BPA");
+  EXPECT_EQ(screen.row_text(6), " Rename it to BLOOD.PAL before adding it to the BLOOD.RFF");
+  EXPECT_EQ(screen.row_text(7), "");
+  EXPECT_EQ(screen.row_text(8), " Press any key to exit...");
+  EXPECT_EQ(screen.row_text(9), "");
+  // Row 1 is yellow on red over all 80 cells (bright yellow is palette
+  // colour 11 on 16-colour terminals, yellow plus bold on 8-colour ones).
+  for (int column = 1; column <= 80; ++column) {
+    const auto style = screen.style(1, column);
+    EXPECT_EQ(style.background, 1) << "column " << column;
+    EXPECT_TRUE(style.foreground == 11 || (style.foreground == 3 && style.bold)) << "column " << column;
+  }
+  EXPECT_EQ(screen.style(3, 2).background, screen.style(25, 1).background);
+  EXPECT_FALSE(screen.cursor().visible);   // hidden while waiting for the key
+
+  session.send("x");
+  ASSERT_TRUE(session.wait_exit());
+  EXPECT_EQ(session.exit_code(), 0);
+  EXPECT_EQ(dir_.read("SUNSET.BPA").size(), 770u);
+  // The dialogue stays on the screen, the cursor below it.
+  EXPECT_EQ(session.screen().row_text(5), " Done, Saved as SUNSET.BPA");
+  EXPECT_EQ(session.screen().cursor().row, 9);
+  EXPECT_EQ(session.screen().cursor().column, 1);
+  expect_terminal_restored(session);
+}
+
+TEST_P(DialogueTest, MissingPaletteWaitsForAKey) {
+  PtySession session({kProgram}, options());
+  ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
+  session.send("nothere\r");
+  ASSERT_TRUE(session.wait_for_text(7, "Hit any key to return to system"));
+  EXPECT_EQ(session.screen().row_text(4), "");
+  EXPECT_EQ(session.screen().row_text(5), "File not found in module JASC     at address 0F3A:00C2");
+  EXPECT_EQ(session.screen().row_text(6), "");
+  EXPECT_FALSE(session.exited());
+  ASSERT_TRUE(press_keys_until_exit(session));
+  EXPECT_EQ(session.exit_code(), 53);
+  expect_terminal_restored(session);
+}
+
+TEST_P(DialogueTest, RejectedHeaderEndsAtOnce) {
+  dir_.write("bad.pal", "JASC-PAL\r\n0100\r\n16\r\n");
+  PtySession session({kProgram}, options());
+  ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
+  session.send("bad\r");
+  ASSERT_TRUE(session.wait_exit());
+  EXPECT_EQ(session.exit_code(), 1);
+  EXPECT_EQ(session.screen().row_text(4), "ERROR! Incorrect number of colors.");
+  EXPECT_EQ(session.screen().row_text(5), "");
+  EXPECT_FALSE(dir_.exists("BAD.BPA"));
+  expect_terminal_restored(session);
+}
+
+TEST_P(DialogueTest, BreakEndsTheInputRow) {
+  PtySession session({kProgram}, options());
+  ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
+  session.send("abc\x03");
+  ASSERT_TRUE(session.wait_for_text(4, "Hit any key to return to system"));
+  EXPECT_EQ(session.screen().row_text(3), kPromptRow + "abc*Break*");
+  ASSERT_TRUE(press_keys_until_exit(session));
+  EXPECT_EQ(session.exit_code(), 130);
+  expect_terminal_restored(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, DialogueTest,
+                         ::testing::Values("xterm-256color", "tmux-256color", "xterm", "linux"));
+
+class EndingTest : public ::testing::Test {
+ protected:
+  PtyOptions options() const {
+    PtyOptions o;
+    o.cwd = dir_.path();
+    return o;
+  }
+  testing::TempDir dir_;
+};
+
+TEST_F(EndingTest, TerminatingSignalsRestoreTheTerminal) {
+  dir_.write("sunset.pal", palette_text());
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
+    PtySession session({kProgram}, options());
+    ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
+    session.send("sunset\r");
+    ASSERT_TRUE(session.wait_for_text(8, "Press any key"));
+    kill(session.pid(), signal_number);
+    ASSERT_TRUE(session.wait_exit());
+    EXPECT_EQ(session.exit_code(), 128 + signal_number);
+    EXPECT_EQ(dir_.read("SUNSET.BPA").size(), 770u);
+    expect_terminal_restored(session);
+  }
+}
+
+TEST_F(EndingTest, SignalWhileTheNameIsTypedKeepsTheScreen) {
+  PtySession session({kProgram}, options());
+  ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
+  session.send("half");
+  ASSERT_TRUE(session.wait_for_text(3, "? half"));
+  kill(session.pid(), SIGTERM);
+  ASSERT_TRUE(session.wait_exit());
+  EXPECT_EQ(session.exit_code(), 128 + SIGTERM);
+  EXPECT_EQ(session.screen().row_text(3), kPromptRow + "half");
+  expect_terminal_restored(session);
+}
+
+TEST_F(EndingTest, CrashSignalRestoresTheTerminalFirst) {
+  for (int signal_number : {SIGSEGV, SIGABRT, SIGBUS}) {
+    PtySession session({kProgram}, options());
+    ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
+    kill(session.pid(), signal_number);
+    ASSERT_TRUE(session.wait_exit());
+    EXPECT_EQ(session.exit_code(), 128 + signal_number);
+    expect_terminal_restored(session);
+  }
+}
+
+TEST_F(EndingTest, StopAndContinue) {
+  PtySession session({kProgram}, options());
+  ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
+  session.send("ab");
+  ASSERT_TRUE(session.wait_for_text(3, "? ab"));
+  kill(session.pid(), SIGTSTP);
+  // Stopped with the user's modes back.
+  ASSERT_TRUE(session.wait_until([&] { return testing::same_modes(session.modes(), session.initial_modes()); }));
+  kill(session.pid(), SIGCONT);
+  ASSERT_TRUE(session.wait_until([&] { return !testing::same_modes(session.modes(), session.initial_modes()); }));
+  session.send("c\x03");
+  ASSERT_TRUE(session.wait_for_text(3, "abc*Break*"));
+  ASSERT_TRUE(press_keys_until_exit(session));
+  EXPECT_EQ(session.exit_code(), 130);
+  expect_terminal_restored(session);
+}
+
+TEST_F(EndingTest, ShortTerminalShowsTheTopRows) {
+  dir_.write("sunset.pal", palette_text());
+  PtyOptions o = options();
+  o.rows = 24;
+  PtySession session({kProgram}, o);
+  ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
+  session.send("sunset\r");
+  ASSERT_TRUE(session.wait_for_text(8, "Press any key"));
+  EXPECT_EQ(session.screen().row_text(1), std::string(35, ' ') + "VELDRASK");
+  EXPECT_EQ(session.screen().row_text(5), " Done, Saved as SUNSET.BPA");
+  session.send("x");
+  ASSERT_TRUE(session.wait_exit());
+  EXPECT_EQ(session.exit_code(), 0);
+  expect_terminal_restored(session);
+}
+
+TEST_F(EndingTest, ResizeRedrawsTheScreen) {
+  PtySession session({kProgram}, options());
+  ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
+  session.send("abc");
+  ASSERT_TRUE(session.wait_for_text(3, "? abc"));
+  session.resize(30, 100);
+  ASSERT_TRUE(session.wait_quiet());
+  session.resize(25, 80);
+  ASSERT_TRUE(session.wait_for_text(3, kPromptRow + "abc"));
+  ASSERT_TRUE(session.wait_for_text(1, "VELDRASK"));
+  session.send("\x03");
+  ASSERT_TRUE(press_keys_until_exit(session));
+  EXPECT_EQ(session.exit_code(), 130);
+}
+
+TEST_F(EndingTest, StandardOutputRedirectedShowsOnlyTheEcho) {
+  dir_.write("sunset.pal", palette_text());
+  PtyOptions o = options();
+  o.stdout_path = dir_.file("log");
+  PtySession session({kProgram}, o);
+  ASSERT_TRUE(session.wait_until([&] { return dir_.exists("log"); }));
+  session.send("sunset");
+  ASSERT_TRUE(session.wait_for_text(1, "sunset"));
+  session.send("\r");
+  // Neither input nor output is both the terminal: no key is waited for at
+  // the end, since a redirected output never waits.
+  session.send("x");
+  ASSERT_TRUE(session.wait_exit());
+  EXPECT_EQ(session.exit_code(), 0);
+  EXPECT_EQ(session.screen().row_text(1), "sunset");
+  EXPECT_EQ(session.screen().row_text(2), "");
+  const std::string log = dir_.read("log");
+  EXPECT_NE(log.find(kPromptRow + "sunset\r\n\r\n Done, Saved as SUNSET.BPA\r\n"), std::string::npos) << log;
+  expect_terminal_restored(session);
+}
+
+}  // namespace
+}  // namespace veldrask
