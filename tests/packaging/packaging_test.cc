@@ -157,14 +157,14 @@ TEST(ManPage, QuotesTheProgramsTextsAndErrorNumbers) {
 
   for (std::string_view text : {palette::kNotJasc, palette::kBadVersion, palette::kBadCount, kPrompt,
                                 termination::message_text(0x8000), termination::message_text(0x8007),
-                                termination::message_text(0x800D)}) {
+                                termination::message_text(0x800D), termination::message_text(0x9801)}) {
     EXPECT_NE(page.find(collapse_blanks(text)), std::string::npos) << text;
   }
   // Each numbered error a user can meet is listed as its number and its text.
-  for (int number : {err::kIllegalFunctionCall, err::kOverflow, err::kTypeMismatch, err::kFileNotFound,
-                     err::kDiskFull, err::kInputPastEndOfFile, err::kBadFileName, err::kTooManyFiles,
-                     err::kDeviceUnavailable, err::kPermissionDenied, err::kPathFileAccessError,
-                     err::kPathNotFound}) {
+  for (int number : {err::kIllegalFunctionCall, err::kOverflow, err::kOutOfMemory, err::kTypeMismatch,
+                     err::kFileNotFound, err::kDiskFull, err::kInputPastEndOfFile, err::kBadFileName,
+                     err::kTooManyFiles, err::kDeviceUnavailable, err::kPermissionDenied,
+                     err::kPathFileAccessError, err::kPathNotFound}) {
     const std::string entry = std::to_string(number) + " " + std::string(termination::message_text(0x1000 + number));
     EXPECT_NE(page.find(" " + entry + " "), std::string::npos) << entry;
   }
