@@ -24,14 +24,17 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The run-time dependencies come from the binary itself where dpkg-shlibdeps
-# is at hand; otherwise the one shared library it links on Debian is named
-# here (the C++ run time and the terminfo library are linked in).
+# is at hand; otherwise the shared libraries it links on Debian are named
+# here: the C library, and the terminfo library unless its static archive
+# was found (the C++ run time is always linked in).
 find_program(VELDRASK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 mark_as_advanced(VELDRASK_DPKG_SHLIBDEPS)
 if(VELDRASK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-else()
+elseif(TINFO_STATIC_LIBRARY)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libtinfo6")
 endif()
 
 set(CPACK_SOURCE_GENERATOR TGZ)

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -117,6 +116,17 @@ std::string collapse_blanks(std::string_view text) {
   return out;
 }
 
+// True when `text` holds an entry that starts with `tag`: the tag as a word
+// of its own, followed by a capitalised word.
+bool has_entry(const std::string& text, const std::string& tag) {
+  const std::string word = " " + tag + " ";
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const std::size_t next = at + word.size();
+    if (next < text.size() && text[next] >= 'A' && text[next] <= 'Z') return true;
+  }
+  return false;
+}
+
 TEST(ManPage, RendersWithoutWarnings) {
   testing::TempDir scratch;
   const CommandResult groff = run_command({"groff", "-man", "-ww", "-z", kManPage}, scratch);
@@ -147,14 +157,14 @@ TEST(ManPage, QuotesTheProgramsTextsAndErrorNumbers) {
 
   for (std::string_view text : {palette::kNotJasc, palette::kBadVersion, palette::kBadCount, kPrompt,
                                 termination::message_text(0x8000), termination::message_text(0x8007),
-                                termination::message_text(0x800D)}) {
+                                termination::message_text(0x800D), termination::message_text(0x9801)}) {
     EXPECT_NE(page.find(collapse_blanks(text)), std::string::npos) << text;
   }
   // Each numbered error a user can meet is listed as its number and its text.
-  for (int number : {err::kIllegalFunctionCall, err::kOverflow, err::kTypeMismatch, err::kFileNotFound,
-                     err::kDiskFull, err::kInputPastEndOfFile, err::kBadFileName, err::kTooManyFiles,
-                     err::kDeviceUnavailable, err::kPermissionDenied, err::kPathFileAccessError,
-                     err::kPathNotFound}) {
+  for (int number : {err::kIllegalFunctionCall, err::kOverflow, err::kOutOfMemory, err::kTypeMismatch,
+                     err::kFileNotFound, err::kDiskFull, err::kInputPastEndOfFile, err::kBadFileName,
+                     err::kTooManyFiles, err::kDeviceUnavailable, err::kPermissionDenied,
+                     err::kPathFileAccessError, err::kPathNotFound}) {
     const std::string entry = std::to_string(number) + " " + std::string(termination::message_text(0x1000 + number));
     EXPECT_NE(page.find(" " + entry + " "), std::string::npos) << entry;
   }
@@ -164,8 +174,7 @@ TEST(ManPage, QuotesTheProgramsTextsAndErrorNumbers) {
   const std::string exit_section = page.substr(exit_status, page.find(" FILES ", exit_status) - exit_status);
   for (int code : {termination::kExitConverted, termination::kExitRejected, termination::kExitBreak,
                    termination::kExitStartupFailure}) {
-    EXPECT_TRUE(std::regex_search(exit_section, std::regex(" " + std::to_string(code) + " [A-Z]")))
-        << code << " in " << exit_section;
+    EXPECT_TRUE(has_entry(exit_section, std::to_string(code))) << code << " in " << exit_section;
   }
 }
 
@@ -216,14 +225,20 @@ TEST(DebianPackage, HoldsTheProgramTheManualAndItsDependencies) {
   }
   ASSERT_FALSE(deb.empty()) << cpack.out;
 
-  std::smatch version;
+  // The version the project states.
   const std::string lists = read_file(kSourceDir + "/CMakeLists.txt");
-  ASSERT_TRUE(std::regex_search(lists, version, std::regex(R"(project\(veldrask VERSION ([0-9.]+))")));
+  const std::string project = "project(veldrask VERSION ";
+  const std::size_t version_at = lists.find(project);
+  ASSERT_NE(version_at, std::string::npos);
+  const std::size_t version_from = version_at + project.size();
+  const std::string version =
+      lists.substr(version_from, lists.find_first_not_of("0123456789.", version_from) - version_from);
+  ASSERT_FALSE(version.empty());
 
   const CommandResult control = run_command({"dpkg-deb", "-f", deb}, scratch);
   ASSERT_EQ(control.status, 0) << control.err;
   EXPECT_NE(control.out.find("Package: veldrask\n"), std::string::npos) << control.out;
-  EXPECT_NE(control.out.find("Version: " + version[1].str() + "\n"), std::string::npos) << control.out;
+  EXPECT_NE(control.out.find("Version: " + version + "\n"), std::string::npos) << control.out;
   EXPECT_NE(control.out.find("Section: utils\n"), std::string::npos) << control.out;
   EXPECT_NE(control.out.find("Maintainer: "), std::string::npos) << control.out;
   EXPECT_NE(control.out.find("Description: "), std::string::npos) << control.out;
@@ -237,11 +252,30 @@ TEST(DebianPackage, HoldsTheProgramTheManualAndItsDependencies) {
     words >> name;
     depends.insert(name);
   }
-  // The C++ run time and the terminfo library are linked into the program;
-  // only the C library is needed beside it.
-  EXPECT_EQ(depends.count("libc6"), 1u) << depends_field.out;
-  for (const char* library : {"libstdc++6", "libtinfo6"}) {
-    EXPECT_EQ(depends.count(library), 0u) << library << " in " << depends_field.out;
+  // Exactly the packages of the shared libraries the program loads are named
+  // (the C library always; the others only where they are not linked in).
+  const CommandResult dynamic = run_command({"objdump", "-p", VELDRASK_BINARY}, scratch);
+  ASSERT_EQ(dynamic.status, 0) << dynamic.err;
+  std::set<std::string> needed;
+  std::istringstream dynamic_lines(dynamic.out);
+  for (std::string line; std::getline(dynamic_lines, line);) {
+    std::istringstream words(line);
+    std::string key;
+    std::string soname;
+    if (words >> key >> soname && key == "NEEDED") needed.insert(soname);
+  }
+  const std::map<std::string, std::string> package_of = {
+      {"libc.so.6", "libc6"},           {"libm.so.6", "libc6"},          {"libtinfo.so.6", "libtinfo6"},
+      {"libstdc++.so.6", "libstdc++6"}, {"libgcc_s.so.1", "libgcc-s1"},
+  };
+  std::set<std::string> wanted;
+  for (const std::string& soname : needed) {
+    if (package_of.count(soname) != 0) wanted.insert(package_of.at(soname));
+  }
+  EXPECT_EQ(wanted.count("libc6"), 1u) << dynamic.out;
+  for (const auto& [soname, package] : package_of) {
+    EXPECT_EQ(depends.count(package), wanted.count(package))
+        << package << " in " << depends_field.out << " for " << dynamic.out;
   }
 
   // The files, with their modes: an executable program and a readable page.
