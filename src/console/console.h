@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,6 +86,8 @@ class Screen {
 };
 
 class Renderer;
+class KeyDecoder;
+class KeyStream;
 
 class Console {
  public:
@@ -148,18 +151,49 @@ class Console {
   // Sends what changed on the model to the terminal.
   void present();
 
+  // --- Offered to the program's wiring ------------------------------------
+  // Called whenever a wait for the terminal was woken by the signal pipe;
+  // the hook drains the pipe and acts on the signals (it may end the run).
+  void set_signal_hook(std::function<void()> hook);
+  // The window size changed: reads it again, clears and redraws.
+  void handle_resize();
+  // The cursor the display had at start. On row 25 it is put on row 24 and
+  // the text area is scrolled once at the first screen operation.
+  void adopt_cursor(int row, int column);
+  // The bytes that put the terminal's colours, autowrap, cursor shape and
+  // visibility back, for a crash handler (empty without a terminal).
+  std::string terminal_restore_bytes() const;
+
   const Screen& screen() const { return screen_; }
 
  private:
+  void begin_screen_operation();
+  void screen_char(std::uint8_t code);   // put_char on the screen
   void place_on_screen(std::uint8_t code);
+  void screen_line_end_raw();
+  void scroll_rows();
+  void blank_screen();
   void stream_put_char(std::uint8_t code);
+  int write_column() const;
+  // Keys from the terminal: what it sent so far, decoded.
+  void pump_terminal();
+  std::optional<PcKey> next_terminal_key();
+  void wait_terminal(int timeout_ms);
+  std::optional<PcKey> read_redirected_byte();
 
   host::Streams& streams_;
   host::Terminal* terminal_;
   std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<KeyDecoder> decoder_;
+  std::unique_ptr<KeyStream> key_stream_;
+  std::deque<PcKey> ready_keys_;
   Screen screen_;
   int stream_column_ = 1;
   bool scroll_pending_ = false;        // the cursor started on row 25
+  bool report_after_cr_ = false;       // the last report byte was 13
+  int empty_polls_ = 0;                // poll_key calls in a row that found nothing
+  bool restored_ = false;
+  std::function<void()> signal_hook_;
   std::function<void()> input_end_handler_;
 };
 

@@ -13,6 +13,8 @@
 
 namespace veldrask::files {
 
+struct HostPath;
+
 inline constexpr int kMaxFullNameLength = 129;
 inline constexpr std::size_t kBufferSize = 512;
 inline constexpr int kDefaultRecordLength = -1;
@@ -53,21 +55,37 @@ class Channels {
   // Opens `name` on `channel` (1..255) for input or output (mode 1 or 2).
   void open_channel(std::string_view name, int channel, int record_length, int mode);
   // Closes each listed open channel in order; unopened numbers are skipped.
+  // An empty list closes every open channel. An output channel is flushed
+  // first; when that or the close fails, the channel is closed and released
+  // all the same before the error is raised.
   void close_channels(std::initializer_list<int> channels);
-  // Closes every open channel.
+  // Closes every open channel, in the order of their numbers.
   void close_all_channels();
   // The text's bytes, then 13 10. Raises 52 or 54 for a bad channel.
   void write_line_to_channel(int channel, std::string_view text);
 
   ChannelRecord* find_channel(int channel);
   // The next byte 0..255 of an input channel, or -1 at the end of the file.
+  // A byte 1Ah ends a disk file; once the end is met it is met on every read.
   int read_channel_byte(ChannelRecord& record);
+  // Steps back over the byte just delivered (one byte only).
   void unread_channel_byte(ChannelRecord& record);
 
   bool any_open() const { return !records_.empty(); }
 
  private:
+  struct FlushOutcome {
+    int error = 0;             // the numbered error, or 0
+    bool short_write = false;  // the disk took fewer bytes than asked
+  };
+
+  host::Handle open_for_input(const HostPath& place);
+  host::Handle open_for_output(const HostPath& place);
   void close_one(int channel);
+  // Closes the handle and releases the record, without a flush.
+  void discard(int channel);
+  FlushOutcome flush(ChannelRecord& record);
+  void store_byte(int channel, ChannelRecord& record, std::uint8_t byte);
 
   host::FileSystem& fs_;
   std::map<int, std::unique_ptr<ChannelRecord>> records_;

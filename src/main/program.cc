@@ -9,6 +9,7 @@
 #include "host/file_system.h"
 #include "host/posix_streams.h"
 #include "host/signals.h"
+#include "host/terminal.h"
 #include "main/main_flow.h"
 #include "termination/termination.h"
 
@@ -22,7 +23,15 @@ int main() {
   host::PosixStreams streams(signals.fd());
   const std::unique_ptr<host::FileSystem> fs = host::make_posix_file_system();
 
-  Runtime runtime(streams, *fs, nullptr);
+  const std::unique_ptr<host::Terminal> terminal = host::open_terminal(signals.fd());
+  if (terminal && terminal->saved_modes() != nullptr) {
+    // What a crash handler puts back: attributes, autowrap, the user's cursor
+    // shape and a visible cursor, then the modes found at start.
+    signals.set_crash_restore(terminal->modes_fd(), *terminal->saved_modes(),
+                              "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h");
+  }
+
+  Runtime runtime(streams, *fs, terminal.get());
   runtime.console.set_input_end_handler([&runtime] { runtime.termination.end_after_input_ran_out(); });
   auto on_signal = [&] {
     for (int signal_number : signals.take_pending()) {
@@ -32,12 +41,24 @@ int main() {
         case SIGQUIT:
         case SIGINT:
           runtime.termination.end_by_signal(signal_number);
+        case SIGWINCH:
+          runtime.console.handle_resize();
+          break;
+        case SIGTSTP:
+          // Stop with the terminal as the user had it; SIGCONT takes it over again.
+          runtime.console.restore();
+          raise(SIGSTOP);
+          break;
+        case SIGCONT:
+          runtime.console.resume();
+          break;
         default:
           break;
       }
     }
   };
   streams.set_signal_hook(on_signal);
+  runtime.console.set_signal_hook(on_signal);
 
   const termination::ProgramExit exit =
       termination::run_program(runtime.termination, [&runtime] { main_flow(runtime); });

@@ -10,6 +10,7 @@
 #include "host/fake_streams.h"
 #include "host/file_system.h"
 #include "support/temp_dir.h"
+#include "termination/error.h"
 #include "termination/termination.h"
 
 namespace veldrask {

@@ -1,0 +1,23 @@
+// The glyphs of the PC character set (code page 437), as the bytes that show
+// them on the user's terminal: UTF-8 in a UTF-8 locale, the locale's own
+// character where it has one, a near ASCII character elsewhere. No entry
+// holds a control byte, so no stored byte ever reaches the terminal as one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace veldrask::console {
+
+// The Unicode code point of each PC character (code 0 shows as a blank).
+std::uint32_t cp437_code_point(std::uint8_t code);
+// The ASCII stand-in of each PC character.
+char cp437_ascii(std::uint8_t code);
+
+using GlyphTable = std::array<std::string, 256>;
+
+// The glyph bytes for the character set `codeset` (nl_langinfo(CODESET)).
+GlyphTable build_glyph_table(const std::string& codeset);
+
+}  // namespace veldrask::console

@@ -1,0 +1,315 @@
+#include "console/keys.h"
+
+#include <algorithm>
+#include <array>
+
+namespace veldrask::console {
+
+namespace {
+
+constexpr std::uint8_t kEscByte = 0x1B;
+
+// PC scan codes of the US layout, for printable ASCII 32..126.
+constexpr std::array<std::uint8_t, 95> kPrintableScan = {
+    57, 2,  40, 4,  5,  6,  8,  40, 10, 11, 9,  13, 51, 12, 52, 53,  // ' '..'/'
+    11, 2,  3,  4,  5,  6,  7,  8,  9,  10, 39, 39, 51, 13, 52, 53,  // '0'..'?'
+    3,  30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24,  // '@'..'O'
+    25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, 26, 43, 27, 7,  12,  // 'P'..'_'
+    41, 30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24,  // '`'..'o'
+    25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, 26, 43, 27, 41,      // 'p'..'~'
+};
+
+struct ExtendedCodes {
+  std::uint8_t plain, shift, ctrl, alt;
+};
+
+// Indexed by ExtendedKey.
+constexpr ExtendedCodes kExtended[] = {
+    {scan::kUp, scan::kUp, scan::kCtrlUp, scan::kAltUp},
+    {scan::kDown, scan::kDown, scan::kCtrlDown, scan::kAltDown},
+    {scan::kRight, scan::kRight, scan::kCtrlRight, scan::kAltRight},
+    {scan::kLeft, scan::kLeft, scan::kCtrlLeft, scan::kAltLeft},
+    {scan::kHome, scan::kHome, scan::kCtrlHome, scan::kAltHome},
+    {scan::kEnd, scan::kEnd, scan::kCtrlEnd, scan::kAltEnd},
+    {scan::kInsert, scan::kInsert, scan::kCtrlInsert, scan::kAltInsert},
+    {scan::kDelete, scan::kDelete, scan::kCtrlDelete, scan::kAltDelete},
+    {scan::kPageUp, scan::kPageUp, scan::kCtrlPageUp, scan::kAltPageUp},
+    {scan::kPageDown, scan::kPageDown, scan::kCtrlPageDown, scan::kAltPageDown},
+    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},  {62, 87, 97, 107},
+    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110}, {66, 91, 101, 111},
+    {67, 92, 102, 112}, {68, 93, 103, 113},
+    {scan::kF11, scan::kShiftF11, scan::kCtrlF11, scan::kAltF11},
+    {scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12},
+};
+
+PcKey extended(std::uint8_t scan_code) { return PcKey{0, scan_code}; }
+
+// The final byte of CSI 1 ; m X and SS3 X forms.
+struct FinalByteKey {
+  char final;
+  ExtendedKey key;
+};
+constexpr FinalByteKey kFinalKeys[] = {
+    {'A', ExtendedKey::kUp},   {'B', ExtendedKey::kDown}, {'C', ExtendedKey::kRight},
+    {'D', ExtendedKey::kLeft}, {'H', ExtendedKey::kHome}, {'F', ExtendedKey::kEnd},
+    {'P', ExtendedKey::kF1},   {'Q', ExtendedKey::kF2},   {'R', ExtendedKey::kF3},
+    {'S', ExtendedKey::kF4},
+};
+
+// The number of CSI n ~ forms.
+struct TildeKey {
+  int number;
+  ExtendedKey key;
+};
+constexpr TildeKey kTildeKeys[] = {
+    {1, ExtendedKey::kHome},     {2, ExtendedKey::kInsert},  {3, ExtendedKey::kDelete},
+    {4, ExtendedKey::kEnd},      {5, ExtendedKey::kPageUp},  {6, ExtendedKey::kPageDown},
+    {7, ExtendedKey::kHome},     {8, ExtendedKey::kEnd},     {11, ExtendedKey::kF1},
+    {12, ExtendedKey::kF2},      {13, ExtendedKey::kF3},     {14, ExtendedKey::kF4},
+    {15, ExtendedKey::kF5},      {17, ExtendedKey::kF6},     {18, ExtendedKey::kF7},
+    {19, ExtendedKey::kF8},      {20, ExtendedKey::kF9},     {21, ExtendedKey::kF10},
+    {23, ExtendedKey::kF11},     {24, ExtendedKey::kF12},
+};
+
+void add(std::vector<KeyEntry>& table, std::string bytes, PcKey key) {
+  for (const KeyEntry& entry : table) {
+    if (entry.bytes == bytes) return;  // the earlier entry wins
+  }
+  table.push_back(KeyEntry{std::move(bytes), key});
+}
+
+void add_builtin_forms(std::vector<KeyEntry>& table) {
+  const std::string csi = "\x1b[";
+  const std::string ss3 = "\x1bO";
+  for (const FinalByteKey& f : kFinalKeys) {
+    const PcKey plain = extended_pc_key(f.key, 0);
+    add(table, ss3 + f.final, plain);
+    if (f.final < 'P') add(table, csi + f.final, plain);
+    for (int m = 2; m <= 8; ++m) {
+      add(table, csi + "1;" + std::to_string(m) + f.final, extended_pc_key(f.key, m - 1));
+    }
+  }
+  for (const TildeKey& t : kTildeKeys) {
+    const std::string number = std::to_string(t.number);
+    add(table, csi + number + "~", extended_pc_key(t.key, 0));
+    for (int m = 2; m <= 8; ++m) {
+      add(table, csi + number + ";" + std::to_string(m) + "~", extended_pc_key(t.key, m - 1));
+    }
+  }
+  add(table, csi + "Z", extended(scan::kTab));  // Shift-Tab
+  // The Linux console's F1..F5.
+  add(table, csi + "[A", extended(59));
+  add(table, csi + "[B", extended(60));
+  add(table, csi + "[C", extended(61));
+  add(table, csi + "[D", extended(62));
+  add(table, csi + "[E", extended(63));
+  // rxvt: Ctrl with the arrows and with Home and End, Shift with the arrows.
+  add(table, ss3 + "a", extended(scan::kCtrlUp));
+  add(table, ss3 + "b", extended(scan::kCtrlDown));
+  add(table, ss3 + "c", extended(scan::kCtrlRight));
+  add(table, ss3 + "d", extended(scan::kCtrlLeft));
+  add(table, csi + "a", extended(scan::kUp));
+  add(table, csi + "b", extended(scan::kDown));
+  add(table, csi + "c", extended(scan::kRight));
+  add(table, csi + "d", extended(scan::kLeft));
+  add(table, csi + "7^", extended(scan::kCtrlHome));
+  add(table, csi + "8^", extended(scan::kCtrlEnd));
+}
+
+// The end of a CSI or SS3 sequence that starts at bytes[2]: parameter bytes
+// 0x30..0x3F, intermediate bytes 0x20..0x2F, one final byte 0x40..0x7E.
+// Returns the length of the whole sequence, 0 when the bytes run out first,
+// -1 when a byte does not belong.
+int control_sequence_length(std::string_view bytes) {
+  std::size_t i = 2;
+  while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
+  while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;
+  if (i >= bytes.size()) return 0;
+  if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) return static_cast<int>(i + 1);
+  return -1;
+}
+
+}  // namespace
+
+PcKey extended_pc_key(ExtendedKey key, int modifiers) {
+  const ExtendedCodes& codes = kExtended[static_cast<int>(key)];
+  if ((modifiers & (kAlt | 8)) != 0) return extended(codes.alt);
+  if ((modifiers & kCtrl) != 0) return extended(codes.ctrl);
+  if ((modifiers & kShift) != 0) return extended(codes.shift);
+  return extended(codes.plain);
+}
+
+PcKey byte_key(std::uint8_t byte, std::uint8_t erase) {
+  if (byte == erase || byte == 127) return PcKey{8, scan::kBackspace};
+  switch (byte) {
+    case 0: return PcKey{0, scan::kCtrl2};
+    case 8: return PcKey{8, 35};    // Ctrl-H
+    case 9: return PcKey{9, scan::kTab};
+    case 10: return PcKey{10, 36};  // Ctrl-J
+    case 13: return PcKey{13, scan::kEnter};
+    case 27: return PcKey{27, scan::kEsc};
+    case 28: return PcKey{28, 43};  // Ctrl-backslash
+    case 29: return PcKey{29, 27};  // Ctrl-]
+    case 30: return PcKey{30, 7};   // Ctrl-^
+    case 31: return PcKey{31, 12};  // Ctrl-_
+    default: break;
+  }
+  if (byte < 32) return PcKey{byte, kPrintableScan['a' + byte - 1 - 32]};
+  if (byte < 127) return PcKey{byte, kPrintableScan[byte - 32]};
+  return PcKey{byte, 0};
+}
+
+std::optional<PcKey> alt_key(std::uint8_t byte) {
+  if (byte >= '1' && byte <= '9') return extended(static_cast<std::uint8_t>(scan::kAlt1 + byte - '1'));
+  switch (byte) {
+    case '0': return extended(129);
+    case '-': return extended(scan::kAltMinus);
+    case '=': return extended(scan::kAltEquals);
+    case 27: return extended(scan::kEsc);
+    case 13: return extended(scan::kEnter);
+    case 9: return extended(scan::kAltTab);
+    case 8:
+    case 127: return extended(scan::kBackspace);
+    default: break;
+  }
+  if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) {
+    return extended(kPrintableScan[(byte | 0x20) - 32]);
+  }
+  switch (byte) {
+    case '[': case ']': case ';': case '\'': case '`': case '\\': case ',': case '.': case '/':
+      return extended(kPrintableScan[byte - 32]);
+    default:
+      return std::nullopt;
+  }
+}
+
+const std::vector<TerminfoKey>& terminfo_key_names() {
+  static const std::vector<TerminfoKey> names = [] {
+    std::vector<TerminfoKey> list = {
+        {"kcub1", extended(scan::kLeft)},   {"kcuf1", extended(scan::kRight)},
+        {"kcuu1", extended(scan::kUp)},     {"kcud1", extended(scan::kDown)},
+        {"khome", extended(scan::kHome)},   {"kend", extended(scan::kEnd)},
+        {"kich1", extended(scan::kInsert)}, {"kdch1", extended(scan::kDelete)},
+        {"kpp", extended(scan::kPageUp)},   {"knp", extended(scan::kPageDown)},
+        {"kcbt", extended(scan::kTab)},     {"kLFT", extended(scan::kLeft)},
+        {"kRIT", extended(scan::kRight)},   {"kHOM", extended(scan::kHome)},
+        {"kEND", extended(scan::kEnd)},     {"kDC", extended(scan::kDelete)},
+        {"kIC", extended(scan::kInsert)},
+    };
+    static const char* const kFunctionNames[] = {"kf1", "kf2", "kf3", "kf4",  "kf5",  "kf6",
+                                                 "kf7", "kf8", "kf9", "kf10", "kf11", "kf12"};
+    for (int i = 0; i < 12; ++i) {
+      list.push_back({kFunctionNames[i],
+                      extended_pc_key(static_cast<ExtendedKey>(static_cast<int>(ExtendedKey::kF1) + i), 0)});
+    }
+    // Extended capabilities: the suffix is the xterm modifier parameter.
+    struct Named {
+      const char* stem;
+      ExtendedKey key;
+    };
+    static const Named kStems[] = {
+        {"kUP", ExtendedKey::kUp},     {"kDN", ExtendedKey::kDown},   {"kRIT", ExtendedKey::kRight},
+        {"kLFT", ExtendedKey::kLeft},  {"kHOM", ExtendedKey::kHome},  {"kEND", ExtendedKey::kEnd},
+        {"kIC", ExtendedKey::kInsert}, {"kDC", ExtendedKey::kDelete}, {"kPRV", ExtendedKey::kPageUp},
+        {"kNXT", ExtendedKey::kPageDown},
+    };
+    static const char* const kSuffixes[] = {"3", "5", "6", "7"};
+    static const int kModifiers[] = {kAlt, kCtrl, kCtrl | kShift, kCtrl | kAlt};
+    for (const Named& stem : kStems) {
+      for (int i = 0; i < 4; ++i) {
+        list.push_back({std::string(stem.stem) + kSuffixes[i], extended_pc_key(stem.key, kModifiers[i])});
+      }
+    }
+    return list;
+  }();
+  return names;
+}
+
+std::vector<KeyEntry> terminfo_key_entries(const std::function<std::string(const char*)>& lookup) {
+  std::vector<KeyEntry> entries;
+  for (const TerminfoKey& name : terminfo_key_names()) {
+    std::string bytes = lookup(name.name.c_str());
+    if (!bytes.empty()) add(entries, std::move(bytes), name.key);
+  }
+  return entries;
+}
+
+KeyDecoder::KeyDecoder(const std::vector<KeyEntry>& terminal_keys, std::uint8_t erase)
+    : erase_(erase) {
+  for (const KeyEntry& entry : terminal_keys) {
+    if (entry.bytes.size() >= 2 && static_cast<std::uint8_t>(entry.bytes[0]) == kEscByte) {
+      add(table_, entry.bytes, entry.key);
+    }
+  }
+  add_builtin_forms(table_);
+}
+
+KeyDecoder::Result KeyDecoder::decode(std::string_view bytes, bool final) const {
+  if (bytes.empty()) return {Status::kNeedMore, std::nullopt, 0};
+  const auto first = static_cast<std::uint8_t>(bytes[0]);
+  if (first != kEscByte) return {Status::kComplete, byte_key(first, erase_), 1};
+
+  const KeyEntry* longest = nullptr;
+  bool longer_possible = false;
+  for (const KeyEntry& entry : table_) {
+    if (bytes.size() >= entry.bytes.size()) {
+      if (bytes.substr(0, entry.bytes.size()) == entry.bytes &&
+          (longest == nullptr || entry.bytes.size() > longest->bytes.size())) {
+        longest = &entry;
+      }
+    } else if (entry.bytes.compare(0, bytes.size(), bytes) == 0) {
+      longer_possible = true;
+    }
+  }
+  if (longer_possible && !final) return {Status::kNeedMore, std::nullopt, 0};
+  if (longest != nullptr) {
+    return {Status::kComplete, longest->key, static_cast<int>(longest->bytes.size())};
+  }
+  if (bytes.size() == 1) {
+    return final ? Result{Status::kNotAKey, std::nullopt, 0} : Result{Status::kNeedMore, std::nullopt, 0};
+  }
+  const auto second = static_cast<std::uint8_t>(bytes[1]);
+  if (second == '[' || second == 'O') {
+    const int length = control_sequence_length(bytes);
+    if (length > 0) return {Status::kComplete, std::nullopt, length};
+    if (length == 0 && !final) return {Status::kNeedMore, std::nullopt, 0};
+    return {Status::kNotAKey, std::nullopt, 0};
+  }
+  if (const std::optional<PcKey> key = alt_key(second)) return {Status::kComplete, key, 2};
+  return {Status::kNotAKey, std::nullopt, 0};
+}
+
+void KeyStream::feed(std::string_view bytes, Clock::time_point now) {
+  if (bytes.empty()) return;
+  pending_.append(bytes);
+  last_byte_ = now;
+}
+
+std::optional<PcKey> KeyStream::take(Clock::time_point now) {
+  while (!pending_.empty()) {
+    const bool final = now - last_byte_ >= kEscDelay;
+    const KeyDecoder::Result result = decoder_.decode(pending_, final);
+    switch (result.status) {
+      case KeyDecoder::Status::kNeedMore:
+        return std::nullopt;
+      case KeyDecoder::Status::kNotAKey: {
+        const PcKey key = byte_key(static_cast<std::uint8_t>(pending_[0]), decoder_.erase());
+        pending_.erase(0, 1);
+        return key;
+      }
+      case KeyDecoder::Status::kComplete:
+        pending_.erase(0, static_cast<std::size_t>(result.used));
+        if (result.key) return result.key;
+        break;  // a swallowed sequence
+    }
+  }
+  return std::nullopt;
+}
+
+int KeyStream::milliseconds_to_deadline(Clock::time_point now) const {
+  if (pending_.empty()) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_byte_ + kEscDelay - now);
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)) + 1;
+}
+
+}  // namespace veldrask::console

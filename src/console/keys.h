@@ -1,0 +1,168 @@
+// What a terminal sends when a key is pressed, turned into PC keys.
+//
+// A KeyDecoder holds a table of {bytes, PcKey}: the key strings of the
+// terminal's terminfo entry first, then the common xterm forms (CSI n ; m ~,
+// CSI 1 ; m X, SS3 X, with the modifier m - 1 a bit set of 1 Shift, 2 Alt,
+// 4 Ctrl), the usual aliases for Home and End, the Linux console's function
+// keys and a few rxvt forms. Single bytes are keys of their own; Esc before
+// a byte is Alt with that key. Any other complete CSI or SS3 sequence
+// (bracketed paste marks, reports) is swallowed.
+//
+// A KeyStream feeds bytes through the decoder as they arrive and owns the
+// Esc delay: bytes that could still grow into a sequence are held until
+// the delay has passed since the last byte arrived.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+
+namespace veldrask::console {
+
+// PC scan codes of the keys the decoder produces.
+namespace scan {
+inline constexpr std::uint8_t kEsc = 1;
+inline constexpr std::uint8_t kCtrl2 = 3;
+inline constexpr std::uint8_t kBackspace = 14;
+inline constexpr std::uint8_t kTab = 15;           // also Shift-Tab, with code 0
+inline constexpr std::uint8_t kEnter = 28;
+inline constexpr std::uint8_t kF1 = 59;            // F1..F10: 59..68
+inline constexpr std::uint8_t kHome = 71;
+inline constexpr std::uint8_t kUp = 72;
+inline constexpr std::uint8_t kPageUp = 73;
+inline constexpr std::uint8_t kLeft = 75;
+inline constexpr std::uint8_t kRight = 77;
+inline constexpr std::uint8_t kEnd = 79;
+inline constexpr std::uint8_t kDown = 80;
+inline constexpr std::uint8_t kPageDown = 81;
+inline constexpr std::uint8_t kInsert = 82;
+inline constexpr std::uint8_t kDelete = 83;
+inline constexpr std::uint8_t kShiftF1 = 84;       // ..93
+inline constexpr std::uint8_t kCtrlF1 = 94;        // ..103
+inline constexpr std::uint8_t kAltF1 = 104;        // ..113
+inline constexpr std::uint8_t kCtrlLeft = 115;
+inline constexpr std::uint8_t kCtrlRight = 116;
+inline constexpr std::uint8_t kCtrlEnd = 117;
+inline constexpr std::uint8_t kCtrlPageDown = 118;
+inline constexpr std::uint8_t kCtrlHome = 119;
+inline constexpr std::uint8_t kAlt1 = 120;         // Alt-1..Alt-9, Alt-0: 120..129
+inline constexpr std::uint8_t kAltMinus = 130;
+inline constexpr std::uint8_t kAltEquals = 131;
+inline constexpr std::uint8_t kCtrlPageUp = 132;
+inline constexpr std::uint8_t kF11 = 133;
+inline constexpr std::uint8_t kF12 = 134;
+inline constexpr std::uint8_t kShiftF11 = 135;
+inline constexpr std::uint8_t kShiftF12 = 136;
+inline constexpr std::uint8_t kCtrlF11 = 137;
+inline constexpr std::uint8_t kCtrlF12 = 138;
+inline constexpr std::uint8_t kAltF11 = 139;
+inline constexpr std::uint8_t kAltF12 = 140;
+inline constexpr std::uint8_t kCtrlUp = 141;
+inline constexpr std::uint8_t kCtrlDown = 145;
+inline constexpr std::uint8_t kCtrlInsert = 146;
+inline constexpr std::uint8_t kCtrlDelete = 147;
+inline constexpr std::uint8_t kAltHome = 151;
+inline constexpr std::uint8_t kAltUp = 152;
+inline constexpr std::uint8_t kAltPageUp = 153;
+inline constexpr std::uint8_t kAltLeft = 155;
+inline constexpr std::uint8_t kAltRight = 157;
+inline constexpr std::uint8_t kAltEnd = 159;
+inline constexpr std::uint8_t kAltDown = 160;
+inline constexpr std::uint8_t kAltPageDown = 161;
+inline constexpr std::uint8_t kAltInsert = 162;
+inline constexpr std::uint8_t kAltDelete = 163;
+inline constexpr std::uint8_t kAltTab = 165;
+}  // namespace scan
+
+// Modifier bits of the xterm forms (the parameter minus 1).
+inline constexpr int kShift = 1;
+inline constexpr int kAlt = 2;
+inline constexpr int kCtrl = 4;
+
+// The extended keys with modifiers.
+enum class ExtendedKey {
+  kUp, kDown, kRight, kLeft, kHome, kEnd, kInsert, kDelete, kPageUp, kPageDown,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+};
+// The PC key of an extended key with the modifier bits held (Alt before
+// Ctrl before Shift when several are).
+PcKey extended_pc_key(ExtendedKey key, int modifiers);
+
+// The PC key of one byte typed on its own. `erase` is the terminal's erase
+// byte: it, 127 and 8 are all Backspace's code 8.
+PcKey byte_key(std::uint8_t byte, std::uint8_t erase);
+// The PC key of Esc followed by `byte` (Alt with that key), if there is one.
+std::optional<PcKey> alt_key(std::uint8_t byte);
+
+struct KeyEntry {
+  std::string bytes;
+  PcKey key;
+};
+
+// The terminfo capabilities naming keys, with the key each one stands for.
+struct TerminfoKey {
+  std::string name;
+  PcKey key;
+};
+const std::vector<TerminfoKey>& terminfo_key_names();
+// Table entries from the terminal's key strings: `lookup` gives the string
+// of a capability name, empty when the entry lacks it.
+std::vector<KeyEntry> terminfo_key_entries(const std::function<std::string(const char*)>& lookup);
+
+class KeyDecoder {
+ public:
+  // `terminal_keys` (usually terminfo_key_entries) come before the built-in
+  // forms; entries that do not start with Esc are left out.
+  KeyDecoder(const std::vector<KeyEntry>& terminal_keys, std::uint8_t erase);
+
+  enum class Status {
+    kComplete,  // `used` bytes make `key` (no key: a swallowed sequence)
+    kNeedMore,  // the bytes may still grow into a sequence
+    kNotAKey,   // the first byte stands alone (a lone Esc)
+  };
+  struct Result {
+    Status status;
+    std::optional<PcKey> key;
+    int used = 0;
+  };
+  // `final`: no more bytes will come for this sequence (the Esc delay has
+  // passed), so the answer is never kNeedMore.
+  Result decode(std::string_view bytes, bool final = false) const;
+
+  const std::vector<KeyEntry>& table() const { return table_; }
+  std::uint8_t erase() const { return erase_; }
+
+ private:
+  std::vector<KeyEntry> table_;
+  std::uint8_t erase_;
+};
+
+class KeyStream {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kEscDelay{40};
+
+  explicit KeyStream(const KeyDecoder& decoder) : decoder_(decoder) {}
+
+  void feed(std::string_view bytes, Clock::time_point now);
+  // The next whole key, if there is one by `now`.
+  std::optional<PcKey> take(Clock::time_point now);
+  // Milliseconds until held bytes become keys on their own; -1 when nothing
+  // is held.
+  int milliseconds_to_deadline(Clock::time_point now) const;
+  bool empty() const { return pending_.empty(); }
+  void clear() { pending_.clear(); }
+
+ private:
+  const KeyDecoder& decoder_;
+  std::string pending_;
+  Clock::time_point last_byte_{};
+};
+
+}  // namespace veldrask::console

@@ -1,0 +1,237 @@
+#include "console/line_editor_state.h"
+
+#include <algorithm>
+
+namespace veldrask::console::editing {
+
+namespace {
+
+// Control codes 1..31 (index = code). Esc (27) counts as Ctrl-U.
+constexpr Action kControlActions[32] = {
+    Action::ignore,         // 0: never looked up here
+    Action::store,          // 1 Ctrl-A
+    Action::word_left,      // 2 Ctrl-B
+    Action::user_break,     // 3 Ctrl-C
+    Action::store,          // 4 Ctrl-D
+    Action::delete_to_end,  // 5 Ctrl-E
+    Action::word_right,     // 6 Ctrl-F
+    Action::bell,           // 7 Ctrl-G
+    Action::backspace,      // 8 Ctrl-H
+    Action::tab,            // 9 Ctrl-I
+    Action::overwrite,      // 10 Ctrl-J
+    Action::home,           // 11 Ctrl-K
+    Action::bell,           // 12 Ctrl-L
+    Action::accept,         // 13 Ctrl-M
+    Action::end,            // 14 Ctrl-N
+    Action::store,          // 15 Ctrl-O
+    Action::store,          // 16 Ctrl-P
+    Action::store,          // 17 Ctrl-Q
+    Action::toggle_insert,  // 18 Ctrl-R
+    Action::store,          // 19 Ctrl-S
+    Action::no_effect,      // 20 Ctrl-T
+    Action::erase_line,     // 21 Ctrl-U
+    Action::store,          // 22 Ctrl-V
+    Action::store,          // 23 Ctrl-W
+    Action::store,          // 24 Ctrl-X
+    Action::store,          // 25 Ctrl-Y
+    Action::store,          // 26 Ctrl-Z
+    Action::erase_line,     // 27 Esc
+    Action::right,          // 28 Ctrl-backslash
+    Action::left,           // 29 Ctrl-]
+    Action::bell,           // 30 Ctrl-^
+    Action::bell,           // 31 Ctrl-_
+};
+
+constexpr std::uint8_t kIgnoredCharacter = 253;
+constexpr std::uint8_t kStoredForNul = 254;
+
+bool in(int value, int low, int high) { return value >= low && value <= high; }
+
+Action extended_action(std::uint8_t scan) {
+  switch (scan) {
+    case 71: return Action::home;
+    case 79: return Action::end;
+    case 75: return Action::left;
+    case 77: return Action::right;
+    case 115: return Action::word_left;
+    case 116: return Action::word_right;
+    case 117: return Action::delete_to_end;
+    case 82: return Action::toggle_insert;
+    case 83: return Action::delete_char;
+    default: break;
+  }
+  // Shift-Tab, Alt with letters, digits, minus and equals, Up, Down, PgUp,
+  // PgDn, the F keys with Shift, Ctrl or Alt, Ctrl-PrtSc, Ctrl-Home,
+  // Ctrl-PgUp, Ctrl-PgDn and Ctrl-2 ring the bell.
+  const int s = scan;
+  if (s == 3 || s == 15 || in(s, 16, 25) || in(s, 30, 38) || in(s, 44, 50) || s == 72 || s == 73 ||
+      s == 80 || s == 81 || in(s, 84, 114) || s == 118 || s == 119 || in(s, 120, 132) ||
+      in(s, 135, 140)) {
+    return Action::bell;
+  }
+  // F1..F12 and everything else do nothing.
+  return Action::ignore;
+}
+
+KeyAction control_or_character(std::uint8_t code) {
+  if (code >= 32) return {Action::store, code};
+  const Action action = kControlActions[code];
+  return {action, action == Action::store ? code : std::uint8_t{0}};
+}
+
+}  // namespace
+
+KeyAction classify_key(PcKey key) {
+  const std::uint8_t code = key.char_code;
+  if (code == 0) {
+    if (key.scan_code == 0) return {Action::user_break, 0};   // Ctrl-Break
+    return {extended_action(key.scan_code), 0};
+  }
+  if ((code == 224 || code == 240) && key.scan_code != 0) return {extended_action(key.scan_code), 0};
+  if (code == kIgnoredCharacter) return {Action::ignore, 0};
+  return control_or_character(code);
+}
+
+KeyAction classify_stdin_byte(std::uint8_t byte) {
+  if (byte == 0) return {Action::store, kStoredForNul};
+  return control_or_character(byte);
+}
+
+bool is_word_byte(std::uint8_t byte) {
+  return in(byte, '0', '9') || in(byte, 'A', 'Z') || in(byte, 'a', 'z');
+}
+
+Redraw LineState::apply(KeyAction key) {
+  switch (key.action) {
+    case Action::ignore:
+    case Action::no_effect:
+      return {};
+    case Action::bell:
+      return {Redraw::kNothing, 0, true};
+    case Action::store:
+      return store(std::string_view(reinterpret_cast<const char*>(&key.byte), 1));
+    case Action::backspace:
+      return backspace();
+    case Action::delete_char:
+      return delete_char();
+    case Action::tab:
+      return tab();
+    case Action::erase_line:
+      return erase_line();
+    case Action::delete_to_end:
+      return delete_to_end();
+    case Action::home:
+      set_overwrite();
+      home();
+      return {};
+    case Action::end:
+      set_overwrite();
+      end();
+      return {};
+    case Action::left:
+      set_overwrite();
+      left();
+      return {};
+    case Action::right:
+      return right();
+    case Action::word_left:
+      set_overwrite();
+      word_left();
+      return {};
+    case Action::word_right:
+      set_overwrite();
+      word_right();
+      return {};
+    case Action::toggle_insert:
+      toggle_insert();
+      return {};
+    case Action::accept:
+    case Action::overwrite:
+    case Action::user_break:
+      set_overwrite();
+      return {};
+  }
+  return {};
+}
+
+Redraw LineState::store(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int count = static_cast<int>(bytes.size());
+  const int new_length = insert_ ? length() + count : std::max(length(), position_ + count);
+  if (new_length > kMaxLineLength) return {Redraw::kNothing, 0, true};
+  const int from = position_;
+  if (insert_) {
+    text_.insert(static_cast<std::size_t>(position_), bytes);
+  } else {
+    text_.replace(static_cast<std::size_t>(position_),
+                  std::min<std::size_t>(bytes.size(), text_.size() - static_cast<std::size_t>(position_)), bytes);
+  }
+  position_ += count;
+  return {from, 0, false};
+}
+
+Redraw LineState::remove(int at) {
+  text_.erase(static_cast<std::size_t>(at), 1);
+  return {at, 1, false};
+}
+
+Redraw LineState::backspace() {
+  if (text_.empty()) return {};
+  if (position_ == 0) return remove(0);
+  --position_;
+  return remove(position_);
+}
+
+Redraw LineState::delete_char() {
+  if (position_ >= length()) return {};
+  return remove(position_);
+}
+
+Redraw LineState::tab() {
+  const int blanks = 8 - position_ % 8;
+  return store(std::string(static_cast<std::size_t>(blanks), ' '));
+}
+
+Redraw LineState::erase_line() {
+  set_overwrite();
+  const int lost = length();
+  text_.clear();
+  position_ = 0;
+  if (lost == 0) return {};
+  return {0, lost, false};
+}
+
+Redraw LineState::delete_to_end() {
+  set_overwrite();
+  const int lost = length() - position_;
+  if (lost == 0) return {};
+  text_.erase(static_cast<std::size_t>(position_));
+  return {position_, lost, false};
+}
+
+Redraw LineState::right() {
+  set_overwrite();
+  if (position_ < length()) {
+    ++position_;
+    return {};
+  }
+  return store(" ");
+}
+
+void LineState::left() {
+  if (position_ > 0) --position_;
+}
+
+void LineState::word_left() {
+  auto byte_before = [this](int p) { return static_cast<std::uint8_t>(text_[static_cast<std::size_t>(p - 1)]); };
+  while (position_ > 0 && !is_word_byte(byte_before(position_))) --position_;
+  while (position_ > 0 && is_word_byte(byte_before(position_))) --position_;
+}
+
+void LineState::word_right() {
+  auto byte_at = [this](int p) { return static_cast<std::uint8_t>(text_[static_cast<std::size_t>(p)]); };
+  while (position_ < length() && is_word_byte(byte_at(position_))) ++position_;
+  while (position_ < length() && !is_word_byte(byte_at(position_))) ++position_;
+}
+
+}  // namespace veldrask::console::editing

@@ -1,0 +1,108 @@
+// The line editor's logic without any I/O: how a key is classed, and what each
+// editing operation does to the line, the editing position and the insert
+// flag. Every operation reports what has to be drawn again; the driver in
+// line_editor.cc does the drawing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/line_editor.h"
+
+namespace veldrask::console::editing {
+
+// What a key asks the editor to do.
+enum class Action {
+  ignore,         // nothing, no sound (F1..F12, unused scan codes, code 253)
+  bell,           // the bell, nothing else
+  store,          // stores `byte`
+  accept,         // Enter, Ctrl-M
+  backspace,      // Backspace, Ctrl-H
+  delete_char,    // Del
+  tab,            // Tab, Ctrl-I
+  erase_line,     // Esc, Ctrl-U
+  delete_to_end,  // Ctrl-End, Ctrl-E
+  home,           // Home, Ctrl-K
+  end,            // End, Ctrl-N
+  left,           // Left, Ctrl-]
+  right,          // Right, Ctrl-\ (types a blank at the end)
+  word_left,      // Ctrl-Left, Ctrl-B
+  word_right,     // Ctrl-Right, Ctrl-F
+  toggle_insert,  // Ins, Ctrl-R
+  overwrite,      // Ctrl-J, Ctrl-Enter: back to overwrite mode only
+  no_effect,      // Ctrl-T
+  user_break,     // Ctrl-C, Ctrl-Break
+};
+
+struct KeyAction {
+  Action action = Action::ignore;
+  std::uint8_t byte = 0;   // the byte of a store
+  bool operator==(const KeyAction&) const = default;
+};
+
+// A key as the keyboard delivers it: control codes 1..31, characters, the
+// extended keys (character code 0, 224 or 240 with a scan code) and
+// Ctrl-Break (0 with scan code 0).
+KeyAction classify_key(PcKey key);
+
+// A byte of a redirected standard input: the key with that code, except that
+// byte 0 is stored as 254.
+KeyAction classify_stdin_byte(std::uint8_t byte);
+
+// Bytes 0-9, A-Z and a-z: what the word moves step over.
+bool is_word_byte(std::uint8_t byte);
+
+// What an operation changed on the line.
+struct Redraw {
+  static constexpr int kNothing = -1;
+  int from = kNothing;   // first position whose byte changed, or kNothing
+  int blanks = 0;        // how many bytes the line lost (blanks to draw after it)
+  bool bell = false;     // refused: the bell sounds, nothing changed
+
+  bool changed() const { return from != kNothing; }
+  bool operator==(const Redraw&) const = default;
+};
+
+// The edited line: at most kMaxLineLength bytes, an editing position from 0
+// to the length, and the insert flag (off: overwrite mode).
+class LineState {
+ public:
+  const std::string& text() const { return text_; }
+  int length() const { return static_cast<int>(text_.size()); }
+  int position() const { return position_; }
+  bool insert_mode() const { return insert_; }
+
+  // Applies one key's action (accept and user_break only switch insert mode
+  // off, as those keys do; their real work belongs to the driver).
+  Redraw apply(KeyAction key);
+
+  // Stores the bytes at the editing position as typed: replacing the bytes
+  // there in overwrite mode, pushing them right in insert mode. Refused
+  // whole, with the bell, when the line would pass kMaxLineLength bytes.
+  Redraw store(std::string_view bytes);
+
+  Redraw backspace();
+  Redraw delete_char();
+  Redraw tab();
+  Redraw erase_line();
+  Redraw delete_to_end();
+  Redraw right();
+  void home() { position_ = 0; }
+  void end() { position_ = length(); }
+  void left();
+  void word_left();
+  void word_right();
+  void toggle_insert() { insert_ = !insert_; }
+  void set_overwrite() { insert_ = false; }
+
+ private:
+  Redraw remove(int at);
+
+  std::string text_;
+  int position_ = 0;
+  bool insert_ = false;
+};
+
+}  // namespace veldrask::console::editing

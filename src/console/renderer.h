@@ -1,0 +1,122 @@
+// Draws the screen model on the user's terminal.
+//
+// The renderer keeps the frame it last sent (what the terminal shows, as far
+// as it knows) and, on present(), sends only the cells that differ, in one
+// write(). It knows where the terminal's cursor is, or that it does not,
+// and moves it the cheapest way the terminal offers. Colours are sent only
+// when they change. Autowrap is off while the program draws, so writing the
+// last column or the bottom-right cell never makes the terminal wrap or
+// scroll; it is back on after restore().
+//
+// The 80 x 25 screen occupies the terminal's top-left corner: a terminal of
+// 24 rows shows rows 1..24, a smaller one the rows around the cursor, a
+// narrower one the left columns.
+//
+// Sequences used, all from the terminal's terminfo entry (or xterm-like
+// defaults): cup, cuu1, cud1, cuf1, cub1, cuu, cud, cuf, cub, hpa, vpa, cr
+// to move; clear, el to erase; sgr0, setaf, setab, bold, blink for colours;
+// civis, cnorm for the cursor, with DECSCUSR (CSI n SP q) where the entry
+// has Ss and CSI ? n c on the Linux console for its shape; smam, rmam for
+// autowrap; bel for the bell.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/capabilities.h"
+#include "console/console.h"
+#include "console/glyphs.h"
+#include "host/terminal.h"
+
+namespace veldrask::console {
+
+class Renderer {
+ public:
+  Renderer(host::Terminal& terminal, Capabilities capabilities, GlyphTable glyphs);
+  // The capabilities of the terminal's own type and the glyphs of its locale.
+  static std::unique_ptr<Renderer> for_terminal(host::Terminal& terminal);
+
+  // Sends what differs between the terminal and `screen`.
+  void present(const Screen& screen);
+  // The bell goes out with the next present.
+  void ring_bell() { bell_pending_ = true; }
+  // Presents `screen`, then puts back what the program changed: colours,
+  // autowrap, the cursor shape, and the cursor shown where the screen's
+  // cursor stands. A later present takes the terminal over again.
+  void restore(const Screen& screen);
+  // The terminal's contents and state are unknown (after a stop, or when
+  // another program may have drawn): the next present redraws everything.
+  void invalidate();
+  // Reads the window size again; the next present clears and redraws.
+  void resize();
+
+  // What restore() sends to put the terminal's state back, for a handler
+  // that cannot run the renderer.
+  std::string restore_sequence() const;
+
+  const Capabilities& capabilities() const { return caps_; }
+  host::TerminalSize size() const { return size_; }
+  // The screen row shown on the terminal's first row.
+  int top_row() const { return top_; }
+
+ private:
+  struct Pen {
+    int foreground = -1;   // ANSI colour number; -1 the terminal's default
+    int background = -1;
+    bool bold = false;
+    bool blink = false;
+    bool operator==(const Pen&) const = default;
+  };
+  // A cell as the terminal shows it; attribute kDefaultColors after an
+  // erase in the terminal's own colours.
+  struct FrontCell {
+    std::uint8_t code = ' ';
+    std::uint16_t attribute = kDefaultColors;
+  };
+  static constexpr std::uint16_t kDefaultColors = 0x100;
+
+  void update_viewport(const Screen& screen);
+  void clear_all(const Screen& screen);
+  void draw_row(const Screen& screen, int terminal_row);
+  void put_cell(int terminal_row, int column, Cell cell);
+  void move_to(int row, int column);
+  std::string best_move(int row, int column) const;
+  void set_pen(std::uint8_t attribute);
+  Pen pen_for(std::uint8_t attribute) const;
+  void place_cursor(const Screen& screen);
+  std::string shape_sequence(CursorShape shape) const;
+  std::string shape_reset() const;
+  bool has_colour() const;
+  bool erase_fills_background() const;
+  bool looks_same(FrontCell front, Cell back) const;
+  bool pen_draws_like(Cell cell) const;
+  FrontCell& front(int terminal_row, int column) { return front_[(terminal_row - 1) * kColumns + column - 1]; }
+  int model_row(int terminal_row) const { return top_ + terminal_row - 1; }
+
+  host::Terminal& terminal_;
+  Capabilities caps_;
+  GlyphTable glyphs_;
+  host::TerminalSize size_;
+  int top_ = 1;
+  int view_rows_ = kRows;
+  int view_columns_ = kColumns;
+  std::vector<FrontCell> front_;
+  bool frame_valid_ = false;     // front_ is what the terminal shows
+  bool taken_over_ = false;      // autowrap is off
+  Pen pen_;
+  bool pen_known_ = false;
+  std::uint16_t pen_attribute_ = kDefaultColors;
+  int cursor_row_ = 1;
+  int cursor_column_ = 1;
+  bool cursor_known_ = false;
+  int cursor_visible_ = -1;      // -1 unknown, 0 hidden, 1 shown
+  CursorShape shape_sent_{};
+  bool shape_known_ = false;
+  bool shape_touched_ = false;   // a shape was sent since the last restore
+  bool bell_pending_ = false;
+  std::string out_;
+};
+
+}  // namespace veldrask::console

@@ -1,0 +1,196 @@
+// Full file names: drive, directory and 8.3 parts, upper-cased.
+#include <string>
+#include <vector>
+
+#include "files/files.h"
+#include "termination/error.h"
+
+namespace veldrask::files {
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The eleven characters that no part may hold, beside those below 20h.
+bool is_refused(unsigned char c) {
+  switch (c) {
+    case 0x22: case 0x2B: case 0x2C: case 0x3A: case 0x3B: case 0x3C:
+    case 0x3D: case 0x3E: case 0x5B: case 0x5D: case 0x7C:
+      return true;
+    default:
+      return c < 0x20;
+  }
+}
+
+enum class PartKind { empty, dot, dot_dot, named };
+
+// Builds the text of a full name one character at a time, keeping where each
+// finished part starts so that "." and ".." parts can be taken out again.
+class NameBuilder {
+ public:
+  explicit NameBuilder(char drive) {
+    text_.push_back(drive);
+    text_.push_back(':');
+  }
+
+  // The current directory, already in "\" form, written after the root.
+  void write_directory(std::string_view directory) {
+    append('\\');
+    start_root();
+    for (const char c : directory) {
+      append(c);
+      if (c == '\\') finish_part();
+    }
+    if (text_.back() != '\\') {
+      append('\\');
+      finish_part();
+    }
+  }
+
+  void add(char typed) {
+    const char c = to_upper(typed);
+    append(c);
+    if (!root_started_) {
+      // The name is absolute: its first character is the root's separator.
+      start_root();
+      return;
+    }
+    if (is_separator(c)) {
+      finish_part();
+      return;
+    }
+    if (c == '.') {
+      switch (kind_) {
+        case PartKind::empty: kind_ = PartKind::dot; return;
+        case PartKind::dot: kind_ = PartKind::dot_dot; return;
+        case PartKind::dot_dot: raise_error(err::kBadFileName);
+        case PartKind::named:
+          if (in_extension_) raise_error(err::kBadFileName);
+          in_extension_ = true;
+          extension_length_ = 0;
+          return;
+      }
+    }
+    if (is_refused(static_cast<unsigned char>(c)) || kind_ == PartKind::dot ||
+        kind_ == PartKind::dot_dot) {
+      raise_error(err::kBadFileName);
+    }
+    if (c == '*' || c == '?') wild_ = true;
+    kind_ = PartKind::named;
+    if (!in_extension_) {
+      if (main_length_ < 8) {
+        ++main_length_;
+        return;
+      }
+      // A ninth character of a main name starts the extension.
+      text_.insert(text_.size() - 1, 1, '.');
+      check_length();
+      in_extension_ = true;
+      extension_length_ = 1;
+      return;
+    }
+    if (extension_length_ < 3) {
+      ++extension_length_;
+    } else {
+      text_.pop_back();
+    }
+  }
+
+  FullFileName finish() {
+    // A last part "." or ".." goes as it would before a separator; the
+    // separator in front of it stays.
+    resolve_special_part();
+    return {text_, wild_};
+  }
+
+ private:
+  void append(char c) {
+    text_.push_back(c);
+    check_length();
+  }
+
+  void check_length() const {
+    if (text_.size() > static_cast<std::size_t>(kMaxFullNameLength)) raise_error(err::kBadFileName);
+  }
+
+  void start_root() {
+    root_started_ = true;
+    start_part();
+  }
+
+  void start_part() {
+    part_start_ = text_.size();
+    kind_ = PartKind::empty;
+    main_length_ = 0;
+    in_extension_ = false;
+    extension_length_ = 0;
+    wild_ = false;
+  }
+
+  // The part that ends with the separator just appended.
+  void finish_part() {
+    if (!resolve_special_part()) part_starts_.push_back(part_start_);
+    start_part();
+  }
+
+  // Takes out a "." part, or a ".." part with the part before it, with
+  // whatever follows them. False when the current part is an ordinary one.
+  bool resolve_special_part() {
+    if (kind_ == PartKind::dot) {
+      text_.erase(part_start_);
+      return true;
+    }
+    if (kind_ == PartKind::dot_dot) {
+      if (part_starts_.empty()) raise_error(err::kBadFileName);   // above the root
+      text_.erase(part_starts_.back());
+      part_starts_.pop_back();
+      return true;
+    }
+    return false;
+  }
+
+  std::string text_;
+  bool root_started_ = false;
+  std::vector<std::size_t> part_starts_;   // the finished parts after the root
+  std::size_t part_start_ = 0;
+  PartKind kind_ = PartKind::empty;
+  int main_length_ = 0;
+  bool in_extension_ = false;
+  int extension_length_ = 0;
+  bool wild_ = false;
+};
+
+// The current directory of drive C: the host's working directory, with "\"
+// between its parts and no separator at either end.
+std::string current_directory_of_c(host::FileSystem& fs) {
+  const host::Result<std::string> directory = fs.current_directory();
+  if (!directory.ok()) raise_error(err::kDeviceUnavailable);
+  std::string out;
+  for (const char c : directory.value) out.push_back(c == '/' ? '\\' : c);
+  const std::size_t first = out.find_first_not_of('\\');
+  if (first == std::string::npos) return {};
+  out.erase(0, first);
+  while (out.back() == '\\') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+FullFileName build_full_file_name(host::FileSystem& fs, std::string_view name) {
+  char drive = 'C';
+  if (name.size() >= 2 && name[1] == ':') {
+    drive = to_upper(name[0]);
+    name.remove_prefix(2);
+  }
+  NameBuilder builder(drive);
+  if (name.empty() || !is_separator(name[0])) {
+    // Only drive C: has a current directory.
+    if (drive != 'C') raise_error(err::kDeviceUnavailable);
+    builder.write_directory(current_directory_of_c(fs));
+  }
+  for (const char c : name) builder.add(c);
+  return builder.finish();
+}
+
+}  // namespace veldrask::files

@@ -1,0 +1,290 @@
+#include "host/fake_file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+
+namespace veldrask::host {
+
+struct FakeFileSystem::Node {
+  EntryKind kind = EntryKind::regular;
+  unsigned mode = 0644;
+  std::string data;
+  std::map<std::string, std::shared_ptr<Node>> children;
+};
+
+namespace {
+
+std::vector<std::string> split(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char c : path) {
+    if (c == '/') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part.push_back(c);
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+}  // namespace
+
+FakeFileSystem::FakeFileSystem() : root_(std::make_shared<Node>()) {
+  root_->kind = EntryKind::directory;
+  root_->mode = 0755;
+}
+
+FakeFileSystem::~FakeFileSystem() = default;
+
+std::vector<std::string> FakeFileSystem::absolute_parts(const std::string& path) const {
+  std::vector<std::string> parts;
+  if (path.empty() || path[0] != '/') parts = working_directory_;
+  for (const std::string& part : split(path)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  return parts;
+}
+
+FakeFileSystem::Lookup FakeFileSystem::look_up(const std::string& path) const {
+  const std::vector<std::string> parts = absolute_parts(path);
+  Lookup lookup;
+  if (parts.empty()) {
+    lookup.node = root_;
+    return lookup;
+  }
+  std::shared_ptr<Node> folder = root_;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    const auto it = folder->children.find(parts[i]);
+    if (it == folder->children.end()) {
+      lookup.error = ENOENT;
+      return lookup;
+    }
+    if (it->second->kind != EntryKind::directory) {
+      lookup.error = ENOTDIR;
+      return lookup;
+    }
+    folder = it->second;
+  }
+  lookup.parent = folder;
+  lookup.name = parts.back();
+  const auto it = folder->children.find(lookup.name);
+  if (it != folder->children.end()) lookup.node = it->second;
+  return lookup;
+}
+
+std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::make_path(const std::string& path) {
+  const std::vector<std::string> parts = absolute_parts(path);
+  if (parts.empty()) throw std::invalid_argument("the root cannot be made again");
+  std::shared_ptr<Node> folder = root_;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    std::shared_ptr<Node>& child = folder->children[parts[i]];
+    if (!child) {
+      child = std::make_shared<Node>();
+      child->kind = EntryKind::directory;
+      child->mode = 0755;
+    }
+    if (child->kind != EntryKind::directory) throw std::invalid_argument("not a folder: " + parts[i]);
+    folder = child;
+  }
+  std::shared_ptr<Node>& node = folder->children[parts.back()];
+  if (!node) node = std::make_shared<Node>();
+  return node;
+}
+
+void FakeFileSystem::add_directory(const std::string& path, unsigned mode) {
+  const std::shared_ptr<Node> node = make_path(path);
+  node->kind = EntryKind::directory;
+  node->mode = mode;
+}
+
+void FakeFileSystem::add_file(const std::string& path, std::string_view contents, unsigned mode) {
+  const std::shared_ptr<Node> node = make_path(path);
+  node->kind = EntryKind::regular;
+  node->mode = mode;
+  node->data.assign(contents);
+}
+
+void FakeFileSystem::add_character_device(const std::string& path) {
+  const std::shared_ptr<Node> node = make_path(path);
+  node->kind = EntryKind::character_device;
+  node->mode = 0666;
+}
+
+void FakeFileSystem::set_mode(const std::string& path, unsigned mode) {
+  const Lookup lookup = look_up(path);
+  if (!lookup.node) throw std::invalid_argument("no such entry: " + path);
+  lookup.node->mode = mode;
+}
+
+void FakeFileSystem::set_working_directory(const std::string& path) {
+  std::vector<std::string> parts = absolute_parts(path);
+  std::string joined;
+  for (const std::string& part : parts) joined += "/" + part;
+  if (!parts.empty() && !exists(joined)) add_directory(joined);
+  working_directory_ = std::move(parts);
+}
+
+bool FakeFileSystem::exists(const std::string& path) const { return look_up(path).node != nullptr; }
+
+std::string FakeFileSystem::contents(const std::string& path) const {
+  const Lookup lookup = look_up(path);
+  if (!lookup.node || lookup.node->kind != EntryKind::regular) return {};
+  return lookup.node->data;
+}
+
+void FakeFileSystem::fail(FsCall call, int nth, int error) {
+  failures_.push_back({call, calls(call) + nth, false, error});
+}
+
+void FakeFileSystem::fail_from(FsCall call, int nth, int error) {
+  failures_.push_back({call, calls(call) + nth, true, error});
+}
+
+void FakeFileSystem::short_write(int nth, std::size_t count) {
+  short_writes_[calls(FsCall::write) + nth] = count;
+}
+
+void FakeFileSystem::limit_disk(std::size_t bytes) {
+  disk_limited_ = true;
+  disk_left_ = bytes;
+}
+
+void FakeFileSystem::limit_handles(std::size_t count) { handle_limit_ = count; }
+
+int FakeFileSystem::enter(FsCall call) {
+  const int number = ++counts_[static_cast<std::size_t>(call)];
+  for (const Failure& failure : failures_) {
+    if (failure.call != call) continue;
+    if (number == failure.first || (failure.every_later && number > failure.first)) return failure.error;
+  }
+  return 0;
+}
+
+FakeFileSystem::OpenFile* FakeFileSystem::find_handle(Handle handle) {
+  const auto it = handles_.find(handle);
+  return it == handles_.end() ? nullptr : &it->second;
+}
+
+Result<std::string> FakeFileSystem::current_directory() {
+  if (const int error = enter(FsCall::current_directory)) return {{}, error};
+  std::string path;
+  for (const std::string& part : working_directory_) path += "/" + part;
+  return {path.empty() ? "/" : path, 0};
+}
+
+Result<std::vector<std::string>> FakeFileSystem::list_directory(const std::string& path) {
+  if (const int error = enter(FsCall::list)) return {{}, error};
+  const Lookup lookup = look_up(path);
+  if (lookup.error != 0) return {{}, lookup.error};
+  if (!lookup.node) return {{}, ENOENT};
+  if (lookup.node->kind != EntryKind::directory) return {{}, ENOTDIR};
+  std::vector<std::string> names;
+  for (const auto& [name, node] : lookup.node->children) names.push_back(name);
+  return {std::move(names), 0};
+}
+
+Result<FileStatus> FakeFileSystem::status(const std::string& path) {
+  if (const int error = enter(FsCall::status)) return {{}, error};
+  const Lookup lookup = look_up(path);
+  if (lookup.error != 0) return {{}, lookup.error};
+  if (!lookup.node) return {{}, ENOENT};
+  return {FileStatus{lookup.node->kind, (lookup.node->mode & 0222) != 0}, 0};
+}
+
+Result<Handle> FakeFileSystem::open_node(const std::string& path, bool writing) {
+  if (const int error = enter(FsCall::open)) return {-1, error};
+  const Lookup lookup = look_up(path);
+  if (lookup.error != 0) return {-1, lookup.error};
+  if (!lookup.node) return {-1, ENOENT};
+  if (lookup.node->kind == EntryKind::directory) return {-1, EISDIR};
+  if (handles_.size() >= handle_limit_) return {-1, EMFILE};
+  const Handle handle = next_handle_++;
+  handles_[handle] = OpenFile{lookup.node, 0, writing};
+  return {handle, 0};
+}
+
+Result<Handle> FakeFileSystem::open_for_reading(const std::string& path) { return open_node(path, false); }
+
+Result<Handle> FakeFileSystem::open_for_writing(const std::string& path) { return open_node(path, true); }
+
+int FakeFileSystem::create_file(const std::string& path) {
+  if (const int error = enter(FsCall::create)) return error;
+  const Lookup lookup = look_up(path);
+  if (lookup.error != 0) return lookup.error;
+  if (!lookup.parent) return EEXIST;   // the root
+  if (lookup.node) return EEXIST;
+  if (handles_.size() >= handle_limit_) return EMFILE;
+  const auto node = std::make_shared<Node>();
+  node->mode = 0644;
+  lookup.parent->children[lookup.name] = node;
+  return 0;
+}
+
+Result<std::size_t> FakeFileSystem::read(Handle handle, std::span<std::uint8_t> buffer) {
+  if (const int error = enter(FsCall::read)) return {0, error};
+  OpenFile* file = find_handle(handle);
+  if (file == nullptr || file->writing) return {0, EBADF};
+  const std::string& data = file->node->data;
+  if (file->node->kind != EntryKind::regular || file->position >= data.size()) return {0, 0};
+  const std::size_t count = std::min(buffer.size(), data.size() - file->position);
+  std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(file->position), count, buffer.begin());
+  file->position += count;
+  return {count, 0};
+}
+
+Result<std::size_t> FakeFileSystem::write(Handle handle, std::span<const std::uint8_t> bytes) {
+  const int error = enter(FsCall::write);
+  write_sizes_.push_back(bytes.size());
+  if (error != 0) return {0, error};
+  OpenFile* file = find_handle(handle);
+  if (file == nullptr || !file->writing) return {0, EBADF};
+  std::size_t count = bytes.size();
+  if (const auto it = short_writes_.find(calls(FsCall::write)); it != short_writes_.end()) {
+    count = std::min(count, it->second);
+  }
+  if (disk_limited_) {
+    if (disk_left_ == 0 && count > 0) return {0, ENOSPC};
+    count = std::min(count, disk_left_);
+    disk_left_ -= count;
+  }
+  if (file->node->kind == EntryKind::regular) {
+    std::string& data = file->node->data;
+    if (data.size() < file->position + count) data.resize(file->position + count);
+    std::copy_n(bytes.begin(), count, data.begin() + static_cast<std::ptrdiff_t>(file->position));
+  }
+  file->position += count;
+  return {count, 0};
+}
+
+int FakeFileSystem::truncate_here(Handle handle) {
+  if (const int error = enter(FsCall::truncate)) return error;
+  OpenFile* file = find_handle(handle);
+  if (file == nullptr || !file->writing) return EBADF;
+  if (file->node->kind != EntryKind::regular) return EINVAL;
+  file->node->data.resize(file->position);
+  return 0;
+}
+
+int FakeFileSystem::close(Handle handle) {
+  const int error = enter(FsCall::close);
+  // Like the real call, a failing close still gives the handle back.
+  if (handles_.erase(handle) == 0) return EBADF;
+  return error;
+}
+
+Result<bool> FakeFileSystem::is_character_device(Handle handle) {
+  if (const int error = enter(FsCall::device_query)) return {false, error};
+  OpenFile* file = find_handle(handle);
+  if (file == nullptr) return {false, EBADF};
+  return {file->node->kind == EntryKind::character_device, 0};
+}
+
+}  // namespace veldrask::host

@@ -1,0 +1,130 @@
+// The file system of the host, on plain POSIX calls. Interrupted calls are
+// repeated; no call ever truncates a file on opening it.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/file_system.h"
+
+namespace veldrask::host {
+namespace {
+
+template <typename Call>
+auto retry(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+EntryKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::regular;
+  if (S_ISDIR(mode)) return EntryKind::directory;
+  if (S_ISCHR(mode)) return EntryKind::character_device;
+  return EntryKind::other;
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  Result<std::string> current_directory() override {
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+      if (getcwd(buffer.data(), buffer.size()) != nullptr) return {std::string(buffer.data()), 0};
+      if (errno != ERANGE) return {{}, errno};
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+
+  Result<std::vector<std::string>> list_directory(const std::string& path) override {
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) return {{}, errno};
+    std::vector<std::string> names;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = readdir(dir);
+      if (entry == nullptr) break;
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    const int error = errno;
+    closedir(dir);
+    if (error != 0) return {{}, error};
+    return {std::move(names), 0};
+  }
+
+  Result<FileStatus> status(const std::string& path) override {
+    struct stat st {};
+    if (retry([&] { return stat(path.c_str(), &st); }) != 0) return {{}, errno};
+    return {FileStatus{kind_of(st.st_mode), (st.st_mode & 0222) != 0}, 0};
+  }
+
+  Result<Handle> open_for_reading(const std::string& path) override {
+    const int fd = retry([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+    if (fd < 0) return {-1, errno};
+    // A folder opens for reading here, but it is no file to read.
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return {-1, EISDIR};
+    }
+    return {fd, 0};
+  }
+
+  Result<Handle> open_for_writing(const std::string& path) override {
+    const int fd = retry([&] { return open(path.c_str(), O_WRONLY | O_CLOEXEC); });
+    if (fd < 0) return {-1, errno};
+    return {fd, 0};
+  }
+
+  int create_file(const std::string& path) override {
+    const int fd =
+        retry([&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+    if (fd < 0) return errno;
+    return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+  }
+
+  Result<std::size_t> read(Handle handle, std::span<std::uint8_t> buffer) override {
+    const ssize_t got = retry([&] { return ::read(handle, buffer.data(), buffer.size()); });
+    if (got < 0) return {0, errno};
+    return {static_cast<std::size_t>(got), 0};
+  }
+
+  Result<std::size_t> write(Handle handle, std::span<const std::uint8_t> bytes) override {
+    const ssize_t put = retry([&] { return ::write(handle, bytes.data(), bytes.size()); });
+    if (put < 0) return {0, errno};
+    return {static_cast<std::size_t>(put), 0};
+  }
+
+  int truncate_here(Handle handle) override {
+    const off_t position = lseek(handle, 0, SEEK_CUR);
+    if (position < 0) return errno;
+    if (retry([&] { return ftruncate(handle, position); }) != 0) return errno;
+    return 0;
+  }
+
+  int close(Handle handle) override {
+    // The descriptor is gone after close even when it reports EINTR, so the
+    // call is never repeated.
+    if (::close(handle) == 0 || errno == EINTR) return 0;
+    return errno;
+  }
+
+  Result<bool> is_character_device(Handle handle) override {
+    struct stat st {};
+    if (fstat(handle, &st) != 0) return {false, errno};
+    return {S_ISCHR(st.st_mode), 0};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> make_posix_file_system() { return std::make_unique<PosixFileSystem>(); }
+
+}  // namespace veldrask::host

@@ -1,0 +1,149 @@
+// The built program with standard input and output redirected to pipes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace veldrask {
+namespace {
+
+using testing::BatchResult;
+using testing::run_batch;
+
+const std::string kProgram = VELDRASK_BINARY;
+
+std::string palette_text(const std::string& line_end = "\r\n") {
+  std::string out = "JASC-PAL" + line_end + "0100" + line_end + "256" + line_end;
+  for (int k = 0; k < 256; ++k) {
+    out += std::to_string(k) + " " + std::to_string((k * 7) % 256) + " " + std::to_string(255 - k) + line_end;
+  }
+  return out;
+}
+
+std::string palette_bytes() {
+  std::string out;
+  for (int k = 0; k < 256; ++k) {
+    out += static_cast<char>(k);
+    out += static_cast<char>((k * 7) % 256);
+    out += static_cast<char>(255 - k);
+  }
+  return out + "\r\n";
+}
+
+const std::string kDialogue = std::string(80, ' ') + "\r\n" + std::string(35, ' ') + "VELDRASK\r\n\r\n" +
+                              " JASC palette filename (without extention)? sunset\r\n\r\n" +
+                              " Done, Saved as SUNSET.BPA\r\n" +
+                              " Rename it to BLOOD.PAL before adding it to the BLOOD.RFF\r\n\r\n" +
+                              " Press any key to exit...\r\n";
+
+TEST(Batch, ConvertsWithBothStreamsRedirected) {
+  testing::TempDir dir;
+  dir.write("sunset.pal", palette_text());
+  for (const std::string input : {"sunset\r\n", "sunset\r", "sunset\rkey"}) {
+    const BatchResult result = run_batch(kProgram, dir.path(), input);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output, kDialogue);
+    EXPECT_EQ(dir.read("SUNSET.BPA"), palette_bytes());
+  }
+}
+
+TEST(Batch, ExitCodesOfTheOtherEndings) {
+  testing::TempDir dir;
+  dir.write("lf.pal", palette_text("\n"));
+  dir.write("ver.pal", "JASC-PAL\r\n0200\r\n256\r\n");
+  dir.write("cnt.pal", "JASC-PAL\r\n0100\r\n16\r\n");
+  std::string big = palette_text();
+  big.replace(big.find("\r\n5 35 250\r\n") + 2, 8, "5 35 300");
+  dir.write("big.pal", big);
+  struct Case {
+    std::string input;
+    int exit_code;
+    std::string tail;
+  };
+  const std::vector<Case> cases = {
+      {"lf\r", 1, "lf\r\nERROR! Not a Jasc palette.\r\n"},
+      {"ver\r", 1, "ver\r\nERROR! Incorrect version.\r\n"},
+      {"cnt\r", 1, "cnt\r\nERROR! Incorrect number of colors.\r\n"},
+      {"nothere\r", 53, "nothere\r\n\r\nFile not found in module JASC     at address 0F3A:00C2\r\n"},
+      {"ninechars\r", 64, "\r\nBad file name in module JASC     at address 0F3A:00C2\r\n"},
+      {"big\r", 5, "\r\nIllegal function call in module JASC     at address 0F3A:00C2\r\n"},
+      {"sunset", 62, "? \r\nInput past end of file in module JASC     at address 0F3A:00B1\r\n"},
+      {"a,b\r\x03", 130, "a,b\r\n\r\nRedo from start\r\n JASC palette filename (without extention)? *Break*"},
+  };
+  for (const Case& c : cases) {
+    const BatchResult result = run_batch(kProgram, dir.path(), c.input);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.input;
+    ASSERT_GE(result.output.size(), c.tail.size()) << c.input;
+    EXPECT_EQ(result.output.substr(result.output.size() - c.tail.size()), c.tail) << c.input;
+  }
+  EXPECT_FALSE(dir.exists("BIG.BPA"));
+  EXPECT_FALSE(dir.exists("LF.BPA"));
+}
+
+// The published palettes kept as fixtures: each one converts, or is refused
+// with the message or error the rules give.
+TEST(Batch, RealPalettes) {
+  const std::filesystem::path fixtures = std::filesystem::path(VELDRASK_FIXTURES_DIR) / "real";
+  int converted = 0;
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
+    if (entry.path().extension() != ".pal") continue;
+    ++seen;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    testing::TempDir dir;
+    dir.write("in.pal", bytes);
+    const BatchResult result = run_batch(kProgram, dir.path(), "in\r");
+    const std::string name = entry.path().filename().string();
+
+    // The expected outcome, worked out here from the file's own lines.
+    std::vector<std::string> lines;
+    const bool crlf = bytes.find("\r\n") != std::string::npos;
+    if (!crlf) {
+      // A lone line feed ends no item: the first item is every line run together.
+      EXPECT_EQ(result.exit_code, 1) << name;
+      EXPECT_NE(result.output.find("ERROR! Not a Jasc palette."), std::string::npos) << name;
+      continue;
+    }
+    std::istringstream split(bytes);
+    for (std::string line; std::getline(split, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 3u) << name;
+    if (lines[2] != "256") {
+      EXPECT_EQ(result.exit_code, 1) << name;
+      EXPECT_NE(result.output.find("ERROR! Incorrect number of colors."), std::string::npos) << name;
+      continue;
+    }
+    if (lines.size() < 3 + 256) {
+      EXPECT_EQ(result.exit_code, 62) << name;
+      continue;
+    }
+    std::string expected;
+    for (int k = 0; k < 256; ++k) {
+      std::istringstream entry_line(lines[3 + k]);
+      for (int j = 0; j < 3; ++j) {
+        int value = 0;
+        entry_line >> value;
+        expected += static_cast<char>(value);
+      }
+    }
+    expected += "\r\n";
+    EXPECT_EQ(result.exit_code, 0) << name;
+    EXPECT_EQ(dir.read("IN.BPA"), expected) << name;
+    ++converted;
+  }
+  EXPECT_GE(seen, 10);
+  EXPECT_GE(converted, 3);
+}
+
+}  // namespace
+}  // namespace veldrask

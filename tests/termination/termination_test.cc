@@ -1,0 +1,150 @@
+#include "termination/termination.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "files/files.h"
+#include "host/fake_file_system.h"
+#include "host/fake_streams.h"
+#include "termination/error.h"
+
+namespace veldrask::termination {
+namespace {
+
+TEST(MessageCatalogue, LooksUpNumberedErrorsAndFixedTexts) {
+  EXPECT_EQ(message_text(53), "File not found");
+  EXPECT_EQ(message_text(75), "Path/File access error");
+  EXPECT_EQ(message_text(16), "String formula too complex");
+  EXPECT_EQ(message_text(0x800D), "*Break*");
+  EXPECT_EQ(message_text(0x8000), "Redo from start");
+  EXPECT_EQ(message_text(0x9801), "Error during run-time initialization");
+  // Numbers without a text of their own.
+  EXPECT_EQ(message_text(1), "Unprintable error");
+  EXPECT_EQ(message_text(200), "Unprintable error");
+  EXPECT_EQ(message_text(255), "Unprintable error");
+}
+
+// A Termination over a memory-only console, a fake file system and scripted
+// standard streams.
+class TerminationTest : public ::testing::Test {
+ protected:
+  void make(bool stdin_redirected, bool stdout_redirected) {
+    streams_ = std::make_unique<host::FakeStreams>(stdin_redirected, stdout_redirected);
+    channels_ = std::make_unique<files::Channels>(fs_);
+    console_ = std::make_unique<console::Console>(*streams_, nullptr);
+    termination_ = std::make_unique<Termination>(*console_, *channels_, *streams_);
+    termination_->set_call_site({0x0F3A, 0x00C2});
+  }
+  ProgramExit run(const std::function<void()>& body) { return run_program(*termination_, body); }
+
+  host::FakeFileSystem fs_;
+  std::unique_ptr<host::FakeStreams> streams_;
+  std::unique_ptr<files::Channels> channels_;
+  std::unique_ptr<console::Console> console_;
+  std::unique_ptr<Termination> termination_;
+};
+
+TEST_F(TerminationTest, FatalReportBytesAndExitCode) {
+  make(true, true);
+  const ProgramExit exit = run([] { raise_error(err::kFileNotFound); });
+  EXPECT_EQ(exit.code, 53);
+  EXPECT_EQ(streams_->output(), "\r\nFile not found in module JASC     at address 0F3A:00C2\r\n");
+}
+
+TEST_F(TerminationTest, UnprintableErrorKeepsItsNumberAsExitCode) {
+  make(true, true);
+  EXPECT_EQ(run([] { raise_error(200); }).code, 200);
+  EXPECT_EQ(streams_->output(), "\r\nUnprintable error in module JASC     at address 0F3A:00C2\r\n");
+}
+
+TEST_F(TerminationTest, OrdinaryEndAndRejectionWriteNothing) {
+  make(true, true);
+  EXPECT_EQ(run([this] { termination_->end_program(); }).code, kExitConverted);
+  EXPECT_EQ(run([this] { termination_->end_program(kExitRejected); }).code, kExitRejected);
+  EXPECT_EQ(streams_->output(), "");
+}
+
+TEST_F(TerminationTest, BreakWritesItsTextAtTheCursor) {
+  make(true, true);
+  EXPECT_EQ(run([this] { termination_->break_stop(); }).code, kExitBreak);
+  EXPECT_EQ(streams_->output(), "*Break*");
+}
+
+TEST_F(TerminationTest, EndingClosesAndFlushesEveryChannel) {
+  make(true, true);
+  fs_.add_file("/OUT.BPA", "old contents");
+  const ProgramExit exit = run([this] {
+    channels_->open_channel("out.bpa", 2, files::kDefaultRecordLength, 2);
+    channels_->write_line_to_channel(2, "abc");
+    termination_->end_program();
+  });
+  EXPECT_EQ(exit.code, 0);
+  EXPECT_FALSE(channels_->any_open());
+  EXPECT_EQ(fs_.contents("/OUT.BPA"), "abc\r\n");
+}
+
+TEST_F(TerminationTest, ErrorWhileTheEndingFlushesIsReportedBelowTheFirst) {
+  make(true, true);
+  const ProgramExit exit = run([this] {
+    channels_->open_channel("out.bpa", 2, files::kDefaultRecordLength, 2);
+    channels_->write_line_to_channel(2, "abc");
+    fs_.fail(host::FsCall::write, 1, ENOSPC);
+    raise_error(err::kOverflow);
+  });
+  EXPECT_EQ(exit.code, err::kDiskFull);
+  EXPECT_EQ(streams_->output(),
+            "\r\nOverflow in module JASC     at address 0F3A:00C2\r\n"
+            "\r\nDisk full in module JASC     at address 0F3A:00C2\r\n");
+  EXPECT_FALSE(channels_->any_open());
+  EXPECT_EQ(fs_.open_handles(), 0u);
+}
+
+TEST_F(TerminationTest, SignalFlushesTheOutputAndEndsByTheSignal) {
+  make(true, true);
+  const ProgramExit exit = run([this] {
+    channels_->open_channel("out.bpa", 2, files::kDefaultRecordLength, 2);
+    channels_->write_line_to_channel(2, "abc");
+    termination_->end_by_signal(SIGTERM);
+  });
+  EXPECT_EQ(exit.signal, SIGTERM);
+  EXPECT_EQ(exit.code, 128 + SIGTERM);
+  EXPECT_EQ(fs_.contents("/OUT.BPA"), "abc\r\n");
+  EXPECT_EQ(streams_->output(), "");
+}
+
+TEST_F(TerminationTest, StartupErrorHasNoLocation) {
+  make(true, true);
+  EXPECT_EQ(run([this] { termination_->startup_error(0x9801); }).code, kExitStartupFailure);
+  EXPECT_EQ(streams_->output(), "\r\nError during run-time initialization\r\n");
+}
+
+TEST_F(TerminationTest, BaseLevelFailureWritesOnlyItsLines) {
+  make(true, true);
+  EXPECT_EQ(run([this] { termination_->base_level_failure(0x9A0F); }).code, kExitStartupFailure);
+  EXPECT_EQ(streams_->output(), "\r\nrun-time error R6015\r\n- unexpected interrupt\r\n");
+}
+
+TEST_F(TerminationTest, ReportOnTheScreenMovesTheCursorWithoutScrolling) {
+  make(true, false);
+  const ProgramExit exit = run([this] {
+    console_->move_cursor(24, 1);
+    console_->write_text("last row");
+    raise_error(err::kFileNotFound);
+  });
+  EXPECT_EQ(exit.code, 53);
+  const console::Screen& screen = console_->screen();
+  // The report's line ends stop at row 24: nothing scrolls away.
+  EXPECT_EQ(screen.row(), 24);
+  EXPECT_EQ(screen.column(), 1);
+  EXPECT_EQ(screen.row_text_trimmed(23), "");
+  EXPECT_EQ(screen.row_text_trimmed(24), "File not found in module JASC     at address 0F3A:00C2");
+  EXPECT_EQ(streams_->output(), "");
+}
+
+}  // namespace
+}  // namespace veldrask::termination
