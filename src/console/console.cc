@@ -316,7 +316,10 @@ PcKey Console::read_key() {
   for (;;) {
     if (const std::optional<PcKey> key = next_terminal_key()) return *key;
     present();
-    wait_terminal(key_stream_->milliseconds_to_deadline(KeyStream::Clock::now()));
+    if (!wait_terminal(key_stream_->milliseconds_to_deadline(KeyStream::Clock::now()))) {
+      // Nothing can come any more; Enter lets a waiting caller go on.
+      return next_terminal_key().value_or(kEnterKey);
+    }
   }
 }
 
@@ -363,7 +366,7 @@ std::optional<PcKey> Console::next_terminal_key() {
   return key_stream_->take(KeyStream::Clock::now());
 }
 
-void Console::wait_terminal(int timeout_ms) {
+bool Console::wait_terminal(int timeout_ms) {
   switch (terminal_->wait_for_input(timeout_ms)) {
     case host::WaitResult::kSignal:
       if (signal_hook_) {
@@ -376,11 +379,12 @@ void Console::wait_terminal(int timeout_ms) {
     case host::WaitResult::kClosed:
       // The terminal hung up: no key will ever come.
       if (input_end_handler_) input_end_handler_();
-      break;
+      return false;
     case host::WaitResult::kInput:
     case host::WaitResult::kTimeout:
       break;
   }
+  return true;
 }
 
 std::optional<PcKey> Console::read_redirected_byte() {

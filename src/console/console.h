@@ -93,6 +93,11 @@ class Console {
  public:
   // `terminal` is where the screen is drawn, or null to keep it in memory only.
   // Standard input and output are redirected or not as `streams` says.
+  // The console puts the terminal in raw mode at once (when keys are read
+  // from it) and draws on it at the first present: it starts from a blank
+  // screen with the cursor at row 1, column 1 and clears the terminal then,
+  // without asking the terminal where its cursor was. The terminal must
+  // outlive the console, whose destructor restores it if nobody did.
   Console(host::Streams& streams, host::Terminal* terminal);
   ~Console();
   Console(const Console&) = delete;
@@ -107,6 +112,8 @@ class Console {
   void advance_to_column(int column);
   // A text of 0, 1 or 2 characters, at once. When a redirected standard
   // input has run out, the input-end handler is called (it ends the program).
+  // Called again and again without a key, it blocks up to 20 ms a call
+  // (returning at once when a key comes), so a loop of polls does not spin.
   text::Text poll_key();
 
   // --- Internal operations -----------------------------------------------
@@ -120,7 +127,10 @@ class Console {
   void hide_cursor();
   void sound_bell();
   bool key_waiting();
-  PcKey read_key();                    // waits (without spinning) for a key
+  // Waits (without spinning) for a key. Keys from the terminal come as the
+  // PC keyboard gives them: characters with their code (bytes 128..255 with
+  // scan code 0), extended keys as code 0 and their scan code.
+  PcKey read_key();
   // When standard input is redirected: its next byte as the key {byte, 0},
   // or nothing once it has run out. The line editor reads its keys here then.
   std::optional<PcKey> read_stdin_key();
@@ -178,7 +188,8 @@ class Console {
   // Keys from the terminal: what it sent so far, decoded.
   void pump_terminal();
   std::optional<PcKey> next_terminal_key();
-  void wait_terminal(int timeout_ms);
+  // False once the terminal's input has hung up.
+  bool wait_terminal(int timeout_ms);
   std::optional<PcKey> read_redirected_byte();
 
   host::Streams& streams_;

@@ -38,10 +38,9 @@ int main() {
   Runtime runtime(streams, *fs, terminal.get());
   if (terminal && terminal->saved_modes() != nullptr) {
     // What a crash handler puts back once the console has taken the terminal
-    // over: attributes, autowrap, the user's cursor shape and a visible
-    // cursor, then the modes found at start.
-    signals.set_crash_restore(terminal->modes_fd(), *terminal->saved_modes(),
-                              "\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h");
+    // over: the console's own restore bytes, then the modes found at start.
+    signals.set_crash_restore(terminal->output_fd(), *terminal->saved_modes(),
+                              runtime.console.terminal_restore_bytes());
   }
   runtime.console.set_input_end_handler([&runtime] { runtime.termination.end_after_input_ran_out(); });
   auto on_signal = [&] {

@@ -450,6 +450,10 @@ TEST(ConsoleTerminalKeys, HungUpTerminalEndsTheRun) {
   EXPECT_EQ(rig.console.poll_key(), "");
   EXPECT_EQ(rig.console.poll_key(), "");
   EXPECT_EQ(ends, 1);
+  // Without a handler a key wait still comes back.
+  Rig unhandled;
+  unhandled.terminal.hang_up();
+  EXPECT_EQ(unhandled.console.read_key(), (PcKey{13, 28}));
 }
 
 TEST(ConsoleTerminalKeys, RedirectedInputIsReadEvenWithATerminal) {

@@ -1,6 +1,7 @@
 // The built program with standard input and output redirected to pipes.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -113,6 +114,45 @@ TEST(Batch, StartupFailureWithoutFileDescriptors) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 255);
   EXPECT_EQ(dir.read("out.txt"), "\r\nError during run-time initialization\r\n");
+}
+
+// With standard input not the terminal, Ctrl-C from a shell arrives as
+// SIGINT: the run ends as an ending would, then by the signal.
+TEST(Batch, InterruptWhileWaitingForInput) {
+  testing::TempDir dir;
+  int in_pipe[2];
+  int out_pipe[2];
+  ASSERT_EQ(pipe(in_pipe), 0);
+  ASSERT_EQ(pipe(out_pipe), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setsid();
+    dup2(in_pipe[0], STDIN_FILENO);
+    dup2(out_pipe[1], STDOUT_FILENO);
+    close_range(3, ~0U, 0);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  // The prompt is written before the program waits for the name.
+  std::string output;
+  char buffer[256];
+  while (output.find("(without extention)? ") == std::string::npos) {
+    const ssize_t n = read(out_pipe[0], buffer, sizeof buffer);
+    ASSERT_GT(n, 0);
+    output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ASSERT_EQ(write(in_pipe[1], "ab", 2), 2);
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  close(in_pipe[1]);
+  close(out_pipe[0]);
 }
 
 // The published palettes kept as fixtures: each one converts, or is refused

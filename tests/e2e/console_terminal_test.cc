@@ -429,12 +429,6 @@ std::string sample_palette() {
   return out;
 }
 
-// Waits for the prompt; false when the program does not draw on its
-// terminal at all.
-bool prompt_shown(PtySession& session) {
-  return session.wait_for_text(3, "(without extention)?", 3s);
-}
-
 TEST(Program, SuccessDialogueOnTheTerminal) {
   for (const char* type : {"xterm-256color", "tmux-256color"}) {
     testing::TempDir dir;
@@ -443,9 +437,7 @@ TEST(Program, SuccessDialogueOnTheTerminal) {
     options.term = type;
     options.cwd = dir.path();
     PtySession session({VELDRASK_BINARY}, options);
-    if (!prompt_shown(session) && session.output().empty()) {
-      GTEST_SKIP() << "the program draws nothing on its terminal";
-    }
+    ASSERT_TRUE(session.wait_for_text(3, "(without extention)?")) << type;
     ASSERT_TRUE(session.wait_until([&] { return session.screen().cursor().visible; })) << type;
     EXPECT_EQ(session.screen().cursor().row, 3);
     EXPECT_EQ(session.screen().cursor().column, 45);

@@ -8,6 +8,7 @@
 
 #include "files/files.h"
 #include "host/fake_file_system.h"
+#include "support/errors.h"
 #include "termination/error.h"
 
 namespace veldrask::files {
@@ -15,15 +16,7 @@ namespace {
 
 using host::FsCall;
 
-template <typename F>
-int error_of(F&& f) {
-  try {
-    f();
-  } catch (const NumberedError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using veldrask::testing::error_of;
 
 constexpr int kInput = static_cast<int>(Mode::input);
 constexpr int kOutput = static_cast<int>(Mode::output);

@@ -12,20 +12,13 @@
 #include "files/files.h"
 #include "host/file_system.h"
 #include "support/temp_dir.h"
+#include "support/errors.h"
 #include "termination/error.h"
 
 namespace veldrask::files {
 namespace {
 
-template <typename F>
-int error_of(F&& f) {
-  try {
-    f();
-  } catch (const NumberedError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using veldrask::testing::error_of;
 
 constexpr int kInput = static_cast<int>(Mode::input);
 constexpr int kOutput = static_cast<int>(Mode::output);

@@ -9,21 +9,14 @@
 #include "files/files.h"
 #include "host/fake_file_system.h"
 #include "input/input.h"
+#include "support/errors.h"
 #include "termination/error.h"
 #include "text/text.h"
 
 namespace veldrask::input {
 namespace {
 
-template <typename F>
-int error_of(F&& f) {
-  try {
-    f();
-  } catch (const NumberedError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using veldrask::testing::error_of;
 
 constexpr int kInput = static_cast<int>(files::Mode::input);
 constexpr int kOutput = static_cast<int>(files::Mode::output);

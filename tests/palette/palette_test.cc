@@ -11,21 +11,14 @@
 #include "files/files.h"
 #include "host/file_system.h"
 #include "support/temp_dir.h"
+#include "support/errors.h"
 #include "termination/error.h"
 #include "text/text.h"
 
 namespace veldrask::palette {
 namespace {
 
-template <typename F>
-int error_of(F&& f) {
-  try {
-    f();
-  } catch (const NumberedError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using veldrask::testing::error_of;
 
 std::string bytes(std::initializer_list<int> values) {
   std::string out;

@@ -7,20 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "support/errors.h"
 #include "termination/error.h"
 
 namespace veldrask::text::testing {
 
-// The number of the NumberedError that f raises, or 0.
-template <typename F>
-int error_of(F&& f) {
-  try {
-    f();
-  } catch (const NumberedError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using veldrask::testing::error_of;
 
 inline std::uint64_t bits_of(double value) { return std::bit_cast<std::uint64_t>(value); }
 inline double from_bits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
