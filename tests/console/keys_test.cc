@@ -1,6 +1,8 @@
 // The key decoder, walked as a table, and the Esc delay of the key stream.
 #include <gtest/gtest.h>
 
+#include "support/printable.h"
+
 #include <string>
 #include <vector>
 
@@ -13,21 +15,7 @@ namespace {
 using Status = KeyDecoder::Status;
 using namespace std::chrono_literals;
 
-std::string printable(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == 0x1b) {
-      out += "\\E";
-    } else if (c < 32 || c >= 127) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
-      out += buffer;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
+using veldrask::testing::printable;
 
 PcKey ext(int scan) { return PcKey{0, static_cast<std::uint8_t>(scan)}; }
 

@@ -2,6 +2,8 @@
 // on the fake terminal.
 #include <gtest/gtest.h>
 
+#include "support/printable.h"
+
 #include <string>
 
 #include "console/console.h"
@@ -13,21 +15,7 @@
 namespace veldrask::console {
 namespace {
 
-std::string printable(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == 0x1b) {
-      out += "\\E";
-    } else if (c < 32 || c >= 127) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
-      out += buffer;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
+using veldrask::testing::printable;
 
 int count(const std::string& haystack, const std::string& needle) {
   int n = 0;

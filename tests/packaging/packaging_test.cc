@@ -210,7 +210,8 @@ TEST(Install, PutsTheProgramAndItsManualUnderThePrefix) {
 }
 
 TEST(DebianPackage, HoldsTheProgramTheManualAndItsDependencies) {
-  if (!on_path("dpkg-deb")) GTEST_SKIP() << "dpkg-deb is not installed";
+  // dpkg-deb comes with dpkg, on every Debian system.
+  ASSERT_TRUE(on_path("dpkg-deb"));
   ASSERT_EQ(access(VELDRASK_BINARY, X_OK), 0) << "build the program first";
   testing::TempDir out;
   testing::TempDir scratch;
