@@ -27,7 +27,13 @@ int PosixStreams::read_stdin_byte() {
     if (at_end_) return -1;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_fd_, POLLIN, 0}};
     const int count = signal_fd_ >= 0 ? 2 : 1;
-    if (poll(fds, count, -1) < 0) {
+    int ready = poll(fds, count, 0);
+    if (ready == 0) {
+      // Nothing there yet: whatever is shown should be seen while waiting.
+      if (wait_hook_) wait_hook_();
+      ready = poll(fds, count, -1);
+    }
+    if (ready < 0) {
       if (errno == EINTR) continue;
       at_end_ = true;
       return -1;

@@ -23,6 +23,9 @@ class PosixStreams : public Streams {
   ~PosixStreams() override;
 
   void set_signal_hook(std::function<void()> hook) { signal_hook_ = std::move(hook); }
+  // Runs before a read of standard input blocks (to bring the screen up to
+  // date); it must not read standard input.
+  void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
 
  private:
   bool stdin_redirected_;
@@ -30,6 +33,7 @@ class PosixStreams : public Streams {
   int signal_fd_;
   bool at_end_ = false;
   std::function<void()> signal_hook_;
+  std::function<void()> wait_hook_;
   unsigned char buffer_[4096];
   int buffered_ = 0;
   int position_ = 0;

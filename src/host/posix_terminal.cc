@@ -80,17 +80,24 @@ class PosixTerminal : public Terminal {
       pollfd fd{input_fd_, POLLIN, 0};
       const int ready = poll(&fd, 1, 0);
       if (ready < 0 && errno == EINTR) continue;
+      const bool hangup = ready > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
       if (ready <= 0 || (fd.revents & POLLIN) == 0) {
-        return (ready > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) ? -1 : 0;
+        hung_up_ = hung_up_ || hangup;
+        return hangup ? -1 : 0;
       }
       const ssize_t got = read(input_fd_, buffer, static_cast<std::size_t>(capacity));
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (got <= 0) return got == 0 ? 0 : -1;
+      if (got < 0 || (got == 0 && hangup)) {
+        // A hung-up terminal keeps reporting input that reads as nothing.
+        hung_up_ = true;
+        return -1;
+      }
       return static_cast<int>(got);
     }
   }
 
   WaitResult wait_for_input(int timeout_ms) override {
+    if (hung_up_) return WaitResult::kClosed;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
@@ -162,6 +169,7 @@ class PosixTerminal : public Terminal {
   termios saved_modes_{};
   bool saved_ = false;
   bool raw_ = false;
+  bool hung_up_ = false;   // the key side was found hung up; nothing more will come
 };
 
 }  // namespace

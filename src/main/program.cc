@@ -1,8 +1,10 @@
 // The program's entry point: the real host wired to the services, the run,
 // and the process's exit status.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <memory>
 #include <string>
@@ -14,8 +16,29 @@
 #include "main/main_flow.h"
 #include "termination/termination.h"
 
+namespace {
+
+// A standard descriptor the program was started without is opened on the
+// null device, so that no descriptor the program opens itself (the signal
+// pipe, a palette file) takes its number: a closed standard input then reads
+// as an empty one, a closed standard output discards what is written to it.
+void open_missing_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one, the lower ones being open.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+}  // namespace
+
 int main() {
   using namespace veldrask;
+  open_missing_standard_descriptors();
   // SIGINT can only arrive while standard input is not the terminal: on the
   // terminal, raw mode turns Ctrl-C into a key.
   std::unique_ptr<host::SignalPipe> signal_pipe;
@@ -42,7 +65,12 @@ int main() {
     signals.set_crash_restore(terminal->output_fd(), *terminal->saved_modes(),
                               runtime.console.terminal_restore_bytes());
   }
-  runtime.console.set_input_end_handler([&runtime] { runtime.termination.end_after_input_ran_out(); });
+  runtime.console.set_input_end_handler([&runtime, &streams] {
+    // A redirected standard input that ran out ends the run as an ending
+    // does; a terminal that hung up ends it as its hang-up signal would.
+    if (streams.stdin_redirected()) runtime.termination.end_after_input_ran_out();
+    runtime.termination.end_by_signal(SIGHUP);
+  });
   auto on_signal = [&] {
     for (int signal_number : signals.take_pending()) {
       switch (signal_number) {
@@ -68,6 +96,7 @@ int main() {
     }
   };
   streams.set_signal_hook(on_signal);
+  streams.set_wait_hook([&runtime] { runtime.console.present(); });
   runtime.console.set_signal_hook(on_signal);
 
   const termination::ProgramExit exit =
