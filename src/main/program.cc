@@ -39,11 +39,11 @@ void open_missing_standard_descriptors() {
 int main() {
   using namespace veldrask;
   open_missing_standard_descriptors();
-  // SIGINT can only arrive while standard input is not the terminal: on the
-  // terminal, raw mode turns Ctrl-C into a key.
+  // On the terminal raw mode turns Ctrl-C into a key; SIGINT still comes
+  // from a redirected standard input's shell, or sent by another process.
   std::unique_ptr<host::SignalPipe> signal_pipe;
   try {
-    signal_pipe = std::make_unique<host::SignalPipe>(isatty(STDIN_FILENO) == 0);
+    signal_pipe = std::make_unique<host::SignalPipe>(true);
   } catch (const std::exception&) {
     // No descriptors left even for the signal pipe: nothing has been changed
     // yet, so the start-up error is all there is to do.

@@ -145,7 +145,7 @@ class EndingTest : public ::testing::Test {
 
 TEST_F(EndingTest, TerminatingSignalsRestoreTheTerminal) {
   dir_.write("sunset.pal", palette_text());
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
     PtySession session({kProgram}, options());
     ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
     session.send("sunset\r");
