@@ -407,7 +407,15 @@ void Console::write_report(std::string_view bytes) {
   } else {
     begin_screen_operation();
   }
-  auto next_row = [this] { return std::min(screen_.row() + 1, kTextRows); };
+  auto next_row = [this, to_stream] {
+    if (!to_stream && screen_.row() == kTextRows) {
+      // Shown on the screen, the report scrolls the text area at its bottom
+      // row as a line end does: what follows must not overwrite it.
+      scroll_rows();
+      return kTextRows;
+    }
+    return std::min(screen_.row() + 1, kTextRows);
+  };
   for (char c : bytes) {
     const auto code = static_cast<std::uint8_t>(c);
     if (code == 10 && report_after_cr_) {

@@ -148,7 +148,8 @@ class Console {
   // --- Offered to the termination -------------------------------------------
   // Bytes of the fatal report, written to standard output outside the model's
   // own operations; after each line end (13 10) the cursor goes to column 1 of
-  // the next row, row 24 at most, without scrolling.
+  // the next row, row 24 at most. Drawn on the screen, a line end on row 24
+  // scrolls the text area; with standard output redirected nothing scrolls.
   void write_report(std::string_view bytes);
   void discard_keys();                 // drops every key already typed
   void set_input_end_handler(std::function<void()> handler);

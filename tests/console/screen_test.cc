@@ -456,7 +456,7 @@ TEST(ConsoleOutput, AcceptedLineIsWrittenOnlyWhenRedirected) {
 
 // --- The fatal report -----------------------------------------------------------
 
-TEST(ConsoleReport, OnTheScreenAtTheCursorWithoutScrolling) {
+TEST(ConsoleReport, OnTheScreenAtTheCursorScrollingAtTheBottom) {
   host::FakeStreams streams(false, false);
   Console console(streams, nullptr);
   console.move_cursor(3, 10);
@@ -466,12 +466,15 @@ TEST(ConsoleReport, OnTheScreenAtTheCursorWithoutScrolling) {
   EXPECT_EQ(console.screen().row_text_trimmed(4), "File not found");
   EXPECT_EQ(cursor(console), (Position{5, 1}));
 
-  // At the bottom the cursor stays on row 24 and nothing scrolls.
+  // At the bottom a line end scrolls the text area, so that the next line
+  // does not overwrite the report; the cursor stays on row 24.
   console.write_text("keep");
   console.move_cursor(24, 1);
   console.write_report("one\r\ntwo\r\n");
-  EXPECT_EQ(console.screen().row_text_trimmed(5), "keep");
-  EXPECT_EQ(console.screen().row_text_trimmed(24), "two");
+  EXPECT_EQ(console.screen().row_text_trimmed(3), "keep");
+  EXPECT_EQ(console.screen().row_text_trimmed(22), "one");
+  EXPECT_EQ(console.screen().row_text_trimmed(23), "two");
+  EXPECT_EQ(console.screen().row_text_trimmed(24), "");
   EXPECT_EQ(cursor(console), (Position{24, 1}));
   console.move_cursor(25, 1);
   console.write_report("\r\n");

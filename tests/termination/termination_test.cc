@@ -33,8 +33,8 @@ TEST(MessageCatalogue, LooksUpNumberedErrorsAndFixedTexts) {
 // standard streams.
 class TerminationTest : public ::testing::Test {
  protected:
-  void make(bool stdin_redirected, bool stdout_redirected) {
-    streams_ = std::make_unique<host::FakeStreams>(stdin_redirected, stdout_redirected);
+  void make(bool stdin_redirected, bool stdout_redirected, std::string input = {}) {
+    streams_ = std::make_unique<host::FakeStreams>(stdin_redirected, stdout_redirected, std::move(input));
     channels_ = std::make_unique<files::Channels>(fs_);
     console_ = std::make_unique<console::Console>(*streams_, nullptr);
     termination_ = std::make_unique<Termination>(*console_, *channels_, *streams_);
@@ -129,21 +129,48 @@ TEST_F(TerminationTest, BaseLevelFailureWritesOnlyItsLines) {
   EXPECT_EQ(streams_->output(), "\r\nrun-time error R6015\r\n- unexpected interrupt\r\n");
 }
 
-TEST_F(TerminationTest, ReportOnTheScreenMovesTheCursorWithoutScrolling) {
-  make(true, false);
+// A report that reaches the bottom row: on the screen it scrolls the text
+// area, so that the key wait below it leaves it readable; written to a
+// redirected standard output it only moves the screen's cursor.
+TEST_F(TerminationTest, ReportAtTheBottomRow) {
+  for (const bool stdout_redirected : {false, true}) {
+    SCOPED_TRACE(stdout_redirected ? "standard output redirected" : "on the screen");
+    make(true, stdout_redirected);
+    const ProgramExit exit = run([this] {
+      console_->move_cursor(24, 1);
+      console_->write_text("last row");
+      raise_error(err::kFileNotFound);
+    });
+    EXPECT_EQ(exit.code, 53);
+    const console::Screen& screen = console_->screen();
+    EXPECT_EQ(screen.row(), 24);
+    EXPECT_EQ(screen.column(), 1);
+    const std::string report = "File not found in module JASC     at address 0F3A:00C2";
+    if (stdout_redirected) {
+      EXPECT_EQ(screen.row_text_trimmed(24), "");
+      EXPECT_EQ(streams_->output(), "last row\r\n" + report + "\r\n");
+    } else {
+      EXPECT_EQ(screen.row_text_trimmed(22), "last row");
+      EXPECT_EQ(screen.row_text_trimmed(23), report);
+      EXPECT_EQ(screen.row_text_trimmed(24), "");
+      EXPECT_EQ(streams_->output(), "");
+    }
+  }
+}
+
+// Neither stream redirected: the key wait follows the report, below it.
+TEST_F(TerminationTest, KeyWaitBelowAReportAtTheBottomRow) {
+  make(false, false, "k");
   const ProgramExit exit = run([this] {
     console_->move_cursor(24, 1);
-    console_->write_text("last row");
     raise_error(err::kFileNotFound);
   });
   EXPECT_EQ(exit.code, 53);
   const console::Screen& screen = console_->screen();
-  // The report's line ends stop at row 24: nothing scrolls away.
-  EXPECT_EQ(screen.row(), 24);
-  EXPECT_EQ(screen.column(), 1);
-  EXPECT_EQ(screen.row_text_trimmed(23), "");
-  EXPECT_EQ(screen.row_text_trimmed(24), "File not found in module JASC     at address 0F3A:00C2");
-  EXPECT_EQ(streams_->output(), "");
+  EXPECT_EQ(screen.row_text_trimmed(21), "File not found in module JASC     at address 0F3A:00C2");
+  EXPECT_EQ(screen.row_text_trimmed(22), "");
+  EXPECT_EQ(screen.row_text_trimmed(23), "Hit any key to return to system");
+  EXPECT_EQ(screen.row_text_trimmed(24), "");
 }
 
 }  // namespace
