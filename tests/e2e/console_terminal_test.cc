@@ -308,8 +308,9 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
       EXPECT_EQ(e.console.read_key(), c.expected) << type << " key " << c.key << " modifiers " << c.modifiers;
     }
     const std::pair<std::uint32_t, VTermModifier> characters[] = {
-        {'a', VTERM_MOD_NONE}, {'a', VTERM_MOD_ALT}, {'c', VTERM_MOD_CTRL}, {0xE9, VTERM_MOD_NONE}};
-    const PcKey expected[] = {{'a', 30}, {0, 30}, {3, 46}, {0xC3, 0}};
+        {'a', VTERM_MOD_NONE}, {'a', VTERM_MOD_ALT}, {'O', VTERM_MOD_ALT}, {'!', VTERM_MOD_ALT},
+        {'c', VTERM_MOD_CTRL}, {0xE9, VTERM_MOD_NONE}};
+    const PcKey expected[] = {{'a', 30}, {0, 30}, {0, 24}, {0, 120}, {3, 46}, {0xC3, 0}};
     for (std::size_t i = 0; i < std::size(characters); ++i) {
       e.terminal.add_input(e.screen.char_bytes(characters[i].first, characters[i].second));
       EXPECT_EQ(e.console.read_key(), expected[i]) << type << " character " << characters[i].first;
