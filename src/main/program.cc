@@ -42,7 +42,15 @@ int main() {
     signals.set_crash_restore(terminal->output_fd(), *terminal->saved_modes(),
                               runtime.console.terminal_restore_bytes());
   }
-  runtime.console.set_input_end_handler([&runtime] { runtime.termination.end_after_input_ran_out(); });
+  runtime.console.set_input_end_handler([&runtime, &streams] {
+    if (streams.stdin_redirected()) {
+      // The redirected input ran out during the final key wait.
+      runtime.termination.end_after_input_ran_out();
+    }
+    // The terminal hung up without a SIGHUP reaching the program: the same
+    // ending as that signal, never a success.
+    runtime.termination.end_by_signal(SIGHUP);
+  });
   auto on_signal = [&] {
     for (int signal_number : signals.take_pending()) {
       switch (signal_number) {
