@@ -118,7 +118,10 @@ GlyphTable build_glyph_table(const std::string& codeset) {
           converted.assign(out, out_pointer);
         }
       }
-      glyph = safe_for_terminal(converted) ? converted : std::string(1, cp437_ascii(byte));
+      // One byte, one column: a character of several bytes (a CJK codeset's
+      // box drawing, say) is shown two columns wide and would push the rest
+      // of the row out of place.
+      glyph = converted.size() == 1 && safe_for_terminal(converted) ? converted : std::string(1, cp437_ascii(byte));
     }
     table[code] = glyph;
   }

@@ -1,7 +1,8 @@
 // The glyphs of the PC character set (code page 437), as the bytes that show
 // them on the user's terminal: UTF-8 in a UTF-8 locale, the locale's own
-// character where it has one, a near ASCII character elsewhere. No entry
-// holds a control byte, so no stored byte ever reaches the terminal as one.
+// character where it has one of a single byte, a near ASCII character
+// elsewhere. No entry holds a control byte, so no stored byte ever reaches
+// the terminal as one, and every entry other than UTF-8 is one byte.
 #pragma once
 
 #include <array>

@@ -129,6 +129,17 @@ int control_sequence_length(std::string_view bytes) {
   return -1;
 }
 
+// The Alt form of an extended key; other keys stay as they are.
+PcKey with_alt(PcKey key) {
+  if (key.char_code != 0) return key;
+  for (const ExtendedCodes& codes : kExtended) {
+    if (key.scan_code == codes.plain || key.scan_code == codes.shift || key.scan_code == codes.ctrl) {
+      return extended(codes.alt);
+    }
+  }
+  return key;
+}
+
 }  // namespace
 
 PcKey extended_pc_key(ExtendedKey key, int modifiers) {
@@ -172,15 +183,11 @@ std::optional<PcKey> alt_key(std::uint8_t byte) {
     case 127: return extended(scan::kBackspace);
     default: break;
   }
-  if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) {
-    return extended(kPrintableScan[(byte | 0x20) - 32]);
-  }
-  switch (byte) {
-    case '[': case ']': case ';': case '\'': case '`': case '\\': case ',': case '.': case '/':
-      return extended(kPrintableScan[byte - 32]);
-    default:
-      return std::nullopt;
-  }
+  if (byte <= ' ' || byte >= 127) return std::nullopt;
+  // Shift makes no difference with Alt: Alt-! is Alt-1, Alt-{ is Alt-[.
+  const std::uint8_t key_scan = kPrintableScan[byte - 32];
+  if (key_scan >= 2 && key_scan <= 13) return extended(static_cast<std::uint8_t>(scan::kAlt1 + key_scan - 2));
+  return extended(key_scan);
 }
 
 const std::vector<TerminfoKey>& terminfo_key_names() {
@@ -273,7 +280,24 @@ KeyDecoder::Result KeyDecoder::decode(std::string_view bytes, bool final) const 
     const int length = control_sequence_length(bytes);
     if (length > 0) return {Status::kComplete, std::nullopt, length};
     if (length == 0 && !final) return {Status::kNeedMore, std::nullopt, 0};
+    // Esc and '[' or 'O' that no sequence follows: Alt with that key.
+    const bool introducer_alone =
+        bytes.size() == 2 || static_cast<std::uint8_t>(bytes[2]) < 0x20 || static_cast<std::uint8_t>(bytes[2]) > 0x7E;
+    if (introducer_alone) return {Status::kComplete, alt_key(second), 2};
     return {Status::kNotAKey, std::nullopt, 0};
+  }
+  if (second == kEscByte) {
+    // Esc before a whole sequence: Alt with that key, as some terminals send
+    // Alt with the cursor and function keys.
+    if (bytes.size() == 2 && !final) return {Status::kNeedMore, std::nullopt, 0};
+    if (bytes.size() > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
+      const Result inner = decode(bytes.substr(1), final);
+      if (inner.status == Status::kNeedMore) return inner;
+      if (inner.status == Status::kComplete && inner.used > 2) {
+        return {Status::kComplete, inner.key ? std::optional<PcKey>(with_alt(*inner.key)) : std::nullopt,
+                inner.used + 1};
+      }
+    }
   }
   if (const std::optional<PcKey> key = alt_key(second)) return {Status::kComplete, key, 2};
   return {Status::kNotAKey, std::nullopt, 0};

@@ -5,8 +5,8 @@
 // CSI 1 ; m X, SS3 X, with the modifier m - 1 a bit set of 1 Shift, 2 Alt,
 // 4 Ctrl), the usual aliases for Home and End, the Linux console's function
 // keys and a few rxvt forms. Single bytes are keys of their own; Esc before
-// a byte is Alt with that key. Any other complete CSI or SS3 sequence
-// (bracketed paste marks, reports) is swallowed.
+// a byte, or before a whole key sequence, is Alt with that key. Any other
+// complete CSI or SS3 sequence (bracketed paste marks, reports) is swallowed.
 //
 // A KeyStream feeds bytes through the decoder as they arrive and owns the
 // Esc delay: bytes that could still grow into a sequence are held until

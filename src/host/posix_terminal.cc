@@ -75,29 +75,32 @@ class PosixTerminal : public Terminal {
   bool reads_keys() const override { return input_fd_ >= 0; }
 
   int read_available(char* buffer, int capacity) override {
-    if (input_fd_ < 0) return -1;
+    if (input_fd_ < 0 || hung_up_) return -1;
     for (;;) {
       pollfd fd{input_fd_, POLLIN, 0};
       const int ready = poll(&fd, 1, 0);
       if (ready < 0 && errno == EINTR) continue;
-      const bool hangup = ready > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+      const bool hang_up = ready > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
       if (ready <= 0 || (fd.revents & POLLIN) == 0) {
-        hung_up_ = hung_up_ || hangup;
-        return hangup ? -1 : 0;
+        if (hang_up) hung_up_ = true;
+        return hang_up ? -1 : 0;
       }
       const ssize_t got = read(input_fd_, buffer, static_cast<std::size_t>(capacity));
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (got < 0 || (got == 0 && hangup)) {
-        // A hung-up terminal keeps reporting input that reads as nothing.
+      if (got > 0) return static_cast<int>(got);
+      // A terminal that hung up stays readable and reads nothing (or fails)
+      // for ever: remember it, so that no wait takes it for input again.
+      if (got < 0 || hang_up) {
         hung_up_ = true;
         return -1;
       }
-      return static_cast<int>(got);
+      return 0;
     }
   }
 
   WaitResult wait_for_input(int timeout_ms) override {
-    if (hung_up_) return WaitResult::kClosed;
+    // After a hang-up the input is readable for ever without a byte.
+    if (input_fd_ >= 0 && hung_up_) return WaitResult::kClosed;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
@@ -169,7 +172,7 @@ class PosixTerminal : public Terminal {
   termios saved_modes_{};
   bool saved_ = false;
   bool raw_ = false;
-  bool hung_up_ = false;   // the key side was found hung up; nothing more will come
+  bool hung_up_ = false;   // the input side hung up: nothing will come
 };
 
 }  // namespace

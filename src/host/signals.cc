@@ -88,6 +88,9 @@ SignalPipe::SignalPipe(bool catch_interrupt) {
   }
   // A closed standard output must not kill the program with its terminal raw.
   install(SIGPIPE, SIG_IGN, 0);
+  // A file size limit must show as a failed or short write (a full disk),
+  // not end the program.
+  install(SIGXFSZ, SIG_IGN, 0);
 }
 
 SignalPipe::~SignalPipe() {

@@ -15,7 +15,9 @@ class SignalPipe {
  public:
   // Installs the handlers for SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP,
   // SIGCONT (and SIGINT when `catch_interrupt`), and the crash handlers for
-  // SIGSEGV, SIGBUS, SIGABRT, SIGFPE and SIGILL. One instance per process.
+  // SIGSEGV, SIGBUS, SIGABRT, SIGFPE and SIGILL; SIGPIPE and SIGXFSZ are
+  // ignored, so that their failures come back from the calls. One instance
+  // per process.
   explicit SignalPipe(bool catch_interrupt);
   ~SignalPipe();
   SignalPipe(const SignalPipe&) = delete;

@@ -66,9 +66,12 @@ int main() {
                               runtime.console.terminal_restore_bytes());
   }
   runtime.console.set_input_end_handler([&runtime, &streams] {
-    // A redirected standard input that ran out ends the run as an ending
-    // does; a terminal that hung up ends it as its hang-up signal would.
-    if (streams.stdin_redirected()) runtime.termination.end_after_input_ran_out();
+    if (streams.stdin_redirected()) {
+      // The redirected input ran out during the final key wait.
+      runtime.termination.end_after_input_ran_out();
+    }
+    // The terminal hung up without a SIGHUP reaching the program: the same
+    // ending as that signal, never a success.
     runtime.termination.end_by_signal(SIGHUP);
   });
   auto on_signal = [&] {

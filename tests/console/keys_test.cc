@@ -129,16 +129,50 @@ TEST(KeyDecoder, AltIsAnEscPrefix) {
   const Expectation cases[] = {
       {"\x1b" "a", ext(30)},  {"\x1bQ", ext(16)},  {"\x1bm", ext(50)},   {"\x1b" "1", ext(120)},
       {"\x1b" "9", ext(128)}, {"\x1b" "0", ext(129)}, {"\x1b-", ext(130)}, {"\x1b=", ext(131)},
-      {"\x1b\r", ext(28)},    {"\x1b\x7f", ext(14)}, {"\x1b\x1b", ext(1)}, {"\x1b\t", ext(165)},
+      {"\x1b\r", ext(28)},    {"\x1b\x7f", ext(14)}, {"\x1b\t", ext(165)},
+      // With Shift too: the Alt code of the key.
+      {"\x1bO", ext(24)},    {"\x1b!", ext(120)},  {"\x1b)", ext(129)},  {"\x1b_", ext(130)},
+      {"\x1b+", ext(131)},   {"\x1b{", ext(26)},   {"\x1b[", ext(26)},   {"\x1b?", ext(53)},
   };
   for (const Expectation& c : cases) {
-    const KeyDecoder::Result result = decoder.decode(c.bytes);
+    // Esc [ and Esc O may still begin a sequence: only once the delay is over.
+    const KeyDecoder::Result result = decoder.decode(c.bytes, true);
     EXPECT_EQ(result.status, Status::kComplete) << printable(c.bytes);
     EXPECT_EQ(result.used, 2) << printable(c.bytes);
     EXPECT_EQ(result.key, c.key) << printable(c.bytes);
   }
+  // Esc [ before a byte that no sequence holds is Alt-[ too.
+  EXPECT_EQ(decoder.decode("\x1b[\x01").key, ext(26));
+  EXPECT_EQ(decoder.decode("\x1b[\x01").used, 2);
+  // Esc Esc may be the start of Alt with a cursor key.
+  EXPECT_EQ(decoder.decode("\x1b\x1b").status, Status::kNeedMore);
+  EXPECT_EQ(decoder.decode("\x1b\x1b", true).key, ext(1));
   // Esc before a byte that has no Alt key stands alone.
   EXPECT_EQ(decoder.decode("\x1b\x02").status, Status::kNotAKey);
+  EXPECT_EQ(decoder.decode("\x1b ").status, Status::kNotAKey);
+}
+
+// Some terminals send Alt with a cursor or function key as Esc and the key's
+// sequence.
+TEST(KeyDecoder, EscBeforeASequenceIsAltWithThatKey) {
+  const KeyDecoder decoder(load_capabilities("xterm-256color").keys, 127);
+  const Expectation cases[] = {
+      {"\x1b\x1b[A", ext(152)},    {"\x1b\x1bOD", ext(155)},    {"\x1b\x1b[1;5D", ext(155)},
+      {"\x1b\x1bOP", ext(104)},    {"\x1b\x1b[24~", ext(140)},  {"\x1b\x1b[3~", ext(163)},
+  };
+  for (const Expectation& c : cases) {
+    const KeyDecoder::Result result = decoder.decode(c.bytes + "x");
+    EXPECT_EQ(result.status, Status::kComplete) << printable(c.bytes);
+    EXPECT_EQ(result.used, static_cast<int>(c.bytes.size())) << printable(c.bytes);
+    EXPECT_EQ(result.key, c.key) << printable(c.bytes);
+  }
+  EXPECT_EQ(decoder.decode("\x1b\x1b[1;").status, Status::kNeedMore);
+  const KeyDecoder::Result swallowed = decoder.decode("\x1b\x1b[200~a");
+  EXPECT_EQ(swallowed.used, 7);
+  EXPECT_FALSE(swallowed.key.has_value());
+  // Cut short, the sequence is not one: Alt-Esc, and the rest comes after.
+  EXPECT_EQ(decoder.decode("\x1b\x1b[1;", true).key, ext(1));
+  EXPECT_EQ(decoder.decode("\x1b\x1b[1;", true).used, 2);
 }
 
 TEST(KeyDecoder, OtherSequencesAreSwallowedWhole) {
@@ -153,11 +187,13 @@ TEST(KeyDecoder, OtherSequencesAreSwallowedWhole) {
 
 TEST(KeyDecoder, IncompleteSequencesWaitUnlessFinal) {
   const KeyDecoder decoder({}, 127);
-  for (const std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[20"}) {
+  for (const std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[20", "\x1bO1"}) {
     EXPECT_EQ(decoder.decode(bytes).status, Status::kNeedMore) << printable(bytes);
+  }
+  for (const std::string bytes : {"\x1b", "\x1b[1;5", "\x1b[20", "\x1bO1"}) {
     EXPECT_EQ(decoder.decode(bytes, true).status, Status::kNotAKey) << printable(bytes);
   }
-  EXPECT_EQ(decoder.decode("\x1b[\x01").status, Status::kNotAKey);
+  EXPECT_EQ(decoder.decode("\x1b[1\x01").status, Status::kNotAKey);
 }
 
 TEST(KeyStream, LoneEscAfterTheDelay) {
@@ -191,11 +227,18 @@ TEST(KeyStream, TimedOutPrefixBecomesSeparateKeys) {
   const KeyDecoder decoder({}, 127);
   KeyStream stream(decoder);
   const auto t0 = KeyStream::Clock::now();
-  stream.feed("\x1b[", t0);
+  stream.feed("\x1b[1;", t0);
   const auto later = t0 + 100ms;
   EXPECT_EQ(stream.take(later), (PcKey{27, 1}));
   EXPECT_EQ(stream.take(later), (PcKey{'[', 26}));
+  EXPECT_EQ(stream.take(later), (PcKey{'1', 2}));
+  EXPECT_EQ(stream.take(later), (PcKey{';', 39}));
   EXPECT_EQ(stream.take(later), std::nullopt);
+  // Alt-O (Esc O) is no sequence cut short: one key, no Esc.
+  stream.feed("\x1bO", later);
+  EXPECT_EQ(stream.take(later), std::nullopt);
+  EXPECT_EQ(stream.take(later + KeyStream::kEscDelay), ext(24));
+  EXPECT_TRUE(stream.empty());
 }
 
 TEST(KeyStream, PastedTextArrivesAsTypedKeys) {

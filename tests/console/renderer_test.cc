@@ -131,7 +131,9 @@ TEST(Glyphs, NoGlyphIsAControlCharacter) {
     EXPECT_LE(utf8[code].size(), 3u);
     EXPECT_GE(static_cast<unsigned char>(utf8[code][0]), 0x20) << "glyph of " << code;
   }
-  for (const char* codeset : {"ANSI_X3.4-1968", "ISO-8859-1"}) {
+  // Codesets of several bytes a character (whose box drawing is shown two
+  // columns wide) get the ASCII stand-ins too.
+  for (const char* codeset : {"ANSI_X3.4-1968", "ISO-8859-1", "KOI8-R", "EUC-JP", "GB18030", "BIG5"}) {
     const GlyphTable table = build_glyph_table(codeset);
     for (int code = 0; code < 256; ++code) {
       ASSERT_EQ(table[code].size(), 1u) << codeset << " " << code;
@@ -146,6 +148,7 @@ TEST(Glyphs, NoGlyphIsAControlCharacter) {
   const GlyphTable latin1 = build_glyph_table("ISO-8859-1");
   EXPECT_EQ(latin1[0x81], "\xfc");   // u with diaeresis exists there
   EXPECT_EQ(latin1[0xdb], "#");      // the full block does not
+  EXPECT_EQ(build_glyph_table("EUC-JP")[0xc4], "-");
   EXPECT_EQ(utf8[0x1f], "\xe2\x96\xbc");
   EXPECT_EQ(utf8[0xff], "\xc2\xa0");
   EXPECT_EQ(utf8[0], " ");

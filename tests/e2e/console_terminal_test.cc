@@ -2,7 +2,9 @@
 // renderer sends, the host terminal in a pseudo-terminal, and the program
 // itself in one.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <fstream>
@@ -308,8 +310,9 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
       EXPECT_EQ(e.console.read_key(), c.expected) << type << " key " << c.key << " modifiers " << c.modifiers;
     }
     const std::pair<std::uint32_t, VTermModifier> characters[] = {
-        {'a', VTERM_MOD_NONE}, {'a', VTERM_MOD_ALT}, {'c', VTERM_MOD_CTRL}, {0xE9, VTERM_MOD_NONE}};
-    const PcKey expected[] = {{'a', 30}, {0, 30}, {3, 46}, {0xC3, 0}};
+        {'a', VTERM_MOD_NONE}, {'a', VTERM_MOD_ALT}, {'O', VTERM_MOD_ALT}, {'!', VTERM_MOD_ALT},
+        {'c', VTERM_MOD_CTRL}, {0xE9, VTERM_MOD_NONE}};
+    const PcKey expected[] = {{'a', 30}, {0, 30}, {0, 24}, {0, 120}, {3, 46}, {0xC3, 0}};
     for (std::size_t i = 0; i < std::size(characters); ++i) {
       e.terminal.add_input(e.screen.char_bytes(characters[i].first, characters[i].second));
       EXPECT_EQ(e.console.read_key(), expected[i]) << type << " character " << characters[i].first;
@@ -388,6 +391,31 @@ TEST(HostTerminal, ResizeRedrawsWhileWaitingForAKey) {
   session.send("x");
   ASSERT_TRUE(session.wait_exit());
   EXPECT_EQ(session.exit_code(), 'x');
+}
+
+// The far end of the terminal goes away while the program is not in the
+// terminal's session, so no hang-up signal comes: the input stays readable
+// and reads nothing. A key wait then ends the run instead of spinning.
+TEST(HostTerminal, HangUpWithoutASignalEndsTheKeyWait) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  {
+    const std::unique_ptr<host::Terminal> terminal = host::make_posix_terminal(slave, false, slave, -1);
+    host::FakeStreams streams(false, false);
+    Console console(streams, terminal.get());
+    int ends = 0;
+    console.set_input_end_handler([&ends] { ++ends; });
+    close(master);
+    char buffer[16];
+    EXPECT_EQ(terminal->read_available(buffer, sizeof buffer), -1);
+    EXPECT_EQ(terminal->wait_for_input(-1), host::WaitResult::kClosed);
+    // The second empty poll is the one that waits.
+    EXPECT_EQ(console.poll_key(), "");
+    EXPECT_EQ(console.poll_key(), "");
+    EXPECT_EQ(ends, 1);
+  }
+  close(slave);
 }
 
 TEST(HostTerminal, NoTerminalWithoutOneOnEitherStream) {

@@ -109,6 +109,14 @@ TEST_F(PaletteTest, LaterComponentsKeepGrowingInTheirSlots) {
   EXPECT_EQ(reader_->slot(10), "10");
 }
 
+TEST_F(PaletteTest, GrowingSlotMayReachButNotPassTheTextLimit) {
+  reader_->convert_entry("1 2 3 " + std::string(32000, '4'));
+  reader_->convert_entry("1 2 3 " + std::string(767, '4'));
+  EXPECT_EQ(reader_->slot(4).size(), 32767u);
+  EXPECT_EQ(error_of([&] { reader_->convert_entry("1 2 3 4"); }), err::kIllegalFunctionCall);
+  EXPECT_EQ(reader_->slot(4).size(), 32767u);
+}
+
 TEST_F(PaletteTest, ComponentErrorsEndTheConversion) {
   const std::vector<std::pair<const char*, int>> cases = {
       {"256 0 0", err::kIllegalFunctionCall},
