@@ -68,7 +68,12 @@ void PosixStreams::flush_stdout() {
   while (left > 0) {
     const ssize_t done = write(STDOUT_FILENO, data, left);
     if (done < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        // A non-blocking output that is full: wait until it takes more.
+        pollfd fd{STDOUT_FILENO, POLLOUT, 0};
+        if (poll(&fd, 1, -1) >= 0 || errno == EINTR) continue;
+      }
       // A closed or failing standard output cannot report anything itself.
       break;
     }

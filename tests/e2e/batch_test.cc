@@ -1,6 +1,7 @@
 // The built program with standard input and output redirected to pipes.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -179,6 +180,8 @@ TEST(Batch, InterruptWhileWaitingForInput) {
   std::string output;
   char buffer[256];
   while (output.find("(without extention)? ") == std::string::npos) {
+    pollfd ready{out_pipe[0], POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 5000), 1) << "no prompt within 5 s: " << output;
     const ssize_t n = read(out_pipe[0], buffer, sizeof buffer);
     ASSERT_GT(n, 0);
     output.append(buffer, static_cast<std::size_t>(n));

@@ -238,8 +238,7 @@ TEST_F(EndingTest, StandardOutputRedirectedShowsOnlyTheEcho) {
   session.send("sunset");
   ASSERT_TRUE(session.wait_for_text(1, "sunset"));
   session.send("\r");
-  // Neither input nor output is both the terminal: no key is waited for at
-  // the end, since a redirected output never waits.
+  // The final "Press any key" poll reads its key from the terminal.
   session.send("x");
   ASSERT_TRUE(session.wait_exit());
   EXPECT_EQ(session.exit_code(), 0);
