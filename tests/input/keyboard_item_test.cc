@@ -10,6 +10,7 @@
 #include "host/fake_streams.h"
 #include "host/fake_file_system.h"
 #include "input/input.h"
+#include "support/errors.h"
 #include "termination/error.h"
 #include "termination/termination.h"
 #include "text/text.h"
@@ -45,15 +46,7 @@ struct Dialogue {
   text::StringSpace space;
 };
 
-template <typename F>
-int error_of(F f) {
-  try {
-    f();
-  } catch (const NumberedError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using veldrask::testing::error_of;
 
 TEST(KeyboardItem, TypedLinesToItems) {
   struct Case {
