@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/palettes.h"
 #include "support/temp_dir.h"
 
 namespace veldrask {
@@ -25,24 +26,6 @@ using testing::run_batch;
 
 const std::string kProgram = VELDRASK_BINARY;
 
-std::string palette_text(const std::string& line_end = "\r\n") {
-  std::string out = "JASC-PAL" + line_end + "0100" + line_end + "256" + line_end;
-  for (int k = 0; k < 256; ++k) {
-    out += std::to_string(k) + " " + std::to_string((k * 7) % 256) + " " + std::to_string(255 - k) + line_end;
-  }
-  return out;
-}
-
-std::string palette_bytes() {
-  std::string out;
-  for (int k = 0; k < 256; ++k) {
-    out += static_cast<char>(k);
-    out += static_cast<char>((k * 7) % 256);
-    out += static_cast<char>(255 - k);
-  }
-  return out + "\r\n";
-}
-
 const std::string kDialogue = std::string(80, ' ') + "\r\n" + std::string(35, ' ') + "VELDRASK\r\n\r\n" +
                               " JASC palette filename (without extention)? sunset\r\n\r\n" +
                               " Done, Saved as SUNSET.BPA\r\n" +
@@ -51,21 +34,21 @@ const std::string kDialogue = std::string(80, ' ') + "\r\n" + std::string(35, ' 
 
 TEST(Batch, ConvertsWithBothStreamsRedirected) {
   testing::TempDir dir;
-  dir.write("sunset.pal", palette_text());
+  dir.write("sunset.pal", testing::sample_palette_text());
   for (const std::string input : {"sunset\r\n", "sunset\r", "sunset\rkey"}) {
     const BatchResult result = run_batch(kProgram, dir.path(), input);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.output, kDialogue);
-    EXPECT_EQ(dir.read("SUNSET.BPA"), palette_bytes());
+    EXPECT_EQ(dir.read("SUNSET.BPA"), testing::sample_palette_bytes());
   }
 }
 
 TEST(Batch, ExitCodesOfTheOtherEndings) {
   testing::TempDir dir;
-  dir.write("lf.pal", palette_text("\n"));
+  dir.write("lf.pal", testing::sample_palette_text("\n"));
   dir.write("ver.pal", "JASC-PAL\r\n0200\r\n256\r\n");
   dir.write("cnt.pal", "JASC-PAL\r\n0100\r\n16\r\n");
-  std::string big = palette_text();
+  std::string big = testing::sample_palette_text();
   big.replace(big.find("\r\n5 35 250\r\n") + 2, 8, "5 35 300");
   dir.write("big.pal", big);
   struct Case {
@@ -122,7 +105,7 @@ TEST(Batch, StartupFailureWithoutFileDescriptors) {
 // limit's signal, and the file keeps what was written before.
 TEST(Batch, FileSizeLimitIsADiskFull) {
   testing::TempDir dir;
-  dir.write("sunset.pal", palette_text());
+  dir.write("sunset.pal", testing::sample_palette_text());
   int out_pipe[2];
   ASSERT_EQ(pipe(out_pipe), 0);
   const pid_t pid = fork();
@@ -152,7 +135,7 @@ TEST(Batch, FileSizeLimitIsADiskFull) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 61);
   EXPECT_NE(output.find("\r\nDisk full in module JASC"), std::string::npos) << output;
-  EXPECT_EQ(dir.read("SUNSET.BPA"), palette_bytes().substr(0, 512));
+  EXPECT_EQ(dir.read("SUNSET.BPA"), testing::sample_palette_bytes().substr(0, 512));
 }
 
 // With standard input not the terminal, Ctrl-C from a shell arrives as

@@ -21,6 +21,7 @@
 #include "host/signals.h"
 #include "host/terminal.h"
 #include "support/pty_session.h"
+#include "support/palettes.h"
 #include "support/temp_dir.h"
 
 namespace veldrask {
@@ -451,16 +452,10 @@ TEST(HostTerminal, ControlTerminalWhenStandardOutputIsRedirected) {
 
 // --- The program itself -----------------------------------------------------------------
 
-std::string sample_palette() {
-  std::string out = "JASC-PAL\r\n0100\r\n256\r\n";
-  for (int k = 0; k < 256; ++k) out += std::to_string(k) + " 0 " + std::to_string(255 - k) + "\r\n";
-  return out;
-}
-
 TEST(Program, SuccessDialogueOnTheTerminal) {
   for (const char* type : {"xterm-256color", "tmux-256color"}) {
     testing::TempDir dir;
-    dir.write("sunset.pal", sample_palette());
+    dir.write("sunset.pal", testing::sample_palette_text());
     PtyOptions options;
     options.term = type;
     options.cwd = dir.path();

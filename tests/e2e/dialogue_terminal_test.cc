@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/pty_session.h"
+#include "support/palettes.h"
 #include "support/temp_dir.h"
 
 namespace veldrask {
@@ -16,12 +17,6 @@ using namespace std::chrono_literals;
 
 const std::string kProgram = VELDRASK_BINARY;
 const std::string kPromptRow = " JASC palette filename (without extention)? ";
-
-std::string palette_text() {
-  std::string out = "JASC-PAL\r\n0100\r\n256\r\n";
-  for (int k = 0; k < 256; ++k) out += std::to_string(k) + " 1 " + std::to_string(255 - k) + "\r\n";
-  return out;
-}
 
 // Answers "Hit any key to return to system": keys typed before the wait
 // starts are dropped, so a key is sent until the program has ended.
@@ -54,7 +49,7 @@ class DialogueTest : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(DialogueTest, SuccessScreen) {
-  dir_.write("sunset.pal", palette_text());
+  dir_.write("sunset.pal", testing::sample_palette_text());
   PtySession session({kProgram}, options());
   ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
   session.send_text("sunset");
@@ -144,7 +139,7 @@ class EndingTest : public ::testing::Test {
 };
 
 TEST_F(EndingTest, TerminatingSignalsRestoreTheTerminal) {
-  dir_.write("sunset.pal", palette_text());
+  dir_.write("sunset.pal", testing::sample_palette_text());
   for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
     PtySession session({kProgram}, options());
     ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
@@ -199,7 +194,7 @@ TEST_F(EndingTest, StopAndContinue) {
 }
 
 TEST_F(EndingTest, ShortTerminalShowsTheTopRows) {
-  dir_.write("sunset.pal", palette_text());
+  dir_.write("sunset.pal", testing::sample_palette_text());
   PtyOptions o = options();
   o.rows = 24;
   PtySession session({kProgram}, o);
@@ -230,7 +225,7 @@ TEST_F(EndingTest, ResizeRedrawsTheScreen) {
 }
 
 TEST_F(EndingTest, StandardOutputRedirectedShowsOnlyTheEcho) {
-  dir_.write("sunset.pal", palette_text());
+  dir_.write("sunset.pal", testing::sample_palette_text());
   PtyOptions o = options();
   o.stdout_path = dir_.file("log");
   PtySession session({kProgram}, o);

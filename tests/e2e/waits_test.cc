@@ -14,6 +14,7 @@
 #include <string>
 
 #include "support/pty_session.h"
+#include "support/palettes.h"
 #include "support/temp_dir.h"
 
 namespace veldrask {
@@ -23,12 +24,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const std::string kProgram = VELDRASK_BINARY;
-
-std::string palette_text() {
-  std::string out = "JASC-PAL\r\n0100\r\n256\r\n";
-  for (int k = 0; k < 256; ++k) out += std::to_string(k) + " 2 " + std::to_string(255 - k) + "\r\n";
-  return out;
-}
 
 // A child in a process group of its own (it called setsid), ended and reaped
 // however the test leaves.
@@ -67,7 +62,7 @@ class Child {
 // terminal: the screen is up to date while the program waits for the bytes.
 TEST(Waits, ScreenIsShownWhileARedirectedInputIsAwaited) {
   testing::TempDir dir;
-  dir.write("sunset.pal", palette_text());
+  dir.write("sunset.pal", testing::sample_palette_text());
   const std::string fifo = dir.file("input");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   // Held open for writing (and reading, so that opening does not block).

@@ -12,28 +12,13 @@
 #include "host/fake_file_system.h"
 #include "host/fake_streams.h"
 #include "main/main_flow.h"
+#include "support/palettes.h"
 #include "termination/termination.h"
 
 namespace veldrask {
 namespace {
 
 using host::FsCall;
-
-std::string palette_text() {
-  std::string out = "JASC-PAL\r\n0100\r\n256\r\n";
-  for (int k = 0; k < 256; ++k) out += std::to_string(k) + " " + std::to_string(k / 3) + " 9\r\n";
-  return out;
-}
-
-std::string palette_bytes() {
-  std::string out;
-  for (int k = 0; k < 256; ++k) {
-    out += static_cast<char>(k);
-    out += static_cast<char>(k / 3);
-    out += '\x09';
-  }
-  return out + "\r\n";
-}
 
 struct Outcome {
   int exit_code;
@@ -48,7 +33,7 @@ struct Outcome {
 template <typename Inject>
 Outcome run(Inject inject, bool old_file = false) {
   host::FakeFileSystem fs;
-  fs.add_file("/WORK/sunset.pal", palette_text());
+  fs.add_file("/WORK/sunset.pal", testing::sample_palette_text());
   if (old_file) fs.add_file("/WORK/SUNSET.BPA", std::string(1000, 'o'));
   fs.set_working_directory("/WORK");
   inject(fs);
@@ -68,7 +53,7 @@ void expect_sound(const Outcome& outcome, const std::string& what) {
   EXPECT_EQ(outcome.open_handles, 0u);
   if (outcome.exit_code == 0) {
     // Success is reported only with the file written whole.
-    EXPECT_EQ(outcome.file, palette_bytes());
+    EXPECT_EQ(outcome.file, testing::sample_palette_bytes());
     return;
   }
   static const std::set<int> kFileErrors = {52, 53, 57, 61, 64, 67, 68, 70, 71, 72, 75, 76};
@@ -89,7 +74,7 @@ TEST(FaultInjection, EveryCallFailingWithEveryError) {
   for (const bool old_file : {false, true}) {
     const Outcome clean = run([](host::FakeFileSystem&) {}, old_file);
     ASSERT_EQ(clean.exit_code, 0);
-    ASSERT_EQ(clean.file, palette_bytes());
+    ASSERT_EQ(clean.file, testing::sample_palette_bytes());
     for (std::size_t kind = 0; kind < host::kFsCallKinds; ++kind) {
       // Each call of this kind that a clean run makes, failing in turn.
       for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
@@ -118,7 +103,7 @@ TEST(FaultInjection, FullDiskAtEachFlush) {
       EXPECT_NE(outcome.output.find("\r\nDisk full in module JASC     at address 0F3A:0137\r\n"),
                 std::string::npos);
       // The file keeps what the disk took, nothing of the old bytes.
-      EXPECT_EQ(outcome.file, palette_bytes().substr(0, room));
+      EXPECT_EQ(outcome.file, testing::sample_palette_bytes().substr(0, room));
       EXPECT_EQ(outcome.open_handles, 0u);
     }
   }

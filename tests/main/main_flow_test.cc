@@ -9,30 +9,13 @@
 
 #include "host/fake_streams.h"
 #include "host/file_system.h"
+#include "support/palettes.h"
 #include "support/temp_dir.h"
 #include "termination/error.h"
 #include "termination/termination.h"
 
 namespace veldrask {
 namespace {
-
-std::string sample_palette() {
-  std::string out = "JASC-PAL\r\n0100\r\n256\r\n";
-  for (int k = 0; k < 256; ++k) {
-    out += std::to_string(k) + " " + std::to_string(255 - k) + " " + std::to_string(k / 2) + "\r\n";
-  }
-  return out;
-}
-
-std::string sample_bytes() {
-  std::string out;
-  for (int k = 0; k < 256; ++k) {
-    out += static_cast<char>(k);
-    out += static_cast<char>(255 - k);
-    out += static_cast<char>(k / 2);
-  }
-  return out + "\r\n";
-}
 
 // One whole run of the program in a temporary folder, with standard input
 // and output replaced by a FakeStreams and the screen kept in memory.
@@ -71,7 +54,7 @@ TEST(TitleColumn, CentresOnColumnFortyWithTiesToEven) {
 }
 
 TEST_F(MainFlowTest, SuccessScreenRowByRow) {
-  dir_.write("sunset.pal", sample_palette());
+  dir_.write("sunset.pal", testing::sample_palette_text());
   EXPECT_EQ(run(false, "sunset\rx"), termination::kExitConverted);
   const console::Screen& screen = runtime_->console.screen();
   EXPECT_EQ(screen.row_text(1), std::string(35, ' ') + "VELDRASK" + std::string(37, ' '));
@@ -88,11 +71,11 @@ TEST_F(MainFlowTest, SuccessScreenRowByRow) {
   EXPECT_EQ(screen.row(), 9);
   EXPECT_EQ(screen.column(), 1);
   EXPECT_FALSE(screen.cursor_visible());
-  EXPECT_EQ(dir_.read("SUNSET.BPA"), sample_bytes());
+  EXPECT_EQ(dir_.read("SUNSET.BPA"), testing::sample_palette_bytes());
 }
 
 TEST_F(MainFlowTest, BatchRunWritesTheDialogueToStandardOutput) {
-  dir_.write("sunset.pal", sample_palette());
+  dir_.write("sunset.pal", testing::sample_palette_text());
   EXPECT_EQ(run(true, "sunset\r\n"), termination::kExitConverted);
   const std::string expected = std::string(80, ' ') + "\r\n" + std::string(35, ' ') + "VELDRASK\r\n\r\n" +
                                " JASC palette filename (without extention)? sunset\r\n\r\n" +
@@ -100,7 +83,7 @@ TEST_F(MainFlowTest, BatchRunWritesTheDialogueToStandardOutput) {
                                " Rename it to BLOOD.PAL before adding it to the BLOOD.RFF\r\n\r\n" +
                                " Press any key to exit...\r\n";
   EXPECT_EQ(out(), expected);
-  EXPECT_EQ(dir_.read("SUNSET.BPA"), sample_bytes());
+  EXPECT_EQ(dir_.read("SUNSET.BPA"), testing::sample_palette_bytes());
 }
 
 TEST_F(MainFlowTest, RejectedHeaderWritesOneMessageLine) {
@@ -128,7 +111,7 @@ TEST_F(MainFlowTest, FatalReportOnTheScreenFollowsTheCursor) {
 }
 
 TEST_F(MainFlowTest, OutputFailureIsReportedBelowTheAnnouncement) {
-  dir_.write("sunset.pal", sample_palette());
+  dir_.write("sunset.pal", testing::sample_palette_text());
   dir_.write("SUNSET.BPA", "keep");
   ASSERT_EQ(chmod(dir_.file("SUNSET.BPA").c_str(), 0444), 0);
   EXPECT_EQ(run(false, "sunset\r"), err::kPathFileAccessError);
@@ -139,8 +122,8 @@ TEST_F(MainFlowTest, OutputFailureIsReportedBelowTheAnnouncement) {
 }
 
 TEST_F(MainFlowTest, ComponentErrorEndsTheRunWithItsNumber) {
-  std::string palette = sample_palette();
-  palette.replace(palette.find("\r\n0 255 0\r\n") + 2, 7, "256 0 0");
+  std::string palette = testing::sample_palette_text();
+  palette.replace(palette.find("\r\n0 0 255\r\n") + 2, 7, "256 0 0");
   dir_.write("p.pal", palette);
   EXPECT_EQ(run(true, "p\r"), err::kIllegalFunctionCall);
   EXPECT_NE(out().find("\r\nIllegal function call in module JASC     at address 0F3A:00C2\r\n"),
@@ -155,7 +138,7 @@ TEST_F(MainFlowTest, InputRunningOutBeforeTheNameEnds) {
 }
 
 TEST_F(MainFlowTest, LowerCaseNameIsShownUpperCased) {
-  dir_.write("Pal1.pal", sample_palette());
+  dir_.write("Pal1.pal", testing::sample_palette_text());
   EXPECT_EQ(run(false, "pal1\r "), termination::kExitConverted);
   EXPECT_EQ(row(5), " Done, Saved as PAL1.BPA");
   EXPECT_TRUE(dir_.exists("PAL1.BPA"));
