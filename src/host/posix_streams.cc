@@ -15,7 +15,6 @@ PosixStreams::PosixStreams(int signal_fd)
 PosixStreams::~PosixStreams() { flush_stdout(); }
 
 bool PosixStreams::stdin_byte_ready() {
-  flush_stdout();
   if (at_end_ || position_ < buffered_) return true;
   pollfd fd{STDIN_FILENO, POLLIN, 0};
   return poll(&fd, 1, 0) > 0;

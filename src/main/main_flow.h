@@ -15,8 +15,14 @@ inline constexpr std::string_view kPrompt = " JASC palette filename (without ext
 
 // Every service of one run, wired together.
 struct Runtime {
+  // A redirected input that runs out during a key poll ends the run as the
+  // ordinary end does; the program's wiring may set another handler.
   Runtime(host::Streams& streams, host::FileSystem& fs, host::Terminal* terminal)
-      : channels(fs), console(streams, terminal), termination(console, channels, streams) {}
+      : channels(fs), console(streams, terminal), termination(console, channels, streams) {
+    console.set_input_end_handler([this] { termination.end_after_input_ran_out(); });
+  }
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
 
   text::StringSpace space;
   files::Channels channels;

@@ -44,7 +44,6 @@ class Termination {
   // The main routine names the call it is about to make; a numbered error
   // raised anywhere inside that call is reported at this site.
   void set_call_site(CallSite site) { site_ = site; }
-  CallSite call_site() const { return site_; }
 
   // The ordinary end: channels closed, the terminal put back, exit code 0
   // (or `code`, for a rejected header).

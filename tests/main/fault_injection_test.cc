@@ -39,7 +39,6 @@ Outcome run(Inject inject, bool old_file = false) {
   inject(fs);
   host::FakeStreams streams(true, true, "sunset\r");
   Runtime rt(streams, fs, nullptr);
-  rt.console.set_input_end_handler([&rt] { rt.termination.end_after_input_ran_out(); });
   const int code = termination::run_program(rt.termination, [&rt] { main_flow(rt); }).code;
   std::vector<int> calls;
   for (std::size_t kind = 0; kind < host::kFsCallKinds; ++kind) calls.push_back(fs.calls(static_cast<FsCall>(kind)));

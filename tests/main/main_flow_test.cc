@@ -33,7 +33,6 @@ class MainFlowTest : public ::testing::Test {
     streams_ = std::make_unique<host::FakeStreams>(true, stdout_redirected, std::move(input));
     runtime_ = std::make_unique<Runtime>(*streams_, *fs_, nullptr);
     Runtime& rt = *runtime_;
-    rt.console.set_input_end_handler([&rt] { rt.termination.end_after_input_ran_out(); });
     return termination::run_program(rt.termination, [&rt] { main_flow(rt); }).code;
   }
   std::string row(int r) const { return runtime_->console.screen().row_text_trimmed(r); }
