@@ -1,7 +1,7 @@
 // The host's file system as the file layer needs it. Every call answers with
-// a value or an errno; nothing here raises numbered errors. The real
-// implementation uses POSIX calls; FakeFileSystem (fake_file_system.h) keeps
-// files in memory and can fail chosen calls.
+// a value or a Fault; nothing here raises numbered errors. Each host maps its
+// own error codes onto the faults in one table; error_codes.h maps the faults
+// onto the DOS-style conditions the file layer's error tables are written in.
 #pragma once
 
 #include <cstddef>
@@ -9,32 +9,65 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veldrask::host {
 
+// Why a host call failed, in the terms the file layer tells apart.
+enum class Fault {
+  kNone = 0,
+  kNotFound,          // no entry of that name
+  kPathNotFound,      // a folder on the way is missing or no folder; a name too long
+  kTooManyOpen,       // no handle left, in the process or in the system
+  kAccessDenied,      // no permission; a folder where a file was wanted
+  kSharingViolation,  // the file is in use in a way that excludes this one
+  kLockViolation,     // a part of the file is locked by another process
+  kNoSpace,           // the disk (or the user's quota) is full
+  kTooLarge,          // the file would pass the size the host allows
+  kExists,            // the entry exists already
+  kNoMemory,
+  kBadHandle,
+  kInvalid,           // an argument the host refuses
+  kWriteProtected,    // a read-only file system or medium
+  kNoDevice,          // a device, or another entry that is no disk file; an unknown unit
+  kNotReady,          // no medium in the drive
+  kUnknownMedia,      // a medium of a kind the host cannot read
+  kIoError,           // the device failed
+  kOther,             // anything else
+};
+
 template <typename T>
 struct Result {
   T value{};
-  int error = 0;   // 0 on success, else an errno value
-  bool ok() const { return error == 0; }
+  Fault error = Fault::kNone;
+  bool ok() const { return error == Fault::kNone; }
 };
 
 enum class EntryKind { regular, directory, character_device, other };
 
 struct FileStatus {
   EntryKind kind = EntryKind::regular;
-  bool writable_by_anyone = true;   // some write bit set in the mode
+  bool read_only = false;   // nobody may write to it (no write bit; the read-only attribute)
 };
 
+// An open file, as the host numbers it.
 using Handle = int;
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // The working directory as an absolute host path ("/" separated).
-  virtual Result<std::string> current_directory() = 0;
+  // How full names (C:\WORK\SUNSET.PAL) become host paths. False: the host
+  // has one drive, C:, whose root is the host's "/", and each part of a name
+  // is looked up in its folder ignoring case (files/host_path.h). True: the
+  // host takes a full name as its path (its own drive letters, case ignored
+  // by the file system itself).
+  virtual bool takes_full_names() const { return false; }
+  // The current directory of `drive` (an upper-case letter) as the parts of
+  // a full name: "\" between them, none at either end, empty for the root.
+  // Fault::kNoDevice when the drive has no current directory.
+  virtual Result<std::string> current_directory(char drive) = 0;
   // The names in a directory, "." and ".." left out.
   virtual Result<std::vector<std::string>> list_directory(const std::string& path) = 0;
   virtual Result<FileStatus> status(const std::string& path) = 0;
@@ -43,20 +76,22 @@ class FileSystem {
   virtual Result<Handle> open_for_reading(const std::string& path) = 0;
   // An existing file, write only, its contents kept.
   virtual Result<Handle> open_for_writing(const std::string& path) = 0;
-  // A new, empty file (fails with EEXIST when it exists), closed again.
-  virtual int create_file(const std::string& path) = 0;
+  // A new, empty file (Fault::kExists when it exists), closed again.
+  virtual Fault create_file(const std::string& path) = 0;
 
   // One read call: up to buffer.size() bytes; 0 at the end of the file.
   virtual Result<std::size_t> read(Handle handle, std::span<std::uint8_t> buffer) = 0;
   // One write call; the count may be short (a full disk).
   virtual Result<std::size_t> write(Handle handle, std::span<const std::uint8_t> bytes) = 0;
   // Cuts the file at the handle's current position.
-  virtual int truncate_here(Handle handle) = 0;
-  virtual int close(Handle handle) = 0;
+  virtual Fault truncate_here(Handle handle) = 0;
+  virtual Fault close(Handle handle) = 0;
   // Whether the handle is a character device rather than a disk file.
   virtual Result<bool> is_character_device(Handle handle) = 0;
 };
 
-std::unique_ptr<FileSystem> make_posix_file_system();
+// A host path of "/"-separated parts ("/home/user/pals/") as the parts of a
+// full name ("home\user\pals"), for hosts whose drive C: is their "/".
+std::string full_name_directory(std::string_view host_path);
 
 }  // namespace veldrask::host

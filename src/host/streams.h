@@ -1,5 +1,6 @@
 // Standard input and standard output as the program sees them: whether each
-// is the terminal, and byte access to them when they are redirected.
+// is the terminal, and byte access to them when they are redirected. Bytes
+// pass unchanged both ways (no line-end translation).
 #pragma once
 
 #include <string_view>
@@ -17,17 +18,18 @@ class Streams {
   virtual bool stdout_redirected() const = 0;
 
   // The next byte of standard input, 0..255, or -1 at its end (or when it
-  // cannot be read any more). Blocks until a byte is there.
+  // cannot be read any more). Blocks until a byte is there; events that
+  // reach the run meanwhile go to the process's event handler first.
   virtual int read_stdin_byte() = 0;
   // True when a byte of standard input can be read without blocking (or its
   // end has been reached).
   virtual bool stdin_byte_ready() = 0;
 
-  // Writes the bytes to standard output, unchanged. They may wait in a
-  // buffer until flush_stdout(), the next read of standard input, or the end.
+  // Writes the bytes to standard output. They may wait in a buffer until
+  // flush_stdout(), the next read of standard input, or the end.
   virtual void write_stdout(std::string_view bytes) = 0;
   // Sends what write_stdout has buffered.
-  virtual void flush_stdout() {}
+  virtual void flush_stdout() = 0;
 };
 
 }  // namespace veldrask::host

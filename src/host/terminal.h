@@ -1,17 +1,17 @@
-// The user's terminal, as the console draws on it and reads keys from it.
+// The user's terminal as the console uses it: it shows frames of the 80 x 25
+// screen and delivers PC keys.
 //
-// A Terminal is one output descriptor (where the screen is drawn) and, when
-// standard input is the terminal, one input descriptor (where keys come
-// from). Waits for input also watch the signal self-pipe, so that a signal
-// wakes them; nothing here ever spins.
+// How it does so is the host's own business: a POSIX host draws with the
+// escape sequences of the terminal's type and decodes the bytes the terminal
+// sends (host/ansi), a Windows host writes console cells and reads console
+// key events. Nothing here names a platform type, and nothing ever spins:
+// every wait blocks until something arrives or its time runs out.
 #pragma once
 
-#include <termios.h>
+#include <optional>
 
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <string_view>
+#include "host/frame.h"
+#include "host/pc_key.h"
 
 namespace veldrask::host {
 
@@ -22,62 +22,46 @@ struct TerminalSize {
 };
 
 enum class WaitResult {
-  kInput,    // a byte can be read
-  kSignal,   // the signal pipe became readable
+  kKey,      // a key may be there for take_key
   kTimeout,  // the time ran out
-  kClosed,   // there is nothing left to wait for (no input side, hung up)
+  kClosed,   // no key can come any more (the terminal hung up, the console went away)
 };
 
 class Terminal {
  public:
   virtual ~Terminal() = default;
 
-  // The terminal type ($TERM), empty when unknown.
-  virtual std::string type_name() const = 0;
-  // The character set of the locale (nl_langinfo(CODESET)), e.g. "UTF-8".
-  virtual std::string codeset() const = 0;
-  // The descriptor the screen is drawn on; -1 for a terminal that is no
-  // descriptor (the fake).
-  virtual int output_fd() const = 0;
+  // Takes the terminal over for the run: keys one by one, unechoed, Ctrl-C
+  // and Ctrl-Break as keys; the picture is the program's from the next
+  // present on. Called again after give_back() (a stop and a continue).
+  virtual void take_over() = 0;
+  // Presents `frame`, then puts back what the program changed: the modes,
+  // colours, autowrap, the cursor's shape and visibility. The picture stays,
+  // with the cursor shown where the frame has it (below a pending wrap's row
+  // end it is on column 80).
+  virtual void give_back(const Frame& frame) = 0;
 
-  // Writes all the bytes.
-  virtual void write(std::string_view bytes) = 0;
-  // The window size; 24 x 80 when the terminal does not say.
+  // Draws what differs between the terminal and `frame`. Bells rung since the
+  // last present sound once, after the drawing.
+  virtual void present(const Frame& frame) = 0;
+  virtual void ring_bell() = 0;
+  // What the terminal shows is unknown (after a stop, a change of its size):
+  // the next present draws everything again, at the size the terminal has then.
+  virtual void redraw_all() = 0;
+  // The size of the terminal's window.
   virtual TerminalSize size() = 0;
 
-  // True when keys are read from this terminal (standard input is it).
+  // True when keys are read from this terminal.
   virtual bool reads_keys() const = 0;
-  // Reads what is there, without waiting: the number of bytes stored in
-  // `buffer`, 0 when nothing is waiting, -1 once the input has hung up.
-  virtual int read_available(char* buffer, int capacity) = 0;
-  // Waits until a byte can be read, the signal pipe is readable, or
-  // `timeout_ms` milliseconds have passed (-1: no limit).
-  virtual WaitResult wait_for_input(int timeout_ms) = 0;
-
-  // Raw mode on the key side (no echo, no line editing, Ctrl-C and Ctrl-Z as
-  // bytes); nothing when keys are not read here. Again after give_back().
-  virtual void take_over() = 0;
-  // Puts the modes saved at the first take_over() back.
-  virtual void give_back() = 0;
-  // The modes found at start, for a crash handler to put back; null when the
-  // modes were never changed.
-  virtual const termios* saved_modes() const = 0;
-  // The descriptor whose modes take_over() changes; -1 when none.
-  virtual int modes_fd() const = 0;
-
-  // The byte the Backspace key sends (the erase character of the modes found
-  // at start; 127 when unknown).
-  virtual std::uint8_t erase_byte() const = 0;
+  // The next whole key that has arrived, without waiting.
+  virtual std::optional<PcKey> take_key() = 0;
+  // Waits until take_key may have a key, `timeout_ms` milliseconds have
+  // passed (-1: no limit), or no key can come any more. Events that reach the
+  // run meanwhile (a signal, the console closing) go to the process's event
+  // handler first, which may end the run from inside the wait.
+  virtual WaitResult wait_for_key(int timeout_ms) = 0;
+  // Drops every key typed so far.
+  virtual void discard_keys() = 0;
 };
-
-// The terminal the screen is drawn on: standard output when it is a
-// terminal, else the controlling terminal when standard input is one, else
-// none (null). `signal_fd` is the self-pipe the waits watch (-1: none).
-std::unique_ptr<Terminal> open_terminal(int signal_fd);
-
-// A terminal on given descriptors: the screen drawn on `output_fd` (closed
-// with the terminal when `owns_output`), keys read from `input_fd` (-1:
-// none), waits also watching `signal_fd` (-1: none).
-std::unique_ptr<Terminal> make_posix_terminal(int output_fd, bool owns_output, int input_fd, int signal_fd);
 
 }  // namespace veldrask::host

@@ -1,0 +1,41 @@
+// The 80 x 25 PC text screen as every host draws it: a character byte and an
+// attribute byte per cell, and the cursor.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace veldrask::host {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+
+// Attribute bits: 0-3 the foreground colour, 4-6 the background colour, 7 blink.
+struct Cell {
+  std::uint8_t code = ' ';
+  std::uint8_t attribute = 7;
+  bool operator==(const Cell&) const = default;
+};
+
+// The cursor's shape, in scan lines 0..7 of a cell: 7..7 is an underline,
+// 4..7 the lower half.
+struct CursorShape {
+  int first_line = 7;
+  int last_line = 7;
+  bool operator==(const CursorShape&) const = default;
+};
+
+// What the screen shows. The cursor stands on row 1..25, column 1..81, where
+// 81 is the pending-wrap position after the last column (drawn on column 80).
+struct Frame {
+  std::array<Cell, kScreenRows * kScreenColumns> cells{};
+  int cursor_row = 1;
+  int cursor_column = 1;
+  bool cursor_visible = false;
+  CursorShape cursor_shape{};
+
+  const Cell& at(int row, int column) const { return cells[(row - 1) * kScreenColumns + column - 1]; }
+  Cell& at(int row, int column) { return cells[(row - 1) * kScreenColumns + column - 1]; }
+};
+
+}  // namespace veldrask::host
