@@ -1,12 +1,12 @@
-#include "console/console.h"
+#include "console/screen.h"
 
 namespace veldrask::console {
 
-Screen::Screen() = default;
+namespace {
 
-const Cell& Screen::cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+bool is_tab_stop(int column) { return column > 1 && (column - 1) % 8 == 0; }
 
-Cell& Screen::cell(int row, int column) { return cells_[row - 1][column - 1]; }
+}  // namespace
 
 std::uint8_t Screen::attribute() const {
   int value = (background_ % 8) * 16 + foreground_ % 16;
@@ -20,8 +20,82 @@ void Screen::set_colors_unchecked(int foreground, int background) {
 }
 
 void Screen::set_cursor_visible(bool visible, CursorShape shape) {
-  cursor_visible_ = visible;
-  if (visible) cursor_shape_ = shape;
+  frame_.cursor_visible = visible;
+  if (visible) frame_.cursor_shape = shape;
+}
+
+void Screen::put(std::uint8_t code) {
+  if (at_pending_wrap()) line_end();
+  cell(row(), column()) = Cell{code, attribute()};
+  set_cursor(row(), column() + 1);
+}
+
+void Screen::write_char(std::uint8_t code) {
+  const int r = row();
+  const int c = column();
+  switch (code) {
+    case 9:
+      do {
+        put(' ');
+      } while (!is_tab_stop(column()));
+      break;
+    case 10:
+    case 13:
+      line_end();
+      break;
+    case 11:
+      set_cursor(1, 1);
+      break;
+    case 12:
+      blank();
+      set_cursor(1, 1);
+      break;
+    case 28:  // right; from the last column to the next row's first
+      if (c >= kColumns) {
+        if (r < kTextRows) set_cursor(r + 1, 1);
+      } else {
+        set_cursor(r, c + 1);
+      }
+      break;
+    case 29:  // left; from column 1 to the previous row's last
+      if (c == 1) {
+        if (r != 1 && r != kRows) set_cursor(r - 1, kColumns);
+      } else {
+        set_cursor(r, c - 1);
+      }
+      break;
+    case 30:  // up
+      if (r != 1 && r != kRows) set_cursor(r - 1, c);
+      break;
+    case 31:  // down
+      if (r < kTextRows) set_cursor(r + 1, c);
+      break;
+    default:
+      put(code);
+      break;
+  }
+}
+
+void Screen::line_end() {
+  if (row() >= kTextRows) {
+    scroll_text_area();
+    set_cursor(kTextRows, 1);
+  } else {
+    set_cursor(row() + 1, 1);
+  }
+}
+
+void Screen::scroll_text_area() {
+  for (int r = 1; r < kTextRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) cell(r, c) = cell(r + 1, c);
+  }
+  const Cell blank{' ', attribute()};
+  for (int c = 1; c <= kColumns; ++c) cell(kTextRows, c) = blank;
+}
+
+void Screen::blank() {
+  const Cell blank{' ', attribute()};
+  frame_.cells.fill(blank);
 }
 
 std::string Screen::row_text(int row) const {

@@ -1,20 +1,22 @@
-#include "console/line_editor.h"
+#include "editor/line_editor.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "console/line_editor_driver.h"
-#include "console/line_editor_state.h"
-#include "termination/error.h"
-#include "termination/termination.h"
+#include "editor/line_state.h"
+#include "error/numbered_error.h"
 
-namespace veldrask::console {
-
-namespace editing {
+namespace veldrask::editor {
 
 namespace {
+
+using console::Console;
+using console::CursorShape;
+using console::kColumns;
+using console::kRows;
+using console::kTextRows;
 
 // Cursor shapes while a key is awaited: an underline on the bottom scan line
 // in overwrite mode, the lower half of the cell in insert mode.
@@ -53,7 +55,7 @@ class LineView {
       if (p == from || index % kColumns == 0) place(index);
       const std::uint8_t byte = p < length ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(p)]) : ' ';
       if (screen_only_) {
-        console_.screen_put_char(byte);
+        console_.echo_char(byte);
       } else {
         console_.put_char(byte);
       }
@@ -73,7 +75,7 @@ class LineView {
   void place(int index) {
     const std::size_t layout_row = static_cast<std::size_t>(index / kColumns);
     while (rows_.size() <= layout_row) add_row();
-    console_.place_cursor(std::clamp(rows_[layout_row], 1, kRows), index % kColumns + 1);
+    console_.screen().set_cursor(std::clamp(rows_[layout_row], 1, kRows), index % kColumns + 1);
   }
 
   void add_row() {
@@ -82,7 +84,7 @@ class LineView {
       rows_.push_back(last + 1);
       return;
     }
-    console_.scroll_text_area();
+    console_.screen().scroll_text_area();
     for (int& row : rows_) {
       if (row <= kTextRows) --row;
     }
@@ -98,9 +100,9 @@ class LineView {
 
 class Session {
  public:
-  Session(Console& console, Keyboard& keyboard, const std::function<void()>& user_break)
+  Session(Console& console, KeySource& keys, const std::function<void()>& user_break)
       : console_(console),
-        keyboard_(keyboard),
+        keys_(keys),
         user_break_(user_break),
         from_stdin_(!console.stdin_is_console()),
         view_(console) {}
@@ -119,19 +121,18 @@ class Session {
 
  private:
   KeyAction next_key() {
-    const CursorShape shape = line_.insert_mode() ? kInsertCursor : kOverwriteCursor;
-    console_.show_cursor(shape.first_line, shape.last_line);
+    console_.screen().set_cursor_visible(true, line_.insert_mode() ? kInsertCursor : kOverwriteCursor);
     if (from_stdin_) {
-      const std::optional<PcKey> key = console_.read_stdin_key();
-      console_.hide_cursor();
+      const std::optional<PcKey> key = console_.keyboard().read_stdin_key();
+      console_.screen().set_cursor_visible(false);
       if (!key) {
         view_.place_at(line_.length());
         raise_error(err::kInputPastEndOfFile);
       }
       return classify_stdin_byte(key->char_code);
     }
-    const PcKey key = keyboard_.read_key();
-    console_.hide_cursor();
+    const PcKey key = keys_.read_key();
+    console_.screen().set_cursor_visible(false);
     return classify_key(key);
   }
 
@@ -141,8 +142,8 @@ class Session {
   bool handle_typed_characters(KeyAction first) {
     std::string group(1, static_cast<char>(first.byte));
     std::optional<KeyAction> after;
-    while (static_cast<int>(group.size()) < kTypeAheadGroup && keyboard_.key_waiting()) {
-      const KeyAction next = classify_key(keyboard_.read_key());
+    while (static_cast<int>(group.size()) < kTypeAheadGroup && keys_.key_waiting()) {
+      const KeyAction next = classify_key(keys_.read_key());
       if (next.action == Action::store) {
         group.push_back(static_cast<char>(next.byte));
       } else if (next.action != Action::ignore && next.action != Action::no_effect) {
@@ -178,32 +179,40 @@ class Session {
     // back where it stood: what follows the line starts from that row.
     view_.draw(line_.text(), line_.position(), 0);
     view_.place_at(line_.position());
-    console_.hide_cursor();
+    console_.screen().set_cursor_visible(false);
     console_.write_to_redirected_stdout(line_.text());
     return line_.text();
   }
 
   Console& console_;
-  Keyboard& keyboard_;
+  KeySource& keys_;
   const std::function<void()>& user_break_;
   const bool from_stdin_;
   LineState line_;
   LineView view_;
 };
 
+// The console's own keyboard as the editor's key source.
+class ConsoleKeys final : public KeySource {
+ public:
+  explicit ConsoleKeys(console::Keyboard& keyboard) : keyboard_(keyboard) {}
+  bool key_waiting() override { return keyboard_.key_waiting(); }
+  PcKey read_key() override { return keyboard_.read_key(); }
+
+ private:
+  console::Keyboard& keyboard_;
+};
+
 }  // namespace
 
-text::Text run_line_editor(Console& console, Keyboard& keyboard, const std::function<void()>& user_break) {
-  Session session(console, keyboard, user_break);
+text::Text run_line_editor(Console& console, KeySource& keys, const std::function<void()>& user_break) {
+  Session session(console, keys, user_break);
   return session.run();
 }
 
-}  // namespace editing
-
-text::Text edit_line(Console& console, termination::Termination& termination) {
-  editing::ConsoleKeyboard keyboard(console);
-  const std::function<void()> user_break = [&termination] { termination.break_stop(); };
-  return editing::run_line_editor(console, keyboard, user_break);
+text::Text edit_line(Console& console, const std::function<void()>& user_break) {
+  ConsoleKeys keys(console.keyboard());
+  return run_line_editor(console, keys, user_break);
 }
 
-}  // namespace veldrask::console
+}  // namespace veldrask::editor

@@ -2,20 +2,36 @@
 // on the console, returned when the user presses Enter.
 #pragma once
 
+#include <functional>
+
 #include "console/console.h"
+#include "host/pc_key.h"
 #include "text/text.h"
 
-namespace veldrask::termination {
-class Termination;
-}
+namespace veldrask::editor {
 
-namespace veldrask::console {
+using host::PcKey;
 
-inline constexpr int kMaxLineLength = 255;
+// Characters typed ahead are stored and drawn together, this many at most.
+inline constexpr int kTypeAheadGroup = 16;
 
-// Runs the editor from the cursor cell that the prompt left. Returns the
-// accepted line. Ctrl-C or Ctrl-Break ends the program through break_stop;
-// a redirected standard input that runs out before a 13 raises error 62.
-text::Text edit_line(Console& console, termination::Termination& termination);
+// Where the keys come from while standard input is the console.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  virtual bool key_waiting() = 0;
+  virtual PcKey read_key() = 0;
+};
 
-}  // namespace veldrask::console
+// Edits one line, from the cursor cell that the prompt left, until Enter.
+// Keys come from `keys`, or from the console's redirected standard input
+// when standard input is not the console. Ctrl-C and Ctrl-Break call
+// `user_break` (which does not return) after moving the cursor to the end of
+// the typed text. A redirected standard input that runs out before a 13
+// raises error 62.
+text::Text run_line_editor(console::Console& console, KeySource& keys, const std::function<void()>& user_break);
+
+// The same with the console's own keyboard.
+text::Text edit_line(console::Console& console, const std::function<void()>& user_break);
+
+}  // namespace veldrask::editor

@@ -1,8 +1,8 @@
-#include "console/line_editor_state.h"
+#include "editor/line_state.h"
 
 #include <algorithm>
 
-namespace veldrask::console::editing {
+namespace veldrask::editor {
 
 namespace {
 
@@ -47,26 +47,34 @@ constexpr std::uint8_t kStoredForNul = 254;
 
 bool in(int value, int low, int high) { return value >= low && value <= high; }
 
+// Scan codes of the Alt-letter keys: the letter rows Q..P, A..L and Z..M.
+constexpr int kAltQ = 16, kAltP = 25, kAltA = 30, kAltL = 38, kAltZ = 44, kAltM = 50;
+// Ctrl-PrtSc.
+constexpr int kCtrlPrintScreen = 114;
+
 Action extended_action(std::uint8_t scan) {
+  namespace sc = host::scan;
   switch (scan) {
-    case 71: return Action::home;
-    case 79: return Action::end;
-    case 75: return Action::left;
-    case 77: return Action::right;
-    case 115: return Action::word_left;
-    case 116: return Action::word_right;
-    case 117: return Action::delete_to_end;
-    case 82: return Action::toggle_insert;
-    case 83: return Action::delete_char;
+    case sc::kHome: return Action::home;
+    case sc::kEnd: return Action::end;
+    case sc::kLeft: return Action::left;
+    case sc::kRight: return Action::right;
+    case sc::kCtrlLeft: return Action::word_left;
+    case sc::kCtrlRight: return Action::word_right;
+    case sc::kCtrlEnd: return Action::delete_to_end;
+    case sc::kInsert: return Action::toggle_insert;
+    case sc::kDelete: return Action::delete_char;
     default: break;
   }
-  // Shift-Tab, Alt with letters, digits, minus and equals, Up, Down, PgUp,
-  // PgDn, the F keys with Shift, Ctrl or Alt, Ctrl-PrtSc, Ctrl-Home,
-  // Ctrl-PgUp, Ctrl-PgDn and Ctrl-2 ring the bell.
+  // Ctrl-2, Shift-Tab, Alt with letters, Up, PgUp, Down, PgDn, the F keys
+  // with Shift, Ctrl or Alt, Ctrl-PrtSc, Ctrl-PgDn, Ctrl-Home, Alt with
+  // digits, minus and equals, Ctrl-PgUp, and F11 and F12 with Shift, Ctrl or
+  // Alt ring the bell.
   const int s = scan;
-  if (s == 3 || s == 15 || in(s, 16, 25) || in(s, 30, 38) || in(s, 44, 50) || s == 72 || s == 73 ||
-      s == 80 || s == 81 || in(s, 84, 114) || s == 118 || s == 119 || in(s, 120, 132) ||
-      in(s, 135, 140)) {
+  if (s == sc::kCtrl2 || s == sc::kTab || in(s, kAltQ, kAltP) || in(s, kAltA, kAltL) || in(s, kAltZ, kAltM) ||
+      s == sc::kUp || s == sc::kPageUp || s == sc::kDown || s == sc::kPageDown ||
+      in(s, sc::kShiftF1, kCtrlPrintScreen) || s == sc::kCtrlPageDown || s == sc::kCtrlHome ||
+      in(s, sc::kAlt1, sc::kCtrlPageUp) || in(s, sc::kShiftF11, sc::kAltF12)) {
     return Action::bell;
   }
   // F1..F12 and everything else do nothing.
@@ -87,7 +95,9 @@ KeyAction classify_key(PcKey key) {
     if (key.scan_code == 0) return {Action::user_break, 0};   // Ctrl-Break
     return {extended_action(key.scan_code), 0};
   }
-  if ((code == 224 || code == 240) && key.scan_code != 0) return {extended_action(key.scan_code), 0};
+  if ((code == host::kCursorBlockCode || code == host::kUnknownKeyCode) && key.scan_code != 0) {
+    return {extended_action(key.scan_code), 0};
+  }
   if (code == kIgnoredCharacter) return {Action::ignore, 0};
   return control_or_character(code);
 }
@@ -234,4 +244,4 @@ void LineState::word_right() {
   while (position_ < length() && !is_word_byte(byte_at(position_))) ++position_;
 }
 
-}  // namespace veldrask::console::editing
+}  // namespace veldrask::editor

@@ -1,6 +1,6 @@
 // The line editor's logic without any I/O: how a key is classed, and what each
 // editing operation does to the line, the editing position and the insert
-// flag. Every operation reports what has to be drawn again; the driver in
+// flag. Every operation reports what has to be drawn again; the editor in
 // line_editor.cc does the drawing.
 #pragma once
 
@@ -8,10 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
-#include "console/line_editor.h"
+#include "host/pc_key.h"
 
-namespace veldrask::console::editing {
+namespace veldrask::editor {
+
+using host::PcKey;
+
+// The longest line the editor takes, in bytes.
+inline constexpr int kMaxLineLength = 255;
 
 // What a key asks the editor to do.
 enum class Action {
@@ -105,4 +109,4 @@ class LineState {
   bool insert_ = false;
 };
 
-}  // namespace veldrask::console::editing
+}  // namespace veldrask::editor

@@ -1,4 +1,4 @@
-#include "termination/error.h"
+#include "error/numbered_error.h"
 
 namespace veldrask {
 

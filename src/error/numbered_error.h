@@ -2,8 +2,9 @@
 //
 // Every service reports a failure by calling raise_error(n). The exception
 // travels up to the single place that writes the fatal report (run_program in
-// termination.h); only the keyboard item input catches it on the way, to ask
-// for the line again.
+// termination/termination.h); only the keyboard item input catches it on the
+// way, to ask for the line again. This header depends on nothing else of the
+// program, so every layer may raise.
 #pragma once
 
 #include <exception>

@@ -1,14 +1,14 @@
 // Numbered channels over the host's files: opening with its checks, the
 // 512-byte buffers, and every host failure turned into its numbered error.
-#include <cerrno>
 #include <new>
 #include <span>
 
 #include "files/file_errors.h"
 #include "files/files.h"
 #include "files/host_path.h"
+#include "error/numbered_error.h"
 #include "host/error_codes.h"
-#include "termination/error.h"
+#include "text/text.h"
 
 namespace veldrask::files {
 namespace {
@@ -23,18 +23,11 @@ bool is_device_form(std::string_view name) {
   for (const std::string_view device : kDevices) {
     bool same = true;
     for (std::size_t i = 0; i < 4; ++i) {
-      const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
-      if (c != device[i]) same = false;
+      if (text::to_upper(name[i]) != device[i]) same = false;
     }
     if (same) return true;
   }
   return false;
-}
-
-// A write (or a close) that the disk could not take in full.
-bool disk_full(int errno_value) {
-  const host::DosCondition c = host::dos_condition(errno_value);
-  return c.disk_full && c.critical == host::critical::kNone;
 }
 
 }  // namespace
@@ -52,8 +45,7 @@ ChannelRecord* Channels::find_channel(int channel) {
   return it == records_.end() ? nullptr : it->second.get();
 }
 
-void Channels::open_channel(std::string_view name, int channel, int record_length, int mode) {
-  (void)record_length;   // always the default: 512-byte buffers
+void Channels::open_channel(std::string_view name, int channel, Mode mode) {
   if (name.empty()) raise_error(err::kBadFileNameOrNumber);
   // The program needs no device channels.
   if (is_device_form(name)) raise_error(err::kDeviceUnavailable);
@@ -61,12 +53,9 @@ void Channels::open_channel(std::string_view name, int channel, int record_lengt
   if (full.wild) raise_error(err::kBadFileName);
   if (channel < 1 || channel > kMaxChannel) raise_error(err::kBadFileNameOrNumber);
   if (records_.count(channel) != 0) raise_error(err::kFileAlreadyOpen);
-  if (mode != static_cast<int>(Mode::input) && mode != static_cast<int>(Mode::output)) {
-    raise_error(err::kBadFileMode);
-  }
-  if (mode == static_cast<int>(Mode::output)) {
+  if (mode == Mode::output) {
     for (const auto& [number, record] : records_) {
-      if (!record->device && record->full_file_name == full.name) raise_error(err::kFileAlreadyOpen);
+      if (record->full_file_name == full.name) raise_error(err::kFileAlreadyOpen);
     }
   }
 
@@ -78,7 +67,7 @@ void Channels::open_channel(std::string_view name, int channel, int record_lengt
   }
 
   const HostPath place = map_to_host_path(fs_, full.name);
-  record->mode = static_cast<Mode>(mode);
+  record->mode = mode;
   record->handle = record->mode == Mode::input ? open_for_input(place) : open_for_output(place);
 
   const host::Result<bool> device = fs_.is_character_device(record->handle);
@@ -86,9 +75,6 @@ void Channels::open_channel(std::string_view name, int channel, int record_lengt
     fs_.close(record->handle);
     raise_error(device.ok() ? err::kDeviceUnavailable : numbered_error(FileStep::transfer, device.error));
   }
-  record->device = false;
-  record->width = 255;
-  record->column = 0;
   record->buffer_index = 0;
   record->valid_count = 0;
   record->end_of_file = false;
@@ -98,14 +84,14 @@ void Channels::open_channel(std::string_view name, int channel, int record_lengt
 }
 
 host::Handle Channels::open_for_input(const HostPath& place) {
-  if (place.error != 0) raise_error(numbered_error(FileStep::open_input, place.error));
+  if (place.error != host::Fault::kNone) raise_error(numbered_error(FileStep::open_input, place.error));
   const host::Result<host::Handle> opened = fs_.open_for_reading(place.path);
   if (!opened.ok()) raise_error(numbered_error(FileStep::open_input, opened.error));
   return opened.value;
 }
 
 host::Handle Channels::open_for_output(const HostPath& place) {
-  if (place.error != 0) raise_error(numbered_error(FileStep::first_open, place.error));
+  if (place.error != host::Fault::kNone) raise_error(numbered_error(FileStep::first_open, place.error));
   if (place.exists) {
     // Checked here rather than left to the host, which lets a superuser
     // write to a read-only file.
@@ -113,8 +99,8 @@ host::Handle Channels::open_for_output(const HostPath& place) {
     if (status.ok()) {
       if (status.value.kind == host::EntryKind::directory) raise_error(err::kPathFileAccessError);
       if (status.value.kind == host::EntryKind::character_device) raise_error(err::kDeviceUnavailable);
-      if (!status.value.writable_by_anyone) raise_error(err::kPathFileAccessError);
-    } else if (status.error != ENOENT) {
+      if (status.value.read_only) raise_error(err::kPathFileAccessError);
+    } else if (status.error != host::Fault::kNotFound) {
       raise_error(numbered_error(FileStep::first_open, status.error));
     }
   }
@@ -126,8 +112,8 @@ host::Handle Channels::open_for_output(const HostPath& place) {
   }
   // A missing file is made empty at once, then opened like an existing one.
   // One that appeared in between is simply opened.
-  const int created = fs_.create_file(place.path);
-  if (created != 0 && created != EEXIST) raise_error(numbered_error(FileStep::create, created));
+  const host::Fault created = fs_.create_file(place.path);
+  if (created != host::Fault::kNone && created != host::Fault::kExists) raise_error(numbered_error(FileStep::create, created));
   opened = fs_.open_for_writing(place.path);
   if (!opened.ok()) raise_error(numbered_error(FileStep::second_open, opened.error));
   return opened.value;
@@ -153,11 +139,11 @@ void Channels::close_one(int channel) {
   int error = 0;
   if (record.mode == Mode::output) error = flush(record).error;
   // Nothing is appended: the file ends with the last byte written.
-  const int closed = fs_.close(record.handle);
+  const host::Fault closed = fs_.close(record.handle);
   records_.erase(it);
   if (error != 0) raise_error(error);
-  if (closed != 0) {
-    raise_error(disk_full(closed) ? err::kDiskFull : numbered_error(FileStep::transfer, closed));
+  if (closed != host::Fault::kNone) {
+    raise_error(is_disk_full(closed) ? err::kDiskFull : numbered_error(FileStep::transfer, closed));
   }
 }
 
@@ -171,9 +157,9 @@ Channels::FlushOutcome Channels::flush(ChannelRecord& record) {
   if (record.truncate_pending) {
     // The file's old bytes go with the first flush, not at the open.
     record.truncate_pending = false;
-    if (const int failed = fs_.truncate_here(record.handle)) {
+    if (const host::Fault failed = fs_.truncate_here(record.handle); failed != host::Fault::kNone) {
       record.buffer_index = 0;
-      return {numbered_error(FileStep::transfer, failed, record.device), false};
+      return {numbered_error(FileStep::transfer, failed), false};
     }
   }
   const std::size_t waiting = record.buffer_index;
@@ -182,8 +168,8 @@ Channels::FlushOutcome Channels::flush(ChannelRecord& record) {
   const host::Result<std::size_t> written =
       fs_.write(record.handle, std::span<const std::uint8_t>(record.buffer.data(), waiting));
   if (!written.ok()) {
-    if (disk_full(written.error)) return {err::kDiskFull, true};
-    return {numbered_error(FileStep::transfer, written.error, record.device), false};
+    if (is_disk_full(written.error)) return {err::kDiskFull, true};
+    return {numbered_error(FileStep::transfer, written.error), false};
   }
   if (written.value < waiting) return {err::kDiskFull, true};
   return {};
@@ -199,18 +185,13 @@ void Channels::store_byte(int channel, ChannelRecord& record, std::uint8_t byte)
     }
   }
   record.buffer[record.buffer_index++] = byte;
-  if (byte == 0x0D) {
-    record.column = 0;
-  } else if (byte >= 0x20) {
-    ++record.column;
-  }
 }
 
 void Channels::write_line_to_channel(int channel, std::string_view text) {
   ChannelRecord* record = channel >= 1 && channel <= kMaxChannel ? find_channel(channel) : nullptr;
   if (record == nullptr) raise_error(err::kBadFileNameOrNumber);
   if (record->mode != Mode::output) raise_error(err::kBadFileMode);
-  // With width 255 no line end is ever put into the text.
+  // The line width is 255, so no line end is ever put into the text.
   for (const char c : text) store_byte(channel, *record, static_cast<std::uint8_t>(c));
   store_byte(channel, *record, 0x0D);
   store_byte(channel, *record, 0x0A);
@@ -221,7 +202,7 @@ int Channels::read_channel_byte(ChannelRecord& record) {
   if (record.buffer_index >= record.valid_count) {
     const host::Result<std::size_t> got =
         fs_.read(record.handle, std::span<std::uint8_t>(record.buffer.data(), kBufferSize));
-    if (!got.ok()) raise_error(numbered_error(FileStep::transfer, got.error, record.device));
+    if (!got.ok()) raise_error(numbered_error(FileStep::transfer, got.error));
     if (got.value == 0) {
       record.end_of_file = true;
       return -1;
@@ -230,7 +211,7 @@ int Channels::read_channel_byte(ChannelRecord& record) {
     record.buffer_index = 0;
   }
   const std::uint8_t byte = record.buffer[record.buffer_index++];
-  if (byte == kEndOfFileMark && !record.device) {
+  if (byte == kEndOfFileMark) {
     // The mark stays unread, and so does everything after it.
     --record.buffer_index;
     record.end_of_file = true;

@@ -1,7 +1,7 @@
 #include "files/file_errors.h"
 
 #include "host/error_codes.h"
-#include "termination/error.h"
+#include "error/numbered_error.h"
 
 namespace veldrask::files {
 namespace {
@@ -15,15 +15,15 @@ bool sharing_or_lock(const host::DosCondition& c) {
 
 // A condition that goes to the critical-error handler: the interrupted call
 // is abandoned and this error raised instead.
-int critical_error(const host::DosCondition& c, bool device) {
+int critical_error(const host::DosCondition& c) {
   if (sharing_or_lock(c)) return err::kPermissionDenied;
   switch (c.critical) {
     case critical::kWriteProtected: return err::kPermissionDenied;
     case critical::kUnknownUnit: return err::kDeviceUnavailable;
     case critical::kOutOfPaper: return err::kOutOfPaper;
     case critical::kWriteFault: return err::kDeviceFault;
-    case critical::kDriveNotReady: return device ? err::kDeviceTimeout : err::kDiskNotReady;
-    case critical::kUnknownMedia: return device ? err::kDeviceIoError : err::kDiskMediaError;
+    case critical::kDriveNotReady: return err::kDiskNotReady;
+    case critical::kUnknownMedia: return err::kDiskMediaError;
     default: return err::kDeviceIoError;
   }
 }
@@ -43,11 +43,11 @@ int access_denied(const host::DosCondition& c) {
 //   create       access denied 75, or 67 when no directory entry is left;
 //                file not found 53; else 67
 //   second_open  access denied 75/70; file not found 53; else 67
-//   transfer     a disk file 75/70; a character device 57
+//   transfer     75/70
 // A short write is not a failed call: the channel turns it into 61.
-int numbered_error(FileStep step, int errno_value, bool device) {
-  const host::DosCondition c = host::dos_condition(errno_value);
-  if (c.critical != critical::kNone) return critical_error(c, device);
+int numbered_error(FileStep step, host::Fault fault) {
+  const host::DosCondition c = host::dos_condition(fault);
+  if (c.critical != critical::kNone) return critical_error(c);
   switch (step) {
     case FileStep::open_input:
       if (c.code == dos::kPathNotFound) return err::kPathNotFound;
@@ -69,10 +69,14 @@ int numbered_error(FileStep step, int errno_value, bool device) {
       if (c.code == dos::kFileNotFound) return err::kFileNotFound;
       return err::kTooManyFiles;
     case FileStep::transfer:
-      if (device) return err::kDeviceIoError;
       return access_denied(c);
   }
   return err::kDeviceIoError;
+}
+
+bool is_disk_full(host::Fault fault) {
+  const host::DosCondition c = host::dos_condition(fault);
+  return c.disk_full && c.critical == critical::kNone;
 }
 
 }  // namespace veldrask::files

@@ -1,6 +1,8 @@
 // The numbered errors that the file layer raises for the host's failures.
 #pragma once
 
+#include "host/file_system.h"
+
 namespace veldrask::files {
 
 // The call of the file layer that failed.
@@ -12,8 +14,10 @@ enum class FileStep {
   transfer,      // reading, writing, emptying or closing an open file
 };
 
-// The numbered error for a failed host call (an errno value) at `step`;
-// `device` tells a character device from a disk file for transfers.
-int numbered_error(FileStep step, int errno_value, bool device = false);
+// The numbered error for a host call that failed with `fault` at `step`.
+int numbered_error(FileStep step, host::Fault fault);
+
+// A write (or a close) that the disk could not take in full.
+bool is_disk_full(host::Fault fault);
 
 }  // namespace veldrask::files

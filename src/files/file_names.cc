@@ -2,15 +2,16 @@
 #include <string>
 #include <vector>
 
+#include "error/numbered_error.h"
 #include "files/files.h"
-#include "termination/error.h"
+#include "text/text.h"
 
 namespace veldrask::files {
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+using text::to_upper;
 
-char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 // The eleven characters that no part may hold, beside those below 20h.
 bool is_refused(unsigned char c) {
@@ -161,18 +162,12 @@ class NameBuilder {
   bool wild_ = false;
 };
 
-// The current directory of drive C: the host's working directory, with "\"
-// between its parts and no separator at either end.
-std::string current_directory_of_c(host::FileSystem& fs) {
-  const host::Result<std::string> directory = fs.current_directory();
+// The current directory of a drive, with "\" between its parts and no
+// separator at either end; a drive without one gives 68.
+std::string current_directory_of(host::FileSystem& fs, char drive) {
+  const host::Result<std::string> directory = fs.current_directory(drive);
   if (!directory.ok()) raise_error(err::kDeviceUnavailable);
-  std::string out;
-  for (const char c : directory.value) out.push_back(c == '/' ? '\\' : c);
-  const std::size_t first = out.find_first_not_of('\\');
-  if (first == std::string::npos) return {};
-  out.erase(0, first);
-  while (out.back() == '\\') out.pop_back();
-  return out;
+  return directory.value;
 }
 
 }  // namespace
@@ -184,11 +179,7 @@ FullFileName build_full_file_name(host::FileSystem& fs, std::string_view name) {
     name.remove_prefix(2);
   }
   NameBuilder builder(drive);
-  if (name.empty() || !is_separator(name[0])) {
-    // Only drive C: has a current directory.
-    if (drive != 'C') raise_error(err::kDeviceUnavailable);
-    builder.write_directory(current_directory_of_c(fs));
-  }
+  if (name.empty() || !is_separator(name[0])) builder.write_directory(current_directory_of(fs, drive));
   for (const char c : name) builder.add(c);
   return builder.finish();
 }

@@ -17,26 +17,24 @@ struct HostPath;
 
 inline constexpr int kMaxFullNameLength = 129;
 inline constexpr std::size_t kBufferSize = 512;
-inline constexpr int kDefaultRecordLength = -1;
 
-enum class Mode { input = 1, output = 2 };
+enum class Mode { input, output };
 
 struct FullFileName {
   std::string name;     // e.g. C:\WORK\SUNSET.PAL
   bool wild = false;    // the last part holds "*" or "?"
 };
 
-// Validates and rewrites a name into its full, upper-case form, with C: as
-// the only drive and the host's working directory as its current directory.
-// Raises 64 "Bad file name" or 68 "Device unavailable".
+// Validates and rewrites a name into its full, upper-case form: the drive
+// (C: when the name has none), the drive's current directory for a relative
+// name, then the name's parts in 8.3 form. Raises 64 "Bad file name", or 68
+// "Device unavailable" for a relative name on a drive without a current
+// directory.
 FullFileName build_full_file_name(host::FileSystem& fs, std::string_view name);
 
 struct ChannelRecord {
   Mode mode = Mode::input;
   host::Handle handle = -1;
-  bool device = false;
-  int width = 255;
-  std::uint8_t column = 0;
   std::array<std::uint8_t, kBufferSize> buffer{};
   std::size_t buffer_index = 0;
   std::size_t valid_count = 0;
@@ -52,8 +50,9 @@ class Channels {
   Channels(const Channels&) = delete;
   Channels& operator=(const Channels&) = delete;
 
-  // Opens `name` on `channel` (1..255) for input or output (mode 1 or 2).
-  void open_channel(std::string_view name, int channel, int record_length, int mode);
+  // Opens `name` on `channel` (1..255) for input or output, with the
+  // default 512-byte buffer.
+  void open_channel(std::string_view name, int channel, Mode mode);
   // Closes each listed open channel in order; unopened numbers are skipped.
   // An empty list closes every open channel. An output channel is flushed
   // first; when that or the close fails, the channel is closed and released

@@ -1,18 +1,19 @@
 #include "files/host_path.h"
 
-#include <cerrno>
 #include <optional>
 #include <vector>
+
+#include "text/text.h"
 
 namespace veldrask::files {
 namespace {
 
-char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using host::Fault;
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (to_lower(a[i]) != to_lower(b[i])) return false;
+    if (text::to_lower(a[i]) != text::to_lower(b[i])) return false;
   }
   return true;
 }
@@ -26,26 +27,26 @@ std::string join(const std::string& folder, std::string_view name) {
 
 struct Match {
   std::optional<std::string> name;   // the entry's own spelling
-  int error = 0;
+  Fault error = Fault::kNone;
 };
 
 // The entry of `folder` that `part` names.
 Match find_entry(host::FileSystem& fs, const std::string& folder, const std::string& part) {
   // An entry spelled exactly as the part wins over every other match.
   const host::Result<host::FileStatus> exact = fs.status(join(folder, part));
-  if (exact.ok()) return {part, 0};
-  if (exact.error != ENOENT) return {std::nullopt, exact.error};
+  if (exact.ok()) return {part, Fault::kNone};
+  if (exact.error != Fault::kNotFound) return {std::nullopt, exact.error};
 
   const host::Result<std::vector<std::string>> names = fs.list_directory(folder);
-  if (!names.ok()) return {std::nullopt, names.error == ENOENT ? ENOTDIR : names.error};
+  if (!names.ok()) return {std::nullopt, names.error == Fault::kNotFound ? Fault::kPathNotFound : names.error};
   const std::string* best = nullptr;
   for (const std::string& name : names.value) {
     if (!equal_ignoring_case(name, part)) continue;
-    if (name == part) return {name, 0};
+    if (name == part) return {name, Fault::kNone};
     if (best == nullptr || name < *best) best = &name;
   }
   if (best == nullptr) return {};
-  return {*best, 0};
+  return {*best, Fault::kNone};
 }
 
 std::vector<std::string> split_parts(std::string_view path) {
@@ -64,9 +65,16 @@ std::vector<std::string> split_parts(std::string_view path) {
 
 HostPath map_to_host_path(host::FileSystem& fs, std::string_view full_name) {
   HostPath result;
+  if (fs.takes_full_names()) {
+    result.path = std::string(full_name);
+    const host::Result<host::FileStatus> status = fs.status(result.path);
+    result.exists = status.ok();
+    if (!status.ok() && status.error != Fault::kNotFound) result.error = status.error;
+    return result;
+  }
   if (full_name.size() < 3 || full_name[0] != 'C' || full_name[1] != ':' ||
       (full_name[2] != '\\' && full_name[2] != '/')) {
-    result.error = ENOTDIR;
+    result.error = Fault::kPathNotFound;
     return result;
   }
   const std::vector<std::string> parts = split_parts(full_name.substr(3));
@@ -75,17 +83,17 @@ HostPath map_to_host_path(host::FileSystem& fs, std::string_view full_name) {
     const std::string& part = parts[i];
     const bool last = i + 1 == parts.size();
     if (part.empty()) {
-      result.error = ENOTDIR;
+      result.error = Fault::kPathNotFound;
       return result;
     }
     const Match match = find_entry(fs, folder, part);
-    if (match.error != 0) {
+    if (match.error != Fault::kNone) {
       result.error = match.error;
       return result;
     }
     if (!match.name) {
       if (!last) {
-        result.error = ENOTDIR;
+        result.error = Fault::kPathNotFound;
         return result;
       }
       result.path = join(folder, part);

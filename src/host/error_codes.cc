@@ -1,75 +1,60 @@
 #include "host/error_codes.h"
 
-#include <cerrno>
-
 namespace veldrask::host {
 namespace {
 
-struct ErrnoEntry {
-  int errno_value;
+struct FaultEntry {
+  Fault fault;
   DosCondition condition;
 };
 
-// errno -> DOS condition.
+// Fault -> DOS condition.
 //
-//   ENOENT                        file not found (2)
-//   ENOTDIR, ENAMETOOLONG, ELOOP  path not found (3): a part of the path is
-//                                 missing, not a folder, or cannot be followed
-//   EMFILE, ENFILE                too many open files (4)
-//   EACCES, EPERM, EISDIR         access denied (5)
-//   ETXTBSY, EBUSY                access denied, extended: sharing violation (32)
-//   EAGAIN                        access denied, extended: lock violation (33)
-//                                 (a mandatory lock held by another process)
-//   ENOSPC, EDQUOT                access denied, extended: no room for a
-//                                 directory entry (82) when a file is made;
-//                                 on a write, a disk that took fewer bytes
-//                                 than asked
-//   EFBIG                         access denied; on a write, fewer bytes taken
-//   EEXIST                        file exists (80)
-//   ENOMEM                        insufficient memory (8)
-//   EBADF                         invalid handle (6)
-//   EINVAL                        invalid function (1)
-//   EROFS                         critical: write-protected medium (0)
-//   ENXIO, ENODEV                 critical: unit not recognised (1)
-//   ENOMEDIUM                     critical: drive not ready (2)
-//   EMEDIUMTYPE                   critical: medium not recognised (7)
-//   EIO                           critical: general failure (0Ch)
-//   anything else                 general failure (31), not critical
-//
-// EINTR never gets here: the host calls repeat an interrupted call.
-constexpr ErrnoEntry kErrnoTable[] = {
-    {ENOENT, {dos::kFileNotFound, dos::kFileNotFound, critical::kNone, false}},
-    {ENOTDIR, {dos::kPathNotFound, dos::kPathNotFound, critical::kNone, false}},
-    {ENAMETOOLONG, {dos::kPathNotFound, dos::kPathNotFound, critical::kNone, false}},
-    {ELOOP, {dos::kPathNotFound, dos::kPathNotFound, critical::kNone, false}},
-    {EMFILE, {dos::kTooManyOpenFiles, dos::kTooManyOpenFiles, critical::kNone, false}},
-    {ENFILE, {dos::kTooManyOpenFiles, dos::kTooManyOpenFiles, critical::kNone, false}},
-    {EACCES, {dos::kAccessDenied, dos::kAccessDenied, critical::kNone, false}},
-    {EPERM, {dos::kAccessDenied, dos::kAccessDenied, critical::kNone, false}},
-    {EISDIR, {dos::kAccessDenied, dos::kAccessDenied, critical::kNone, false}},
-    {ETXTBSY, {dos::kAccessDenied, dos::kSharingViolation, critical::kNone, false}},
-    {EBUSY, {dos::kAccessDenied, dos::kSharingViolation, critical::kNone, false}},
-    {EAGAIN, {dos::kAccessDenied, dos::kLockViolation, critical::kNone, false}},
-    {ENOSPC, {dos::kAccessDenied, dos::kCannotMakeDirectoryEntry, critical::kNone, true}},
-    {EDQUOT, {dos::kAccessDenied, dos::kCannotMakeDirectoryEntry, critical::kNone, true}},
-    {EFBIG, {dos::kAccessDenied, dos::kAccessDenied, critical::kNone, true}},
-    {EEXIST, {dos::kFileExists, dos::kFileExists, critical::kNone, false}},
-    {ENOMEM, {dos::kInsufficientMemory, dos::kInsufficientMemory, critical::kNone, false}},
-    {EBADF, {dos::kInvalidHandle, dos::kInvalidHandle, critical::kNone, false}},
-    {EINVAL, {dos::kInvalidFunction, dos::kInvalidFunction, critical::kNone, false}},
-    {EROFS, {dos::kAccessDenied, dos::kGeneralFailure, critical::kWriteProtected, false}},
-    {ENXIO, {dos::kAccessDenied, dos::kGeneralFailure, critical::kUnknownUnit, false}},
-    {ENODEV, {dos::kAccessDenied, dos::kGeneralFailure, critical::kUnknownUnit, false}},
-    {ENOMEDIUM, {dos::kAccessDenied, dos::kGeneralFailure, critical::kDriveNotReady, false}},
-    {EMEDIUMTYPE, {dos::kAccessDenied, dos::kGeneralFailure, critical::kUnknownMedia, false}},
-    {EIO, {dos::kAccessDenied, dos::kGeneralFailure, critical::kGeneralFailure, false}},
+//   kNotFound          file not found (2)
+//   kPathNotFound      path not found (3)
+//   kTooManyOpen       too many open files (4)
+//   kAccessDenied      access denied (5)
+//   kSharingViolation  access denied, extended: sharing violation (32)
+//   kLockViolation     access denied, extended: lock violation (33)
+//   kNoSpace           access denied, extended: no room for a directory entry
+//                      (82) when a file is made; on a write, a disk that took
+//                      fewer bytes than asked
+//   kTooLarge          access denied; on a write, fewer bytes taken
+//   kExists            file exists (80)
+//   kNoMemory          insufficient memory (8)
+//   kBadHandle         invalid handle (6)
+//   kInvalid           invalid function (1)
+//   kWriteProtected    critical: write-protected medium (0)
+//   kNoDevice          critical: unit not recognised (1)
+//   kNotReady          critical: drive not ready (2)
+//   kUnknownMedia      critical: medium not recognised (7)
+//   kIoError           critical: general failure (0Ch)
+//   kOther             general failure (31), not critical
+constexpr FaultEntry kFaultTable[] = {
+    {Fault::kNotFound, {dos::kFileNotFound, dos::kFileNotFound, critical::kNone, false}},
+    {Fault::kPathNotFound, {dos::kPathNotFound, dos::kPathNotFound, critical::kNone, false}},
+    {Fault::kTooManyOpen, {dos::kTooManyOpenFiles, dos::kTooManyOpenFiles, critical::kNone, false}},
+    {Fault::kAccessDenied, {dos::kAccessDenied, dos::kAccessDenied, critical::kNone, false}},
+    {Fault::kSharingViolation, {dos::kAccessDenied, dos::kSharingViolation, critical::kNone, false}},
+    {Fault::kLockViolation, {dos::kAccessDenied, dos::kLockViolation, critical::kNone, false}},
+    {Fault::kNoSpace, {dos::kAccessDenied, dos::kCannotMakeDirectoryEntry, critical::kNone, true}},
+    {Fault::kTooLarge, {dos::kAccessDenied, dos::kAccessDenied, critical::kNone, true}},
+    {Fault::kExists, {dos::kFileExists, dos::kFileExists, critical::kNone, false}},
+    {Fault::kNoMemory, {dos::kInsufficientMemory, dos::kInsufficientMemory, critical::kNone, false}},
+    {Fault::kBadHandle, {dos::kInvalidHandle, dos::kInvalidHandle, critical::kNone, false}},
+    {Fault::kInvalid, {dos::kInvalidFunction, dos::kInvalidFunction, critical::kNone, false}},
+    {Fault::kWriteProtected, {dos::kAccessDenied, dos::kGeneralFailure, critical::kWriteProtected, false}},
+    {Fault::kNoDevice, {dos::kAccessDenied, dos::kGeneralFailure, critical::kUnknownUnit, false}},
+    {Fault::kNotReady, {dos::kAccessDenied, dos::kGeneralFailure, critical::kDriveNotReady, false}},
+    {Fault::kUnknownMedia, {dos::kAccessDenied, dos::kGeneralFailure, critical::kUnknownMedia, false}},
+    {Fault::kIoError, {dos::kAccessDenied, dos::kGeneralFailure, critical::kGeneralFailure, false}},
 };
 
 }  // namespace
 
-DosCondition dos_condition(int errno_value) {
-  for (const ErrnoEntry& entry : kErrnoTable) {
-    if (entry.errno_value == errno_value) return entry.condition;
+DosCondition dos_condition(Fault fault) {
+  for (const FaultEntry& entry : kFaultTable) {
+    if (entry.fault == fault) return entry.condition;
   }
   return DosCondition{};
 }

@@ -1,6 +1,8 @@
-// The host's errno values as the DOS-style conditions that the file layer's
-// error tables are written in.
+// The host's faults as the DOS-style conditions that the file layer's error
+// tables are written in.
 #pragma once
+
+#include "host/file_system.h"
 
 namespace veldrask::host {
 
@@ -42,7 +44,7 @@ struct DosCondition {
   bool disk_full = false;
 };
 
-// The condition for an errno value; unknown values give a general failure.
-DosCondition dos_condition(int errno_value);
+// The condition for a fault; kOther (and kNone) give a general failure.
+DosCondition dos_condition(Fault fault);
 
 }  // namespace veldrask::host

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "input/input.h"
-#include "termination/error.h"
+#include "error/numbered_error.h"
 
 namespace veldrask::input {
 namespace {

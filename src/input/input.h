@@ -2,15 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "files/files.h"
 #include "text/text.h"
 
 namespace veldrask::console {
 class Console;
-}
-namespace veldrask::termination {
-class Termination;
 }
 
 namespace veldrask::input {
@@ -29,8 +27,8 @@ ScanResult scan_item(std::string_view line, std::size_t start);
 
 // Writes the prompt and "? ", lets the user edit one line and returns its one
 // item; a line with a second item is refused with "Redo from start" and asked
-// for again.
-text::Text read_keyboard_item(console::Console& console, termination::Termination& termination,
+// for again. Ctrl-C or Ctrl-Break in the editor calls `user_break`.
+text::Text read_keyboard_item(console::Console& console, const std::function<void()>& user_break,
                               text::StringSpace& space, std::string_view prompt);
 
 // The next item from an input channel. Raises 52 for a bad or unopened

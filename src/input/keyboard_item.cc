@@ -3,17 +3,16 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/line_editor.h"
+#include "editor/line_editor.h"
+#include "error/messages.h"
+#include "error/numbered_error.h"
 #include "input/input.h"
-#include "termination/error.h"
-#include "termination/termination.h"
 
 namespace veldrask::input {
 
 namespace {
 
 constexpr std::string_view kQuestion = "? ";
-constexpr int kRedoFromStart = 0x8000;
 
 // Byte by byte, so that a prompt that does not fit in the row simply wraps.
 void put_text(console::Console& console, std::string_view bytes) {
@@ -22,16 +21,16 @@ void put_text(console::Console& console, std::string_view bytes) {
 
 }  // namespace
 
-text::Text read_keyboard_item(console::Console& console, termination::Termination& termination,
+text::Text read_keyboard_item(console::Console& console, const std::function<void()>& user_break,
                               text::StringSpace& space, std::string_view prompt) {
   for (;;) {
     put_text(console, prompt);
     put_text(console, kQuestion);
-    const text::Text line = console::edit_line(console, termination);
+    const text::Text line = editor::edit_line(console, user_break);
     // From the row the cursor stood on when Enter was pressed. A redirected
     // standard output gets its 13 10 and the screen a line end of its own.
     console.line_end();
-    if (!console.stdout_is_console()) console.screen_line_end();
+    if (!console.stdout_is_console()) console.echo_line_end();
 
     try {
       const ScanResult scanned = scan_item(line, 0);
@@ -44,12 +43,12 @@ text::Text read_keyboard_item(console::Console& console, termination::Terminatio
       // line is then refused with the error's text on a row of its own.
       if (error.number() != err::kOutOfStringSpace && error.number() != err::kStringFormulaTooComplex) throw;
       console.line_end();
-      put_text(console, termination::message_text(0x1000 + error.number()));
+      put_text(console, message_text(error.number()));
     }
 
     // Refused: a blank row, the message, and the prompt again on the next row.
     console.line_end();
-    put_text(console, termination::message_text(kRedoFromStart));
+    put_text(console, message_text(msg::kRedoFromStart));
     console.line_end();
   }
 }

@@ -1,6 +1,7 @@
 #include "main/main_flow.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "console/console.h"
@@ -39,6 +40,12 @@ constexpr std::uint16_t kPressAnyKey = 0x0142;
 constexpr std::uint16_t kPollKey = 0x014D;
 }  // namespace site
 
+// The PC text colours of the dialogue: the title bar, then everything after it.
+constexpr int kYellow = 14;
+constexpr int kRed = 4;
+constexpr int kLightGrey = 7;
+constexpr int kBlack = 0;
+
 }  // namespace
 
 int title_column(int length) {
@@ -53,7 +60,7 @@ void main_flow(Runtime& rt) {
   at(site::kClearScreen);
   con.clear_screen();
   at(site::kTitleColors);
-  con.set_colors(14, 4);
+  con.set_colors(kYellow, kRed);
   at(site::kBarCursor);
   con.move_cursor(1, 1);
   const text::Text ten_blanks(10, ' ');
@@ -68,13 +75,14 @@ void main_flow(Runtime& rt) {
   at(site::kTitleText);
   con.write_line(kTitleText);
   at(site::kTextColors);
-  con.set_colors(7, 0);
+  con.set_colors(kLightGrey, kBlack);
   at(site::kBlankRow1);
   con.write_line("");
 
   at(site::kReadName);
   text::Text base_name;
-  text::assign_text(rt.space, base_name, input::read_keyboard_item(con, term, rt.space, kPrompt));
+  const std::function<void()> user_break = [&term] { term.break_stop(); };
+  text::assign_text(rt.space, base_name, input::read_keyboard_item(con, user_break, rt.space, kPrompt));
 
   at(site::kReadPalette);
   palette::PaletteReader reader(rt.channels, rt.space);

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "files/files.h"
+#include "host/events.h"
 #include "termination/termination.h"
 #include "text/text.h"
 
@@ -16,10 +17,12 @@ inline constexpr std::string_view kPrompt = " JASC palette filename (without ext
 // Every service of one run, wired together.
 struct Runtime {
   // A redirected input that runs out during a key poll ends the run as the
-  // ordinary end does; the program's wiring may set another handler.
+  // ordinary end does; a terminal that hangs up ends it as the hang-up
+  // signal would, never as a success.
   Runtime(host::Streams& streams, host::FileSystem& fs, host::Terminal* terminal)
       : channels(fs), console(streams, terminal), termination(console, channels, streams) {
-    console.set_input_end_handler([this] { termination.end_after_input_ran_out(); });
+    console.keyboard().set_input_end_handler([this] { termination.end_after_input_ran_out(); });
+    console.keyboard().set_hang_up_handler([this] { termination.end_by_signal(host::kHangUpSignal); });
   }
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;

@@ -7,18 +7,17 @@ namespace veldrask::palette {
 using text::Text;
 
 ReadOutcome PaletteReader::read_text_palette(const Text& base_name) {
-  channels_.open_channel(text::concatenate(space_, base_name, ".pal"), kChannelIn,
-                         files::kDefaultRecordLength, static_cast<int>(files::Mode::input));
+  channels_.open_channel(text::concatenate(space_, base_name, ".pal"), kChannelIn, files::Mode::input);
 
   // Each header item is tested right after it is read, so a failed test
   // leaves the later items unread.
   Text header_text;
   text::assign_text(space_, header_text, input::read_file_item(channels_, space_, kChannelIn));
-  if (!text::texts_equal(header_text, "JASC-PAL")) return {kNotJasc};
+  if (header_text != "JASC-PAL") return {kNotJasc};
   text::assign_text(space_, header_text, input::read_file_item(channels_, space_, kChannelIn));
-  if (!text::texts_equal(header_text, "0100")) return {kBadVersion};
+  if (header_text != "0100") return {kBadVersion};
   text::assign_text(space_, header_text, input::read_file_item(channels_, space_, kChannelIn));
-  if (!text::texts_equal(header_text, "256")) return {kBadCount};
+  if (header_text != "256") return {kBadCount};
 
   Text entry_text;
   // The counters are single-precision reals, as the loops they drive.
@@ -33,8 +32,7 @@ ReadOutcome PaletteReader::read_text_palette(const Text& base_name) {
 
 void PaletteReader::convert_entry(const Text& entry_text) {
   float slot_index = 1;
-  const float length = static_cast<float>(text::integer_to_real(
-      static_cast<std::int16_t>(text::text_length(entry_text))));
+  const float length = static_cast<float>(entry_text.size());
   for (float position = 1; position <= length; position += 1) {
     const Text character =
         text::substring(space_, entry_text, text::round_to_integer(position), 1);
@@ -61,8 +59,7 @@ void PaletteReader::convert_entry(const Text& entry_text) {
 
 void write_binary_palette(files::Channels& channels, text::StringSpace& space,
                           const Text& base_name, const Text& palette_bytes) {
-  channels.open_channel(text::concatenate(space, base_name, ".BPA"), kChannelOut,
-                        files::kDefaultRecordLength, static_cast<int>(files::Mode::output));
+  channels.open_channel(text::concatenate(space, base_name, ".BPA"), kChannelOut, files::Mode::output);
   channels.write_line_to_channel(kChannelOut, palette_bytes);
   channels.close_channels({kChannelOut});
 }

@@ -7,85 +7,16 @@
 #include <thread>
 
 #include "console/console.h"
+#include "error/messages.h"
+#include "error/numbered_error.h"
 #include "files/files.h"
 #include "host/streams.h"
-#include "termination/error.h"
 
 namespace veldrask::termination {
 
 namespace {
 
-struct CatalogueEntry {
-  int key;
-  std::string_view text;
-};
-
-// The message catalogue. A key's high byte is its class: 10h numbered
-// run-time errors, 80h fixed texts of the services and of the report, 98h
-// start-up errors, 9Ah base-level start-up failures (which carry their own
-// line ends). Lookup takes the first entry with an equal key.
-constexpr CatalogueEntry kCatalogue[] = {
-    {0x1005, "Illegal function call"},
-    {0x1006, "Overflow"},
-    {0x1007, "Out of memory"},
-    {0x100B, "Division by zero"},
-    {0x100D, "Type mismatch"},
-    {0x100E, "Out of string space"},
-    {0x1010, "String formula too complex"},
-    {0x1018, "Device timeout"},
-    {0x1019, "Device fault"},
-    {0x101B, "Out of paper"},
-    {0x1034, "Bad file name or number"},
-    {0x1035, "File not found"},
-    {0x1036, "Bad file mode"},
-    {0x1037, "File already open"},
-    {0x1039, "Device I/O error"},
-    {0x103D, "Disk full"},
-    {0x103E, "Input past end of file"},
-    {0x1040, "Bad file name"},
-    {0x1043, "Too many files"},
-    {0x1044, "Device unavailable"},
-    {0x1046, "Permission denied"},
-    {0x1047, "Disk not ready"},
-    {0x1048, "Disk-media error"},
-    {0x104B, "Path/File access error"},
-    {0x104C, "Path not found"},
-    {0x10FF, "Unprintable error"},
-    {0x8000, "Redo from start"},
-    {0x8007, "Hit any key to return to system"},
-    {0x8008, " in "},
-    {0x8009, " of "},
-    {0x800A, "line "},
-    {0x800B, "module "},
-    {0x800C, " at address "},
-    {0x800D, "*Break*"},
-    {0x9800, "Requires DOS 2.10 or later"},
-    {0x9801, "Error during run-time initialization"},
-    {0x9802, "Out of memory"},
-    {0x9A00, "R6000\r\n- stack overflow\r\n"},
-    {0x9A02, "R6002\r\n- floating point not loaded\r\n"},
-    {0x9A03, "R6003\r\n- integer divide by 0\r\n"},
-    {0x9A08, "R6008\r\n- not enough space for arguments\r\n"},
-    {0x9A09, "R6009\r\n- not enough space for environment\r\n"},
-    {0x9A0C, "R6012\r\n- illegal near pointer use\r\n"},
-    {0x9A0D, "R6013\r\n- illegal far pointer use\r\n"},
-    {0x9A0E, "R6014\r\n- control-BREAK encountered\r\n"},
-    {0x9A0F, "R6015\r\n- unexpected interrupt\r\n"},
-    {0x9AFF, "\r\nrun-time error "},
-    {0xFFFF, ""},
-};
-
-constexpr int kKeyBreak = 0x800D;
-constexpr int kKeyHitAnyKey = 0x8007;
 constexpr std::string_view kModuleName = "JASC    ";
-
-const CatalogueEntry* find_entry(int key) {
-  for (const CatalogueEntry& entry : kCatalogue) {
-    if (entry.key == 0xFFFF) break;
-    if (entry.key == key) return &entry;
-  }
-  return nullptr;
-}
 
 std::string address_text(CallSite site) {
   char buffer[16];
@@ -94,14 +25,6 @@ std::string address_text(CallSite site) {
 }
 
 }  // namespace
-
-std::string_view message_text(int current_error) {
-  const bool numbered = current_error >= 1 && current_error <= 255;
-  const int key = numbered ? 0x1000 + current_error : current_error;
-  if (const CatalogueEntry* entry = find_entry(key)) return entry->text;
-  if (numbered) return find_entry(0x10FF)->text;
-  return {};
-}
 
 Termination::Termination(console::Console& console, files::Channels& channels,
                          host::Streams& streams)
@@ -124,20 +47,20 @@ void Termination::fatal_error_report(int number) {
   exit_code_ = number;
   write_line_end();
   write_out(message_text(number));
-  write_out(message_text(0x8008));
-  write_out(message_text(0x800B));
+  write_out(message_text(msg::kIn));
+  write_out(message_text(msg::kModule));
   write_out(kModuleName);
-  write_out(message_text(0x800C));
+  write_out(message_text(msg::kAtAddress));
   write_out(address_text(site_));
   write_line_end();
   finish();
 }
 
 void Termination::break_stop() {
-  console_.discard_keys();
-  current_error_ = kKeyBreak;
+  console_.keyboard().discard_keys();
+  current_error_ = msg::kBreak;
   exit_code_ = kExitBreak;
-  write_out(message_text(kKeyBreak));
+  write_out(message_text(msg::kBreak));
   finish();
 }
 
@@ -161,7 +84,7 @@ void Termination::startup_error(int key) {
 
 void Termination::base_level_failure(int key) {
   exit_code_ = kExitStartupFailure;
-  write_out(message_text(0x9AFF));
+  write_out(message_text(msg::kRunTimeError));
   write_out(message_text(key));
   console_.restore();
   throw ProgramExit{exit_code_, signal_};
@@ -181,12 +104,12 @@ void Termination::exit_cleanup() {
       !streams_.stdout_redirected()) {
     key_wait_allowed_ = false;
     write_line_end();
-    write_out(message_text(kKeyHitAnyKey));
+    write_out(message_text(msg::kHitAnyKey));
     console_.present();
     // A short pause, then every key typed before it is dropped.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    console_.discard_keys();
-    console_.read_key();
+    console_.keyboard().discard_keys();
+    console_.keyboard().read_key();
     write_line_end();
   }
   console_.present();
@@ -215,7 +138,7 @@ ProgramExit run_program(Termination& termination, const std::function<void()>& m
       // A failure no part of the program expects: ended like a base-level
       // failure, with the terminal put back, rather than left raw.
       try {
-        termination.base_level_failure(0x9A0F);
+        termination.base_level_failure(msg::kUnexpectedInterrupt);
       } catch (const ProgramExit& exit) {
         return exit;
       }

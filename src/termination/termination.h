@@ -59,14 +59,12 @@ class Termination {
   // A terminating signal (SIGTERM, SIGHUP, ...): channels closed and the
   // terminal put back as an ending would, then the process ends by it.
   [[noreturn]] void end_by_signal(int signal_number);
-  // A start-up failure of class 98h (0x9800..0x98FF): its text, no location,
-  // no key wait, exit code 255.
+  // A start-up failure of class 98h (error/messages.h): its text, no
+  // location, no key wait, exit code 255.
   [[noreturn]] void startup_error(int key);
   // A base-level start-up failure of class 9Ah: the "run-time error" line and
   // the failure's own text, nothing else, exit code 255.
   [[noreturn]] void base_level_failure(int key);
-
-  int current_error() const { return current_error_; }
 
  private:
   [[noreturn]] void finish();
@@ -83,10 +81,6 @@ class Termination {
   int signal_ = 0;
   bool key_wait_allowed_ = true;
 };
-
-// The text of a catalogue key (0x10nn for numbered errors, 0x80nn fixed texts,
-// ...); "Unprintable error" for a numbered error without a text.
-std::string_view message_text(int current_error);
 
 // Runs `main_flow` and every ending, writing the fatal report for each
 // numbered error that reaches it. Returns how the run ended.

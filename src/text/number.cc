@@ -8,7 +8,7 @@
 #include <limits>
 #include <string_view>
 
-#include "termination/error.h"
+#include "error/numbered_error.h"
 #include "text/power_tables.h"
 #include "text/text.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "termination/error.h"
+#include "error/numbered_error.h"
 
 namespace veldrask::text {
 
@@ -40,8 +40,6 @@ Text char_from_code(StringSpace& space, int code) {
   return Text(1, static_cast<char>(code));
 }
 
-int text_length(const Text& text) { return static_cast<int>(text.size()); }
-
 Text substring(StringSpace& space, const Text& text, int position, int length) {
   if (length < 0 || position < 1) raise_error(err::kIllegalFunctionCall);
   const auto from = static_cast<std::size_t>(position) - 1;
@@ -50,8 +48,6 @@ Text substring(StringSpace& space, const Text& text, int position, int length) {
   space.require(count);
   return text.substr(from, count);
 }
-
-bool texts_equal(std::string_view a, std::string_view b) { return a == b; }
 
 Text concatenate(StringSpace& space, std::string_view a, std::string_view b) {
   const std::size_t length = a.size() + b.size();
@@ -77,9 +73,7 @@ void assign_text(StringSpace& space, Text& variable, Text&& value) {
 Text upper_case(StringSpace& space, std::string_view text) {
   space.require(text.size());
   Text result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-  }
+  for (char& c : result) c = to_upper(c);
   return result;
 }
 

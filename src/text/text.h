@@ -4,7 +4,7 @@
 // with no code-page conversion. Texts held in the program's variables are
 // charged to a StringSpace; building a text that would not fit in it raises
 // error 14 "Out of string space". Every failure raises its numbered error
-// (termination/error.h) and stores no partial result.
+// (error/numbered_error.h) and stores no partial result.
 #pragma once
 
 #include <cstddef>
@@ -52,21 +52,12 @@ double text_to_number(std::string_view text);
 // The nearest integer, ties to even; raises 6 "Overflow" outside -32768..32767.
 std::int16_t round_to_integer(double value);
 
-// Exact conversion of an integer to a real.
-inline double integer_to_real(std::int16_t value) { return value; }
-
 // The one-byte text of a code 0..255; raises 5 for any other code.
 Text char_from_code(StringSpace& space, int code);
-
-// The number of bytes of the text.
-int text_length(const Text& text);
 
 // At most `length` bytes from 1-based `position` on; the empty text past the
 // end. Raises 5 for a negative length or a position below 1.
 Text substring(StringSpace& space, const Text& text, int position, int length);
-
-// Same length and the same byte at every position.
-bool texts_equal(std::string_view a, std::string_view b);
 
 // a followed by b; raises 5 when the result would pass 32767 bytes.
 Text concatenate(StringSpace& space, std::string_view a, std::string_view b);
@@ -81,5 +72,10 @@ inline void assign_text(StringSpace& space, Text& variable, const char* value) {
 
 // A copy with a..z made capitals; every other byte unchanged.
 Text upper_case(StringSpace& space, std::string_view text);
+
+// The capital of a..z and the small letter of A..Z; every other byte as it
+// is. Only ASCII letters have a case here: names and texts are bytes.
+constexpr char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace veldrask::text

@@ -1,7 +1,6 @@
-#include "host/fake_file_system.h"
+#include "fakes/fake_file_system.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <stdexcept>
 
 namespace veldrask::host {
@@ -64,11 +63,11 @@ FakeFileSystem::Lookup FakeFileSystem::look_up(const std::string& path) const {
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     const auto it = folder->children.find(parts[i]);
     if (it == folder->children.end()) {
-      lookup.error = ENOENT;
+      lookup.error = Fault::kNotFound;
       return lookup;
     }
     if (it->second->kind != EntryKind::directory) {
-      lookup.error = ENOTDIR;
+      lookup.error = Fault::kPathNotFound;
       return lookup;
     }
     folder = it->second;
@@ -140,11 +139,11 @@ std::string FakeFileSystem::contents(const std::string& path) const {
   return lookup.node->data;
 }
 
-void FakeFileSystem::fail(FsCall call, int nth, int error) {
+void FakeFileSystem::fail(FsCall call, int nth, Fault error) {
   failures_.push_back({call, calls(call) + nth, false, error});
 }
 
-void FakeFileSystem::fail_from(FsCall call, int nth, int error) {
+void FakeFileSystem::fail_from(FsCall call, int nth, Fault error) {
   failures_.push_back({call, calls(call) + nth, true, error});
 }
 
@@ -159,13 +158,13 @@ void FakeFileSystem::limit_disk(std::size_t bytes) {
 
 void FakeFileSystem::limit_handles(std::size_t count) { handle_limit_ = count; }
 
-int FakeFileSystem::enter(FsCall call) {
+Fault FakeFileSystem::enter(FsCall call) {
   const int number = ++counts_[static_cast<std::size_t>(call)];
   for (const Failure& failure : failures_) {
     if (failure.call != call) continue;
     if (number == failure.first || (failure.every_later && number > failure.first)) return failure.error;
   }
-  return 0;
+  return Fault::kNone;
 }
 
 FakeFileSystem::OpenFile* FakeFileSystem::find_handle(Handle handle) {
@@ -173,85 +172,86 @@ FakeFileSystem::OpenFile* FakeFileSystem::find_handle(Handle handle) {
   return it == handles_.end() ? nullptr : &it->second;
 }
 
-Result<std::string> FakeFileSystem::current_directory() {
-  if (const int error = enter(FsCall::current_directory)) return {{}, error};
+Result<std::string> FakeFileSystem::current_directory(char drive) {
+  if (const Fault error = enter(FsCall::current_directory); error != Fault::kNone) return {{}, error};
+  if (drive != 'C') return {{}, Fault::kNoDevice};
   std::string path;
   for (const std::string& part : working_directory_) path += "/" + part;
-  return {path.empty() ? "/" : path, 0};
+  return {full_name_directory(path), Fault::kNone};
 }
 
 Result<std::vector<std::string>> FakeFileSystem::list_directory(const std::string& path) {
-  if (const int error = enter(FsCall::list)) return {{}, error};
+  if (const Fault error = enter(FsCall::list); error != Fault::kNone) return {{}, error};
   const Lookup lookup = look_up(path);
-  if (lookup.error != 0) return {{}, lookup.error};
-  if (!lookup.node) return {{}, ENOENT};
-  if (lookup.node->kind != EntryKind::directory) return {{}, ENOTDIR};
+  if (lookup.error != Fault::kNone) return {{}, lookup.error};
+  if (!lookup.node) return {{}, Fault::kNotFound};
+  if (lookup.node->kind != EntryKind::directory) return {{}, Fault::kPathNotFound};
   std::vector<std::string> names;
   for (const auto& [name, node] : lookup.node->children) names.push_back(name);
-  return {std::move(names), 0};
+  return {std::move(names), Fault::kNone};
 }
 
 Result<FileStatus> FakeFileSystem::status(const std::string& path) {
-  if (const int error = enter(FsCall::status)) return {{}, error};
+  if (const Fault error = enter(FsCall::status); error != Fault::kNone) return {{}, error};
   const Lookup lookup = look_up(path);
-  if (lookup.error != 0) return {{}, lookup.error};
-  if (!lookup.node) return {{}, ENOENT};
-  return {FileStatus{lookup.node->kind, (lookup.node->mode & 0222) != 0}, 0};
+  if (lookup.error != Fault::kNone) return {{}, lookup.error};
+  if (!lookup.node) return {{}, Fault::kNotFound};
+  return {FileStatus{lookup.node->kind, (lookup.node->mode & 0222) == 0}, Fault::kNone};
 }
 
 Result<Handle> FakeFileSystem::open_node(const std::string& path, bool writing) {
-  if (const int error = enter(FsCall::open)) return {-1, error};
+  if (const Fault error = enter(FsCall::open); error != Fault::kNone) return {-1, error};
   const Lookup lookup = look_up(path);
-  if (lookup.error != 0) return {-1, lookup.error};
-  if (!lookup.node) return {-1, ENOENT};
-  if (lookup.node->kind == EntryKind::directory) return {-1, EISDIR};
-  if (handles_.size() >= handle_limit_) return {-1, EMFILE};
+  if (lookup.error != Fault::kNone) return {-1, lookup.error};
+  if (!lookup.node) return {-1, Fault::kNotFound};
+  if (lookup.node->kind == EntryKind::directory) return {-1, Fault::kAccessDenied};
+  if (handles_.size() >= handle_limit_) return {-1, Fault::kTooManyOpen};
   const Handle handle = next_handle_++;
   handles_[handle] = OpenFile{lookup.node, 0, writing};
-  return {handle, 0};
+  return {handle, Fault::kNone};
 }
 
 Result<Handle> FakeFileSystem::open_for_reading(const std::string& path) { return open_node(path, false); }
 
 Result<Handle> FakeFileSystem::open_for_writing(const std::string& path) { return open_node(path, true); }
 
-int FakeFileSystem::create_file(const std::string& path) {
-  if (const int error = enter(FsCall::create)) return error;
+Fault FakeFileSystem::create_file(const std::string& path) {
+  if (const Fault error = enter(FsCall::create); error != Fault::kNone) return error;
   const Lookup lookup = look_up(path);
-  if (lookup.error != 0) return lookup.error;
-  if (!lookup.parent) return EEXIST;   // the root
-  if (lookup.node) return EEXIST;
-  if (handles_.size() >= handle_limit_) return EMFILE;
+  if (lookup.error != Fault::kNone) return lookup.error;
+  if (!lookup.parent) return Fault::kExists;   // the root
+  if (lookup.node) return Fault::kExists;
+  if (handles_.size() >= handle_limit_) return Fault::kTooManyOpen;
   const auto node = std::make_shared<Node>();
   node->mode = 0644;
   lookup.parent->children[lookup.name] = node;
-  return 0;
+  return Fault::kNone;
 }
 
 Result<std::size_t> FakeFileSystem::read(Handle handle, std::span<std::uint8_t> buffer) {
-  if (const int error = enter(FsCall::read)) return {0, error};
+  if (const Fault error = enter(FsCall::read); error != Fault::kNone) return {0, error};
   OpenFile* file = find_handle(handle);
-  if (file == nullptr || file->writing) return {0, EBADF};
+  if (file == nullptr || file->writing) return {0, Fault::kBadHandle};
   const std::string& data = file->node->data;
-  if (file->node->kind != EntryKind::regular || file->position >= data.size()) return {0, 0};
+  if (file->node->kind != EntryKind::regular || file->position >= data.size()) return {0, Fault::kNone};
   const std::size_t count = std::min(buffer.size(), data.size() - file->position);
   std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(file->position), count, buffer.begin());
   file->position += count;
-  return {count, 0};
+  return {count, Fault::kNone};
 }
 
 Result<std::size_t> FakeFileSystem::write(Handle handle, std::span<const std::uint8_t> bytes) {
-  const int error = enter(FsCall::write);
+  const Fault error = enter(FsCall::write);
   write_sizes_.push_back(bytes.size());
-  if (error != 0) return {0, error};
+  if (error != Fault::kNone) return {0, error};
   OpenFile* file = find_handle(handle);
-  if (file == nullptr || !file->writing) return {0, EBADF};
+  if (file == nullptr || !file->writing) return {0, Fault::kBadHandle};
   std::size_t count = bytes.size();
   if (const auto it = short_writes_.find(calls(FsCall::write)); it != short_writes_.end()) {
     count = std::min(count, it->second);
   }
   if (disk_limited_) {
-    if (disk_left_ == 0 && count > 0) return {0, ENOSPC};
+    if (disk_left_ == 0 && count > 0) return {0, Fault::kNoSpace};
     count = std::min(count, disk_left_);
     disk_left_ -= count;
   }
@@ -261,30 +261,30 @@ Result<std::size_t> FakeFileSystem::write(Handle handle, std::span<const std::ui
     std::copy_n(bytes.begin(), count, data.begin() + static_cast<std::ptrdiff_t>(file->position));
   }
   file->position += count;
-  return {count, 0};
+  return {count, Fault::kNone};
 }
 
-int FakeFileSystem::truncate_here(Handle handle) {
-  if (const int error = enter(FsCall::truncate)) return error;
+Fault FakeFileSystem::truncate_here(Handle handle) {
+  if (const Fault error = enter(FsCall::truncate); error != Fault::kNone) return error;
   OpenFile* file = find_handle(handle);
-  if (file == nullptr || !file->writing) return EBADF;
-  if (file->node->kind != EntryKind::regular) return EINVAL;
+  if (file == nullptr || !file->writing) return Fault::kBadHandle;
+  if (file->node->kind != EntryKind::regular) return Fault::kInvalid;
   file->node->data.resize(file->position);
-  return 0;
+  return Fault::kNone;
 }
 
-int FakeFileSystem::close(Handle handle) {
-  const int error = enter(FsCall::close);
+Fault FakeFileSystem::close(Handle handle) {
+  const Fault error = enter(FsCall::close);
   // Like the real call, a failing close still gives the handle back.
-  if (handles_.erase(handle) == 0) return EBADF;
+  if (handles_.erase(handle) == 0) return Fault::kBadHandle;
   return error;
 }
 
 Result<bool> FakeFileSystem::is_character_device(Handle handle) {
-  if (const int error = enter(FsCall::device_query)) return {false, error};
+  if (const Fault error = enter(FsCall::device_query); error != Fault::kNone) return {false, error};
   OpenFile* file = find_handle(handle);
-  if (file == nullptr) return {false, EBADF};
-  return {file->node->kind == EntryKind::character_device, 0};
+  if (file == nullptr) return {false, Fault::kBadHandle};
+  return {file->node->kind == EntryKind::character_device, Fault::kNone};
 }
 
 }  // namespace veldrask::host

@@ -5,7 +5,7 @@
 //   FakeFileSystem fs;                       // "/" is the working directory
 //   fs.add_file("/WORK/sunset.pal", "JASC-PAL\r\n");
 //   fs.set_working_directory("/WORK");
-//   fs.fail(FsCall::write, 2, EIO);          // the second write from now fails
+//   fs.fail(FsCall::write, 2, Fault::kIoError);   // the second write from now fails
 //   fs.limit_disk(600);                      // the disk takes 600 more bytes
 //   ... fs.contents("/WORK/SUNSET.BPA"), fs.write_sizes(), fs.calls(FsCall::truncate)
 //
@@ -63,28 +63,30 @@ class FakeFileSystem final : public FileSystem {
   std::size_t open_handles() const { return handles_.size(); }
 
   // Failures. `nth` counts calls of that kind from now on: 1 is the next.
-  void fail(FsCall call, int nth, int error);
+  void fail(FsCall call, int nth, Fault error);
   // Every call of that kind from the nth on fails.
-  void fail_from(FsCall call, int nth, int error);
+  void fail_from(FsCall call, int nth, Fault error);
   // The nth write call from now on takes at most `count` bytes.
   void short_write(int nth, std::size_t count);
   // The disk takes only `bytes` more bytes: a write beyond them is short, and
-  // a write when none are left fails with ENOSPC.
+  // a write when none are left fails with Fault::kNoSpace.
   void limit_disk(std::size_t bytes);
-  // At most `count` handles open at once; opening another gives EMFILE.
+  // At most `count` handles open at once; opening another gives
+  // Fault::kTooManyOpen.
   void limit_handles(std::size_t count);
 
   // FileSystem.
-  Result<std::string> current_directory() override;
+  // Drive C: only; its current directory is the working directory.
+  Result<std::string> current_directory(char drive) override;
   Result<std::vector<std::string>> list_directory(const std::string& path) override;
   Result<FileStatus> status(const std::string& path) override;
   Result<Handle> open_for_reading(const std::string& path) override;
   Result<Handle> open_for_writing(const std::string& path) override;
-  int create_file(const std::string& path) override;
+  Fault create_file(const std::string& path) override;
   Result<std::size_t> read(Handle handle, std::span<std::uint8_t> buffer) override;
   Result<std::size_t> write(Handle handle, std::span<const std::uint8_t> bytes) override;
-  int truncate_here(Handle handle) override;
-  int close(Handle handle) override;
+  Fault truncate_here(Handle handle) override;
+  Fault close(Handle handle) override;
   Result<bool> is_character_device(Handle handle) override;
 
  private:
@@ -98,20 +100,20 @@ class FakeFileSystem final : public FileSystem {
     FsCall call;
     int first;    // the call number (1-based, counted from the start) it hits
     bool every_later;
-    int error;
+    Fault error;
   };
   struct Lookup {
     std::shared_ptr<Node> node;     // the entry, or null
     std::shared_ptr<Node> parent;   // its folder, when that exists
     std::string name;               // the last part
-    int error = 0;                  // set when the folder path is broken
+    Fault error = Fault::kNone;     // set when the folder path is broken
   };
 
   std::vector<std::string> absolute_parts(const std::string& path) const;
   Lookup look_up(const std::string& path) const;
   std::shared_ptr<Node> make_path(const std::string& path);
-  // Counts the call; a scripted failure's errno, or 0.
-  int enter(FsCall call);
+  // Counts the call; a scripted failure's fault, or kNone.
+  Fault enter(FsCall call);
   Result<Handle> open_node(const std::string& path, bool writing);
   OpenFile* find_handle(Handle handle);
 

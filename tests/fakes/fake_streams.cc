@@ -1,4 +1,4 @@
-#include "host/fake_streams.h"
+#include "fakes/fake_streams.h"
 
 namespace veldrask::host {
 

@@ -19,10 +19,12 @@ class FakeStreams : public Streams {
   int read_stdin_byte() override;
   bool stdin_byte_ready() override { return true; }
   void write_stdout(std::string_view bytes) override { output_.append(bytes); }
+  void flush_stdout() override { ++flushes_; }
 
   const std::string& output() const { return output_; }
   void clear_output() { output_.clear(); }
   std::size_t input_left() const { return input_.size() - position_; }
+  int flushes() const { return flushes_; }
 
  private:
   bool stdin_redirected_;
@@ -30,6 +32,7 @@ class FakeStreams : public Streams {
   std::string input_;
   std::size_t position_ = 0;
   std::string output_;
+  int flushes_ = 0;
 };
 
 }  // namespace veldrask::host

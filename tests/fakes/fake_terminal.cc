@@ -1,44 +1,33 @@
-#include "host/fake_terminal.h"
-
-#include <algorithm>
-#include <chrono>
-#include <thread>
+#include "fakes/fake_terminal.h"
 
 namespace veldrask::host {
 
-void FakeTerminal::write(std::string_view bytes) {
-  written_.append(bytes);
-  writes_.emplace_back(bytes);
-}
-
-int FakeTerminal::read_available(char* buffer, int capacity) {
-  if (available_.empty()) return hung_up_ ? -1 : 0;
-  const int count = std::min(capacity, static_cast<int>(available_.size()));
-  std::copy_n(available_.begin(), count, buffer);
-  available_.erase(0, static_cast<std::size_t>(count));
-  return count;
-}
-
-WaitResult FakeTerminal::wait_for_input(int timeout_ms) {
-  ++waits_;
-  if (signals_ > 0) {
-    --signals_;
-    return WaitResult::kSignal;
-  }
-  if (!available_.empty()) return WaitResult::kInput;
-  if (!later_.empty()) {
-    available_ += later_.front();
-    later_.pop_front();
-    return WaitResult::kInput;
-  }
-  if (hung_up_ || timeout_ms < 0) return WaitResult::kClosed;
-  std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
-  return WaitResult::kTimeout;
-}
-
 void FakeTerminal::take_over() {
-  raw_ = reads_keys_;
   ++take_overs_;
+  taken_over_ = true;
+}
+
+void FakeTerminal::give_back(const Frame& frame) {
+  shown_ = frame;
+  ++give_backs_;
+  taken_over_ = false;
+}
+
+void FakeTerminal::present(const Frame& frame) {
+  shown_ = frame;
+  ++presents_;
+}
+
+std::optional<PcKey> FakeTerminal::take_key() {
+  if (keys_.empty()) return std::nullopt;
+  const PcKey key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+WaitResult FakeTerminal::wait_for_key(int timeout_ms) {
+  if (!keys_.empty()) return WaitResult::kKey;
+  return timeout_ms < 0 ? WaitResult::kClosed : WaitResult::kTimeout;
 }
 
 }  // namespace veldrask::host

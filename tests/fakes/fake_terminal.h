@@ -1,80 +1,55 @@
-// A terminal for tests: every byte written is recorded, key bytes and
-// window sizes are scripted, the modes are only flags.
-//
-// Input comes in two kinds: bytes that are there at once (add_input), and
-// chunks that arrive one by one, each when a wait for input is made
-// (add_later) — the way bytes trickle in from a real terminal. A scripted
-// signal makes the next wait report the signal pipe. A wait with nothing
-// scripted sleeps for its timeout (so an Esc delay really passes) or, with
-// no timeout, reports kClosed instead of hanging the test.
+// A terminal for tests at the level the console sees it: the frames it was
+// given, scripted PC keys, and counts of what was asked of it. For the bytes
+// a real terminal would get, use AnsiTerminal over a FakeTerminalDevice.
 #pragma once
 
 #include <deque>
-#include <string>
-#include <vector>
+#include <optional>
 
 #include "host/terminal.h"
 
 namespace veldrask::host {
 
-class FakeTerminal : public Terminal {
+class FakeTerminal final : public Terminal {
  public:
-  explicit FakeTerminal(std::string type_name = "xterm-256color", TerminalSize size = {25, 80},
-                        std::string codeset = "UTF-8")
-      : type_name_(std::move(type_name)), codeset_(std::move(codeset)), size_(size) {}
-
   // --- Scripting ---
-  void add_input(std::string bytes) { available_ += bytes; }
-  void add_later(std::string bytes) { later_.push_back(std::move(bytes)); }
-  void add_signal() { ++signals_; }
-  void set_size(TerminalSize size) { size_ = size; }
+  void add_key(PcKey key) { keys_.push_back(key); }
   void set_reads_keys(bool reads) { reads_keys_ = reads; }
-  void set_erase_byte(std::uint8_t erase) { erase_ = erase; }
-  void hang_up() { hung_up_ = true; }
 
   // --- Inspection ---
-  const std::string& written() const { return written_; }
-  const std::vector<std::string>& writes() const { return writes_; }
-  void clear_written() {
-    written_.clear();
-    writes_.clear();
-  }
-  bool raw() const { return raw_; }
+  // The frame of the last present (or give_back).
+  const Frame& shown() const { return shown_; }
+  int presents() const { return presents_; }
+  int bells() const { return bells_; }
   int take_overs() const { return take_overs_; }
-  int waits() const { return waits_; }
-  std::size_t input_left() const { return available_.size() + later_.size(); }
+  int give_backs() const { return give_backs_; }
+  int redraws() const { return redraws_; }
+  bool taken_over() const { return taken_over_; }
 
   // --- Terminal ---
-  std::string type_name() const override { return type_name_; }
-  std::string codeset() const override { return codeset_; }
-  int output_fd() const override { return -1; }
-  void write(std::string_view bytes) override;
-  TerminalSize size() override { return size_; }
-  bool reads_keys() const override { return reads_keys_; }
-  int read_available(char* buffer, int capacity) override;
-  WaitResult wait_for_input(int timeout_ms) override;
   void take_over() override;
-  void give_back() override { raw_ = false; }
-  const termios* saved_modes() const override { return take_overs_ > 0 ? &modes_ : nullptr; }
-  int modes_fd() const override { return -1; }
-  std::uint8_t erase_byte() const override { return erase_; }
+  void give_back(const Frame& frame) override;
+  void present(const Frame& frame) override;
+  void ring_bell() override { ++bells_; }
+  void redraw_all() override { ++redraws_; }
+  TerminalSize size() override { return {25, 80}; }
+  bool reads_keys() const override { return reads_keys_; }
+  std::optional<PcKey> take_key() override;
+  // Keys left: kKey. None: kTimeout for a timed wait, kClosed for one
+  // without a limit (no wait ever blocks a test).
+  WaitResult wait_for_key(int timeout_ms) override;
+  void discard_keys() override { keys_.clear(); }
 
  private:
-  std::string type_name_;
-  std::string codeset_;
-  TerminalSize size_;
+  std::deque<PcKey> keys_;
   bool reads_keys_ = true;
-  std::uint8_t erase_ = 127;
-  std::string available_;
-  std::deque<std::string> later_;
-  int signals_ = 0;
-  bool hung_up_ = false;
-  std::string written_;
-  std::vector<std::string> writes_;
-  bool raw_ = false;
+  Frame shown_{};
+  int presents_ = 0;
+  int bells_ = 0;
   int take_overs_ = 0;
-  int waits_ = 0;
-  termios modes_{};
+  int give_backs_ = 0;
+  int redraws_ = 0;
+  bool taken_over_ = false;
 };
 
 }  // namespace veldrask::host

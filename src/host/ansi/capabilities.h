@@ -1,14 +1,15 @@
 // What the renderer and the key decoder need to know about a terminal type,
 // read once from its terminfo entry (or taken from built-in xterm-like
-// defaults when the entry cannot be found).
+// defaults when the entry cannot be found). The terminfo side lives in the
+// POSIX host (host/posix/terminfo.cc).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
+#include "host/ansi/keys.h"
 
-namespace veldrask::console {
+namespace veldrask::host::ansi {
 
 struct Capabilities {
   std::string type_name;
@@ -28,14 +29,13 @@ struct Capabilities {
   std::vector<KeyEntry> keys;  // the entry's key strings
 };
 
-// The capabilities of terminal type `type_name`; the built-in defaults when
-// it is empty or unknown.
-Capabilities load_capabilities(const std::string& type_name);
+// Xterm-like defaults, for a terminal whose type is unknown.
 Capabilities builtin_capabilities();
 
 // `text` without its $<..> padding marks.
 std::string strip_padding(const std::string& text);
-// A parameterised string applied to one or two numbers; empty when `text` is.
+// A parameterised string applied to one or two numbers, as terminfo's
+// parameter language says; empty when `text` is.
 std::string with_parameters(const std::string& text, int first, int second = 0);
 
-}  // namespace veldrask::console
+}  // namespace veldrask::host::ansi

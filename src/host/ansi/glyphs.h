@@ -9,16 +9,11 @@
 #include <cstdint>
 #include <string>
 
-namespace veldrask::console {
-
-// The Unicode code point of each PC character (code 0 shows as a blank).
-std::uint32_t cp437_code_point(std::uint8_t code);
-// The ASCII stand-in of each PC character.
-char cp437_ascii(std::uint8_t code);
+namespace veldrask::host::ansi {
 
 using GlyphTable = std::array<std::string, 256>;
 
 // The glyph bytes for the character set `codeset` (nl_langinfo(CODESET)).
 GlyphTable build_glyph_table(const std::string& codeset);
 
-}  // namespace veldrask::console
+}  // namespace veldrask::host::ansi

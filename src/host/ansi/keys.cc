@@ -1,9 +1,9 @@
-#include "console/keys.h"
+#include "host/ansi/keys.h"
 
 #include <algorithm>
 #include <array>
 
-namespace veldrask::console {
+namespace veldrask::host::ansi {
 
 namespace {
 
@@ -35,6 +35,7 @@ constexpr ExtendedCodes kExtended[] = {
     {scan::kDelete, scan::kDelete, scan::kCtrlDelete, scan::kAltDelete},
     {scan::kPageUp, scan::kPageUp, scan::kCtrlPageUp, scan::kAltPageUp},
     {scan::kPageDown, scan::kPageDown, scan::kCtrlPageDown, scan::kAltPageDown},
+    // F1..F10: the plain, Shift, Ctrl and Alt codes run in steps of one.
     {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},  {62, 87, 97, 107},
     {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110}, {66, 91, 101, 111},
     {67, 92, 102, 112}, {68, 93, 103, 113},
@@ -98,11 +99,9 @@ void add_builtin_forms(std::vector<KeyEntry>& table) {
   }
   add(table, csi + "Z", extended(scan::kTab));  // Shift-Tab
   // The Linux console's F1..F5.
-  add(table, csi + "[A", extended(59));
-  add(table, csi + "[B", extended(60));
-  add(table, csi + "[C", extended(61));
-  add(table, csi + "[D", extended(62));
-  add(table, csi + "[E", extended(63));
+  for (int i = 0; i < 5; ++i) {
+    add(table, csi + "[" + static_cast<char>('A' + i), extended(static_cast<std::uint8_t>(scan::kF1 + i)));
+  }
   // rxvt: Ctrl with the arrows and with Home and End, Shift with the arrows.
   add(table, ss3 + "a", extended(scan::kCtrlUp));
   add(table, ss3 + "b", extended(scan::kCtrlDown));
@@ -144,7 +143,7 @@ PcKey with_alt(PcKey key) {
 
 PcKey extended_pc_key(ExtendedKey key, int modifiers) {
   const ExtendedCodes& codes = kExtended[static_cast<int>(key)];
-  if ((modifiers & (kAlt | 8)) != 0) return extended(codes.alt);
+  if ((modifiers & (kAlt | kMeta)) != 0) return extended(codes.alt);
   if ((modifiers & kCtrl) != 0) return extended(codes.ctrl);
   if ((modifiers & kShift) != 0) return extended(codes.shift);
   return extended(codes.plain);
@@ -173,7 +172,7 @@ PcKey byte_key(std::uint8_t byte, std::uint8_t erase) {
 std::optional<PcKey> alt_key(std::uint8_t byte) {
   if (byte >= '1' && byte <= '9') return extended(static_cast<std::uint8_t>(scan::kAlt1 + byte - '1'));
   switch (byte) {
-    case '0': return extended(129);
+    case '0': return extended(scan::kAlt0);
     case '-': return extended(scan::kAltMinus);
     case '=': return extended(scan::kAltEquals);
     case 27: return extended(scan::kEsc);
@@ -336,4 +335,4 @@ int KeyStream::milliseconds_to_deadline(Clock::time_point now) const {
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)) + 1;
 }
 
-}  // namespace veldrask::console
+}  // namespace veldrask::host::ansi

@@ -21,69 +21,15 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
+#include "host/pc_key.h"
 
-namespace veldrask::console {
-
-// PC scan codes of the keys the decoder produces.
-namespace scan {
-inline constexpr std::uint8_t kEsc = 1;
-inline constexpr std::uint8_t kCtrl2 = 3;
-inline constexpr std::uint8_t kBackspace = 14;
-inline constexpr std::uint8_t kTab = 15;           // also Shift-Tab, with code 0
-inline constexpr std::uint8_t kEnter = 28;
-inline constexpr std::uint8_t kF1 = 59;            // F1..F10: 59..68
-inline constexpr std::uint8_t kHome = 71;
-inline constexpr std::uint8_t kUp = 72;
-inline constexpr std::uint8_t kPageUp = 73;
-inline constexpr std::uint8_t kLeft = 75;
-inline constexpr std::uint8_t kRight = 77;
-inline constexpr std::uint8_t kEnd = 79;
-inline constexpr std::uint8_t kDown = 80;
-inline constexpr std::uint8_t kPageDown = 81;
-inline constexpr std::uint8_t kInsert = 82;
-inline constexpr std::uint8_t kDelete = 83;
-inline constexpr std::uint8_t kShiftF1 = 84;       // ..93
-inline constexpr std::uint8_t kCtrlF1 = 94;        // ..103
-inline constexpr std::uint8_t kAltF1 = 104;        // ..113
-inline constexpr std::uint8_t kCtrlLeft = 115;
-inline constexpr std::uint8_t kCtrlRight = 116;
-inline constexpr std::uint8_t kCtrlEnd = 117;
-inline constexpr std::uint8_t kCtrlPageDown = 118;
-inline constexpr std::uint8_t kCtrlHome = 119;
-inline constexpr std::uint8_t kAlt1 = 120;         // Alt-1..Alt-9, Alt-0: 120..129
-inline constexpr std::uint8_t kAltMinus = 130;
-inline constexpr std::uint8_t kAltEquals = 131;
-inline constexpr std::uint8_t kCtrlPageUp = 132;
-inline constexpr std::uint8_t kF11 = 133;
-inline constexpr std::uint8_t kF12 = 134;
-inline constexpr std::uint8_t kShiftF11 = 135;
-inline constexpr std::uint8_t kShiftF12 = 136;
-inline constexpr std::uint8_t kCtrlF11 = 137;
-inline constexpr std::uint8_t kCtrlF12 = 138;
-inline constexpr std::uint8_t kAltF11 = 139;
-inline constexpr std::uint8_t kAltF12 = 140;
-inline constexpr std::uint8_t kCtrlUp = 141;
-inline constexpr std::uint8_t kCtrlDown = 145;
-inline constexpr std::uint8_t kCtrlInsert = 146;
-inline constexpr std::uint8_t kCtrlDelete = 147;
-inline constexpr std::uint8_t kAltHome = 151;
-inline constexpr std::uint8_t kAltUp = 152;
-inline constexpr std::uint8_t kAltPageUp = 153;
-inline constexpr std::uint8_t kAltLeft = 155;
-inline constexpr std::uint8_t kAltRight = 157;
-inline constexpr std::uint8_t kAltEnd = 159;
-inline constexpr std::uint8_t kAltDown = 160;
-inline constexpr std::uint8_t kAltPageDown = 161;
-inline constexpr std::uint8_t kAltInsert = 162;
-inline constexpr std::uint8_t kAltDelete = 163;
-inline constexpr std::uint8_t kAltTab = 165;
-}  // namespace scan
+namespace veldrask::host::ansi {
 
 // Modifier bits of the xterm forms (the parameter minus 1).
 inline constexpr int kShift = 1;
 inline constexpr int kAlt = 2;
 inline constexpr int kCtrl = 4;
+inline constexpr int kMeta = 8;   // taken as Alt
 
 // The extended keys with modifiers.
 enum class ExtendedKey {
@@ -165,4 +111,4 @@ class KeyStream {
   Clock::time_point last_byte_{};
 };
 
-}  // namespace veldrask::console
+}  // namespace veldrask::host::ansi

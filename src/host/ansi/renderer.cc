@@ -1,9 +1,9 @@
-#include "console/renderer.h"
+#include "host/ansi/renderer.h"
 
 #include <algorithm>
 #include <array>
 
-namespace veldrask::console {
+namespace veldrask::host::ansi {
 
 namespace {
 
@@ -14,19 +14,28 @@ bool is_blank(std::uint8_t code) { return code == ' ' || code == 0; }
 
 int background_of(int attribute) { return (attribute >> 4) & 7; }
 
+// Rows 1..24 scroll on the frame; a terminal of that many rows shows them.
+constexpr int kTextRows = 24;
+
+// The shortest of the candidate byte strings; empty when there is none.
+std::string shortest(const std::vector<std::string>& options) {
+  std::string best;
+  bool found = false;
+  for (const std::string& option : options) {
+    if (!found || option.size() < best.size()) best = option;
+    found = true;
+  }
+  return best;
+}
+
 }  // namespace
 
-Renderer::Renderer(host::Terminal& terminal, Capabilities capabilities, GlyphTable glyphs)
-    : terminal_(terminal),
+Renderer::Renderer(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs)
+    : device_(device),
       caps_(std::move(capabilities)),
       glyphs_(std::move(glyphs)),
-      size_(terminal.size()),
-      front_(kRows * kColumns) {}
-
-std::unique_ptr<Renderer> Renderer::for_terminal(host::Terminal& terminal) {
-  return std::make_unique<Renderer>(terminal, load_capabilities(terminal.type_name()),
-                                    build_glyph_table(terminal.codeset()));
-}
+      size_(device.size()),
+      front_(kScreenRows * kScreenColumns) {}
 
 bool Renderer::has_colour() const {
   return caps_.colors >= 8 && !caps_.setaf.empty() && !caps_.setab.empty();
@@ -99,40 +108,29 @@ std::string Renderer::best_move(int row, int column) const {
   // contain one are used only where the column becomes 1 anyway.
   auto usable = [](const std::string& s) { return !s.empty() && s.find('\n') == std::string::npos; };
 
-  std::string vertical;
-  bool vertical_ok = true;
+  std::vector<std::string> vertical;
   const int dr = row - cursor_row_;
   if (dr != 0) {
-    std::vector<std::string> options;
-    if (dr == -1 && usable(caps_.cuu1)) options.push_back(caps_.cuu1);
-    if (dr == 1 && usable(caps_.cud1)) options.push_back(caps_.cud1);
-    if (dr < 0 && !caps_.cuu.empty()) options.push_back(with_parameters(caps_.cuu, -dr));
-    if (dr > 0 && !caps_.cud.empty()) options.push_back(with_parameters(caps_.cud, dr));
-    if (!caps_.vpa.empty()) options.push_back(with_parameters(caps_.vpa, row - 1));
-    vertical_ok = false;
-    for (const std::string& option : options) {
-      if (!vertical_ok || option.size() < vertical.size()) vertical = option;
-      vertical_ok = true;
-    }
+    if (dr == -1 && usable(caps_.cuu1)) vertical.push_back(caps_.cuu1);
+    if (dr == 1 && usable(caps_.cud1)) vertical.push_back(caps_.cud1);
+    if (dr < 0 && !caps_.cuu.empty()) vertical.push_back(with_parameters(caps_.cuu, -dr));
+    if (dr > 0 && !caps_.cud.empty()) vertical.push_back(with_parameters(caps_.cud, dr));
+    if (!caps_.vpa.empty()) vertical.push_back(with_parameters(caps_.vpa, row - 1));
   }
-  std::string horizontal;
-  bool horizontal_ok = true;
+  std::vector<std::string> horizontal;
   const int dc = column - cursor_column_;
   if (dc != 0) {
-    std::vector<std::string> options;
-    if (column == 1 && !caps_.cr.empty()) options.push_back(caps_.cr);
-    if (dc == -1 && usable(caps_.cub1)) options.push_back(caps_.cub1);
-    if (dc == 1 && usable(caps_.cuf1)) options.push_back(caps_.cuf1);
-    if (dc < 0 && !caps_.cub.empty()) options.push_back(with_parameters(caps_.cub, -dc));
-    if (dc > 0 && !caps_.cuf.empty()) options.push_back(with_parameters(caps_.cuf, dc));
-    if (!caps_.hpa.empty()) options.push_back(with_parameters(caps_.hpa, column - 1));
-    horizontal_ok = false;
-    for (const std::string& option : options) {
-      if (!horizontal_ok || option.size() < horizontal.size()) horizontal = option;
-      horizontal_ok = true;
-    }
+    if (column == 1 && !caps_.cr.empty()) horizontal.push_back(caps_.cr);
+    if (dc == -1 && usable(caps_.cub1)) horizontal.push_back(caps_.cub1);
+    if (dc == 1 && usable(caps_.cuf1)) horizontal.push_back(caps_.cuf1);
+    if (dc < 0 && !caps_.cub.empty()) horizontal.push_back(with_parameters(caps_.cub, -dc));
+    if (dc > 0 && !caps_.cuf.empty()) horizontal.push_back(with_parameters(caps_.cuf, dc));
+    if (!caps_.hpa.empty()) horizontal.push_back(with_parameters(caps_.hpa, column - 1));
   }
-  if (vertical_ok && horizontal_ok) consider(vertical + horizontal);
+  // A move along one axis needs one of that axis's moves, when it has any.
+  const bool vertical_ok = dr == 0 || !vertical.empty();
+  const bool horizontal_ok = dc == 0 || !horizontal.empty();
+  if (vertical_ok && horizontal_ok) consider(shortest(vertical) + shortest(horizontal));
   // Carriage return and line feed: column 1 of the next row. The row is on
   // the terminal, so the line feed never scrolls.
   if (column == 1 && dr == 1 && row <= size_.rows) consider("\r\n");
@@ -163,22 +161,22 @@ void Renderer::put_cell(int terminal_row, int column, Cell cell) {
   }
 }
 
-void Renderer::update_viewport(const Screen& screen) {
-  const host::TerminalSize size = size_;
-  view_columns_ = std::clamp(size.columns, 1, kColumns);
+void Renderer::update_viewport(const Frame& frame) {
+  const TerminalSize size = size_;
+  view_columns_ = std::clamp(size.columns, 1, kScreenColumns);
   int top = 1;
-  if (size.rows >= kRows) {
-    view_rows_ = kRows;
+  if (size.rows >= kScreenRows) {
+    view_rows_ = kScreenRows;
   } else if (size.rows >= kTextRows) {
     view_rows_ = kTextRows;
   } else {
     // Fewer rows than the text area: the rows around the cursor.
     view_rows_ = std::max(size.rows, 1);
     top = top_;
-    const int row = screen.row();
+    const int row = frame.cursor_row;
     if (row < top) top = row;
     if (row > top + view_rows_ - 1) top = row - view_rows_ + 1;
-    top = std::clamp(top, 1, kRows - view_rows_ + 1);
+    top = std::clamp(top, 1, kScreenRows - view_rows_ + 1);
   }
   if (top != top_) {
     top_ = top;
@@ -186,13 +184,13 @@ void Renderer::update_viewport(const Screen& screen) {
   }
 }
 
-void Renderer::clear_all(const Screen& screen) {
+void Renderer::clear_all(const Frame& frame) {
   // Erase in the colours most blank cells have, so that only the rest need
   // drawing.
   std::array<int, 256> blanks{};
   for (int r = 1; r <= view_rows_; ++r) {
     for (int c = 1; c <= view_columns_; ++c) {
-      const Cell& cell = screen.cell(model_row(r), c);
+      const Cell& cell = frame.at(model_row(r), c);
       if (is_blank(cell.code)) ++blanks[cell.attribute];
     }
   }
@@ -215,13 +213,13 @@ void Renderer::clear_all(const Screen& screen) {
   frame_valid_ = true;
 }
 
-void Renderer::draw_row(const Screen& screen, int terminal_row) {
+void Renderer::draw_row(const Frame& frame, int terminal_row) {
   const int row = model_row(terminal_row);
   const int columns = view_columns_;
   int first = 0;
   int last = 0;
   for (int c = 1; c <= columns; ++c) {
-    if (!looks_same(front(terminal_row, c), screen.cell(row, c))) {
+    if (!looks_same(front(terminal_row, c), frame.at(row, c))) {
       if (first == 0) first = c;
       last = c;
     }
@@ -230,10 +228,10 @@ void Renderer::draw_row(const Screen& screen, int terminal_row) {
 
   // A run of blanks in one background up to the row's end can be erased
   // instead of written.
-  const Cell end_cell = screen.cell(row, columns);
+  const Cell end_cell = frame.at(row, columns);
   int tail = columns + 1;
   while (tail > 1) {
-    const Cell cell = screen.cell(row, tail - 1);
+    const Cell cell = frame.at(row, tail - 1);
     if (!is_blank(cell.code) || background_of(cell.attribute) != background_of(end_cell.attribute)) break;
     --tail;
   }
@@ -243,7 +241,7 @@ void Renderer::draw_row(const Screen& screen, int terminal_row) {
   const int draw_last = erase ? erase_from - 1 : last;
 
   for (int c = first; c <= draw_last; ++c) {
-    const Cell wanted = screen.cell(row, c);
+    const Cell wanted = frame.at(row, c);
     if (looks_same(front(terminal_row, c), wanted)) continue;
     // Cells in between that already look right may be cheaper to write
     // again than to move over.
@@ -251,12 +249,12 @@ void Renderer::draw_row(const Screen& screen, int terminal_row) {
       std::size_t fill_cost = 0;
       bool fill = true;
       for (int g = cursor_column_; g < c && fill; ++g) {
-        const Cell gap = screen.cell(row, g);
+        const Cell gap = frame.at(row, g);
         fill = pen_draws_like(gap);
         fill_cost += glyphs_[gap.code].size();
       }
       if (fill && fill_cost <= best_move(terminal_row, c).size()) {
-        for (int g = cursor_column_; g < c; ++g) put_cell(terminal_row, g, screen.cell(row, g));
+        for (int g = cursor_column_; g < c; ++g) put_cell(terminal_row, g, frame.at(row, g));
       }
     }
     put_cell(terminal_row, c, wanted);
@@ -285,63 +283,63 @@ std::string Renderer::shape_reset() const {
   return {};
 }
 
-void Renderer::place_cursor(const Screen& screen) {
-  const int row = screen.row() - top_ + 1;
+void Renderer::place_cursor(const Frame& frame) {
+  const int row = frame.cursor_row - top_ + 1;
   const bool on_terminal = row >= 1 && row <= view_rows_;
-  if (!screen.cursor_visible() || !on_terminal) {
+  if (!frame.cursor_visible || !on_terminal) {
     if (cursor_visible_ != 0 && !caps_.civis.empty()) out_ += caps_.civis;
     cursor_visible_ = 0;
     return;
   }
-  move_to(row, std::min({screen.column(), kColumns, size_.columns}));
+  move_to(row, std::min({frame.cursor_column, kScreenColumns, size_.columns}));
   if (cursor_visible_ != 1) {
     out_ += caps_.cnorm;
     cursor_visible_ = 1;
     // The Linux console's cnorm resets the shape.
     if (caps_.linux_cursor) shape_known_ = false;
   }
-  const std::string shape = shape_sequence(screen.cursor_shape());
-  if (!shape.empty() && (!shape_known_ || shape_sent_ != screen.cursor_shape())) {
+  const std::string shape = shape_sequence(frame.cursor_shape);
+  if (!shape.empty() && (!shape_known_ || shape_sent_ != frame.cursor_shape)) {
     out_ += shape;
-    shape_sent_ = screen.cursor_shape();
+    shape_sent_ = frame.cursor_shape;
     shape_known_ = true;
     shape_touched_ = true;
   }
 }
 
-void Renderer::present(const Screen& screen) {
+void Renderer::present(const Frame& frame) {
   out_.clear();
   if (!taken_over_) {
     out_ += caps_.rmam;
     taken_over_ = true;
   }
-  update_viewport(screen);
+  update_viewport(frame);
   // A cursor that is to be hidden goes before anything is drawn.
-  const int cursor_row = screen.row() - top_ + 1;
-  if ((!screen.cursor_visible() || cursor_row < 1 || cursor_row > view_rows_) && cursor_visible_ != 0) {
+  const int cursor_row = frame.cursor_row - top_ + 1;
+  if ((!frame.cursor_visible || cursor_row < 1 || cursor_row > view_rows_) && cursor_visible_ != 0) {
     out_ += caps_.civis;
     cursor_visible_ = 0;
   }
-  if (!frame_valid_) clear_all(screen);
-  for (int r = 1; r <= view_rows_; ++r) draw_row(screen, r);
-  place_cursor(screen);
+  if (!frame_valid_) clear_all(frame);
+  for (int r = 1; r <= view_rows_; ++r) draw_row(frame, r);
+  place_cursor(frame);
   if (bell_pending_) {
     out_ += caps_.bel;
     bell_pending_ = false;
   }
-  if (!out_.empty()) terminal_.write(out_);
+  if (!out_.empty()) device_.write(out_);
   out_.clear();
 }
 
-void Renderer::restore(const Screen& screen) {
-  present(screen);
-  const int row = std::clamp(screen.row() - top_ + 1, 1, view_rows_);
-  move_to(row, std::min({screen.column(), kColumns, size_.columns}));
+void Renderer::restore(const Frame& frame) {
+  present(frame);
+  const int row = std::clamp(frame.cursor_row - top_ + 1, 1, view_rows_);
+  move_to(row, std::min({frame.cursor_column, kScreenColumns, size_.columns}));
   out_ += caps_.sgr0;
   out_ += caps_.smam;
   if (shape_touched_) out_ += shape_reset();
   out_ += caps_.cnorm;
-  terminal_.write(out_);
+  device_.write(out_);
   out_.clear();
   taken_over_ = false;
   pen_known_ = false;
@@ -360,7 +358,7 @@ void Renderer::invalidate() {
 }
 
 void Renderer::resize() {
-  size_ = terminal_.size();
+  size_ = device_.size();
   frame_valid_ = false;
   cursor_known_ = false;
 }
@@ -369,4 +367,4 @@ std::string Renderer::restore_sequence() const {
   return caps_.sgr0 + caps_.smam + shape_reset() + caps_.cnorm;
 }
 
-}  // namespace veldrask::console
+}  // namespace veldrask::host::ansi

@@ -1,4 +1,4 @@
-// Draws the screen model on the user's terminal.
+// Draws frames of the 80 x 25 screen on a terminal of the VT100 line.
 //
 // The renderer keeps the frame it last sent (what the terminal shows, as far
 // as it knows) and, on present(), sends only the cells that differ, in one
@@ -21,31 +21,28 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "console/capabilities.h"
-#include "console/console.h"
-#include "console/glyphs.h"
-#include "host/terminal.h"
+#include "host/ansi/capabilities.h"
+#include "host/ansi/glyphs.h"
+#include "host/ansi/terminal_device.h"
+#include "host/frame.h"
 
-namespace veldrask::console {
+namespace veldrask::host::ansi {
 
 class Renderer {
  public:
-  Renderer(host::Terminal& terminal, Capabilities capabilities, GlyphTable glyphs);
-  // The capabilities of the terminal's own type and the glyphs of its locale.
-  static std::unique_ptr<Renderer> for_terminal(host::Terminal& terminal);
+  Renderer(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs);
 
-  // Sends what differs between the terminal and `screen`.
-  void present(const Screen& screen);
+  // Sends what differs between the terminal and `frame`.
+  void present(const Frame& frame);
   // The bell goes out with the next present.
   void ring_bell() { bell_pending_ = true; }
-  // Presents `screen`, then puts back what the program changed: colours,
-  // autowrap, the cursor shape, and the cursor shown where the screen's
+  // Presents `frame`, then puts back what the program changed: colours,
+  // autowrap, the cursor shape, and the cursor shown where the frame's
   // cursor stands. A later present takes the terminal over again.
-  void restore(const Screen& screen);
+  void restore(const Frame& frame);
   // The terminal's contents and state are unknown (after a stop, or when
   // another program may have drawn): the next present redraws everything.
   void invalidate();
@@ -57,9 +54,7 @@ class Renderer {
   std::string restore_sequence() const;
 
   const Capabilities& capabilities() const { return caps_; }
-  host::TerminalSize size() const { return size_; }
-  // The screen row shown on the terminal's first row.
-  int top_row() const { return top_; }
+  TerminalSize size() const { return size_; }
 
  private:
   struct Pen {
@@ -77,31 +72,31 @@ class Renderer {
   };
   static constexpr std::uint16_t kDefaultColors = 0x100;
 
-  void update_viewport(const Screen& screen);
-  void clear_all(const Screen& screen);
-  void draw_row(const Screen& screen, int terminal_row);
+  void update_viewport(const Frame& frame);
+  void clear_all(const Frame& frame);
+  void draw_row(const Frame& frame, int terminal_row);
   void put_cell(int terminal_row, int column, Cell cell);
   void move_to(int row, int column);
   std::string best_move(int row, int column) const;
   void set_pen(std::uint8_t attribute);
   Pen pen_for(std::uint8_t attribute) const;
-  void place_cursor(const Screen& screen);
+  void place_cursor(const Frame& frame);
   std::string shape_sequence(CursorShape shape) const;
   std::string shape_reset() const;
   bool has_colour() const;
   bool erase_fills_background() const;
   bool looks_same(FrontCell front, Cell back) const;
   bool pen_draws_like(Cell cell) const;
-  FrontCell& front(int terminal_row, int column) { return front_[(terminal_row - 1) * kColumns + column - 1]; }
+  FrontCell& front(int terminal_row, int column) { return front_[(terminal_row - 1) * kScreenColumns + column - 1]; }
   int model_row(int terminal_row) const { return top_ + terminal_row - 1; }
 
-  host::Terminal& terminal_;
+  TerminalDevice& device_;
   Capabilities caps_;
   GlyphTable glyphs_;
-  host::TerminalSize size_;
+  TerminalSize size_;
   int top_ = 1;
-  int view_rows_ = kRows;
-  int view_columns_ = kColumns;
+  int view_rows_ = kScreenRows;
+  int view_columns_ = kScreenColumns;
   std::vector<FrontCell> front_;
   bool frame_valid_ = false;     // front_ is what the terminal shows
   bool taken_over_ = false;      // autowrap is off
@@ -119,4 +114,4 @@ class Renderer {
   std::string out_;
 };
 
-}  // namespace veldrask::console
+}  // namespace veldrask::host::ansi

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "host/file_system.h"
+#include "host/posix/posix_file_system.h"
+#include "host/posix/posix_faults.h"
 
-namespace veldrask::host {
+namespace veldrask::host::posix {
 namespace {
+
+Fault last_fault() { return fault_from_errno(errno); }
 
 template <typename Call>
 auto retry(Call call) {
@@ -33,18 +36,21 @@ EntryKind kind_of(mode_t mode) {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  Result<std::string> current_directory() override {
+  // Drive C: is the whole file system; its current directory is the
+  // working directory.
+  Result<std::string> current_directory(char drive) override {
+    if (drive != 'C') return {{}, Fault::kNoDevice};
     std::vector<char> buffer(PATH_MAX);
     for (;;) {
-      if (getcwd(buffer.data(), buffer.size()) != nullptr) return {std::string(buffer.data()), 0};
-      if (errno != ERANGE) return {{}, errno};
+      if (getcwd(buffer.data(), buffer.size()) != nullptr) return {full_name_directory(buffer.data()), Fault::kNone};
+      if (errno != ERANGE) return {{}, last_fault()};
       buffer.resize(buffer.size() * 2);
     }
   }
 
   Result<std::vector<std::string>> list_directory(const std::string& path) override {
     DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) return {{}, errno};
+    if (dir == nullptr) return {{}, last_fault()};
     std::vector<std::string> names;
     for (;;) {
       errno = 0;
@@ -55,80 +61,80 @@ class PosixFileSystem final : public FileSystem {
     }
     const int error = errno;
     closedir(dir);
-    if (error != 0) return {{}, error};
-    return {std::move(names), 0};
+    if (error != 0) return {{}, fault_from_errno(error)};
+    return {std::move(names), Fault::kNone};
   }
 
   Result<FileStatus> status(const std::string& path) override {
     struct stat st {};
-    if (retry([&] { return stat(path.c_str(), &st); }) != 0) return {{}, errno};
-    return {FileStatus{kind_of(st.st_mode), (st.st_mode & 0222) != 0}, 0};
+    if (retry([&] { return stat(path.c_str(), &st); }) != 0) return {{}, last_fault()};
+    return {FileStatus{kind_of(st.st_mode), (st.st_mode & 0222) == 0}, Fault::kNone};
   }
 
   Result<Handle> open_for_reading(const std::string& path) override {
     const int fd = retry([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); });
-    if (fd < 0) return {-1, errno};
+    if (fd < 0) return {-1, last_fault()};
     // A folder opens for reading here, but it is no file to read.
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
       ::close(fd);
-      return {-1, EISDIR};
+      return {-1, Fault::kAccessDenied};
     }
-    return {fd, 0};
+    return {fd, Fault::kNone};
   }
 
   Result<Handle> open_for_writing(const std::string& path) override {
     const int fd = retry([&] { return open(path.c_str(), O_WRONLY | O_CLOEXEC); });
-    if (fd < 0) return {-1, errno};
-    return {fd, 0};
+    if (fd < 0) return {-1, last_fault()};
+    return {fd, Fault::kNone};
   }
 
-  int create_file(const std::string& path) override {
+  Fault create_file(const std::string& path) override {
     const int fd =
         retry([&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
-    if (fd < 0) return errno;
-    return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+    if (fd < 0) return last_fault();
+    return ::close(fd) == 0 || errno == EINTR ? Fault::kNone : last_fault();
   }
 
   Result<std::size_t> read(Handle handle, std::span<std::uint8_t> buffer) override {
     const ssize_t got = retry([&] { return ::read(handle, buffer.data(), buffer.size()); });
-    if (got < 0) return {0, errno};
-    return {static_cast<std::size_t>(got), 0};
+    if (got < 0) return {0, last_fault()};
+    return {static_cast<std::size_t>(got), Fault::kNone};
   }
 
   Result<std::size_t> write(Handle handle, std::span<const std::uint8_t> bytes) override {
     const ssize_t put = retry([&] { return ::write(handle, bytes.data(), bytes.size()); });
-    if (put < 0) return {0, errno};
-    return {static_cast<std::size_t>(put), 0};
+    if (put < 0) return {0, last_fault()};
+    return {static_cast<std::size_t>(put), Fault::kNone};
   }
 
-  int truncate_here(Handle handle) override {
+  Fault truncate_here(Handle handle) override {
     const off_t position = lseek(handle, 0, SEEK_CUR);
-    if (position < 0) return errno;
+    if (position < 0) return last_fault();
     // A file that already ends here needs no cut; a new, empty file is the
     // common case, and cutting costs a metadata update on some file systems.
     struct stat st {};
-    if (fstat(handle, &st) == 0 && st.st_size == position) return 0;
-    if (retry([&] { return ftruncate(handle, position); }) != 0) return errno;
-    return 0;
+    if (fstat(handle, &st) == 0 && st.st_size == position) return Fault::kNone;
+    if (retry([&] { return ftruncate(handle, position); }) != 0) return last_fault();
+    return Fault::kNone;
   }
 
-  int close(Handle handle) override {
+  Fault close(Handle handle) override {
     // The descriptor is gone after close even when it reports EINTR, so the
     // call is never repeated.
-    if (::close(handle) == 0 || errno == EINTR) return 0;
-    return errno;
+    if (::close(handle) == 0 || errno == EINTR) return Fault::kNone;
+    return last_fault();
   }
 
   Result<bool> is_character_device(Handle handle) override {
     struct stat st {};
-    if (fstat(handle, &st) != 0) return {false, errno};
-    return {S_ISCHR(st.st_mode), 0};
+    if (fstat(handle, &st) != 0) return {false, last_fault()};
+    return {S_ISCHR(st.st_mode), Fault::kNone};
   }
 };
 
 }  // namespace
 
-std::unique_ptr<FileSystem> make_posix_file_system() { return std::make_unique<PosixFileSystem>(); }
+std::unique_ptr<FileSystem> make_file_system() { return std::make_unique<PosixFileSystem>(); }
 
-}  // namespace veldrask::host
+}  // namespace veldrask::host::posix

@@ -1,16 +1,18 @@
-#include "host/posix_streams.h"
+#include "host/posix/posix_streams.h"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace veldrask::host {
+#include "host/posix/write_all.h"
 
-PosixStreams::PosixStreams(int signal_fd)
-    : stdin_redirected_(isatty(STDIN_FILENO) == 0),
-      stdout_redirected_(isatty(STDOUT_FILENO) == 0),
-      signal_fd_(signal_fd) {}
+namespace veldrask::host::posix {
+
+PosixStreams::PosixStreams(PosixProcess& process)
+    : process_(process),
+      stdin_redirected_(isatty(STDIN_FILENO) == 0),
+      stdout_redirected_(isatty(STDOUT_FILENO) == 0) {}
 
 PosixStreams::~PosixStreams() { flush_stdout(); }
 
@@ -21,24 +23,26 @@ bool PosixStreams::stdin_byte_ready() {
 }
 
 int PosixStreams::read_stdin_byte() {
-  if (position_ >= buffered_) flush_stdout();
+  if (position_ >= buffered_) {
+    flush_stdout();
+    if (!refill()) return -1;
+  }
+  return buffer_[position_++];
+}
+
+bool PosixStreams::refill() {
   while (position_ >= buffered_) {
-    if (at_end_) return -1;
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_fd_, POLLIN, 0}};
-    const int count = signal_fd_ >= 0 ? 2 : 1;
-    int ready = poll(fds, count, 0);
-    if (ready == 0) {
-      // Nothing there yet: whatever is shown should be seen while waiting.
-      if (wait_hook_) wait_hook_();
-      ready = poll(fds, count, -1);
-    }
+    if (at_end_) return false;
+    const int event_fd = process_.event_fd();
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {event_fd, POLLIN, 0}};
+    const int ready = poll(fds, event_fd >= 0 ? 2 : 1, -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
       at_end_ = true;
-      return -1;
+      return false;
     }
-    if (count == 2 && (fds[1].revents & POLLIN) != 0 && signal_hook_) {
-      signal_hook_();
+    if (event_fd >= 0 && (fds[1].revents & POLLIN) != 0) {
+      process_.dispatch();
       continue;
     }
     if (fds[0].revents == 0) continue;
@@ -47,12 +51,12 @@ int PosixStreams::read_stdin_byte() {
     if (got <= 0) {
       // The end of the input, or input that cannot be read any more.
       at_end_ = true;
-      return -1;
+      return false;
     }
     buffered_ = static_cast<int>(got);
     position_ = 0;
   }
-  return buffer_[position_++];
+  return true;
 }
 
 void PosixStreams::write_stdout(std::string_view bytes) {
@@ -62,24 +66,9 @@ void PosixStreams::write_stdout(std::string_view bytes) {
 }
 
 void PosixStreams::flush_stdout() {
-  const char* data = pending_output_.data();
-  std::size_t left = pending_output_.size();
-  while (left > 0) {
-    const ssize_t done = write(STDOUT_FILENO, data, left);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        // A non-blocking output that is full: wait until it takes more.
-        pollfd fd{STDOUT_FILENO, POLLOUT, 0};
-        if (poll(&fd, 1, -1) >= 0 || errno == EINTR) continue;
-      }
-      // A closed or failing standard output cannot report anything itself.
-      break;
-    }
-    data += done;
-    left -= static_cast<std::size_t>(done);
-  }
+  // A closed or failing standard output cannot report anything itself.
+  write_all(STDOUT_FILENO, pending_output_, -1);
   pending_output_.clear();
 }
 
-}  // namespace veldrask::host
+}  // namespace veldrask::host::posix

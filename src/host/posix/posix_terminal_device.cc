@@ -9,16 +9,22 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "host/terminal.h"
+#include "host/ansi/ansi_terminal.h"
+#include "host/ansi/glyphs.h"
+#include "host/posix/posix_terminal_device.h"
+#include "host/posix/terminfo.h"
+#include "host/posix/write_all.h"
 
-namespace veldrask::host {
+namespace veldrask::host::posix {
 
 namespace {
 
-class PosixTerminal : public Terminal {
+using ansi::DeviceWait;
+
+class PosixTerminalDevice final : public ansi::TerminalDevice {
  public:
-  PosixTerminal(int output_fd, bool owns_output, int input_fd, int signal_fd)
-      : output_fd_(output_fd), owns_output_(owns_output), input_fd_(input_fd), signal_fd_(signal_fd) {
+  PosixTerminalDevice(int output_fd, bool owns_output, int input_fd, PosixProcess& process)
+      : output_fd_(output_fd), owns_output_(owns_output), input_fd_(input_fd), process_(process) {
     termios modes{};
     const int fd = input_fd_ >= 0 ? input_fd_ : output_fd_;
     if (tcgetattr(fd, &modes) == 0 && modes.c_cc[VERASE] != _POSIX_VDISABLE && modes.c_cc[VERASE] != 0) {
@@ -26,8 +32,9 @@ class PosixTerminal : public Terminal {
     }
   }
 
-  ~PosixTerminal() override {
+  ~PosixTerminalDevice() override {
     give_back();
+    process_.signals().clear_crash_restore();
     if (owns_output_) close(output_fd_);
   }
 
@@ -41,26 +48,9 @@ class PosixTerminal : public Terminal {
     return name != nullptr ? name : "";
   }
 
-  int output_fd() const override { return output_fd_; }
-
-  void write(std::string_view bytes) override {
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-      const ssize_t done = ::write(output_fd_, data, left);
-      if (done < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN) {
-          pollfd fd{output_fd_, POLLOUT, 0};
-          poll(&fd, 1, 100);
-          continue;
-        }
-        return;  // a terminal that hung up shows nothing any more
-      }
-      data += done;
-      left -= static_cast<std::size_t>(done);
-    }
-  }
+  // A terminal that hung up shows nothing any more: what it did not take is
+  // dropped.
+  void write(std::string_view bytes) override { write_all(output_fd_, bytes, -1); }
 
   TerminalSize size() override {
     winsize window{};
@@ -98,51 +88,42 @@ class PosixTerminal : public Terminal {
     }
   }
 
-  WaitResult wait_for_input(int timeout_ms) override {
+  DeviceWait wait_for_input(int timeout_ms) override {
     // After a hang-up the input is readable for ever without a byte.
-    if (input_fd_ >= 0 && hung_up_) return WaitResult::kClosed;
+    if (input_fd_ >= 0 && hung_up_) return DeviceWait::kClosed;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-      pollfd fds[2];
-      int count = 0;
-      int input_index = -1;
-      int signal_index = -1;
-      if (signal_fd_ >= 0) {
-        signal_index = count;
-        fds[count++] = pollfd{signal_fd_, POLLIN, 0};
-      }
-      if (input_fd_ >= 0) {
-        input_index = count;
-        fds[count++] = pollfd{input_fd_, POLLIN, 0};
-      }
-      if (count == 0 && timeout_ms < 0) return WaitResult::kClosed;
+      const int event_fd = process_.event_fd();
+      pollfd fds[2] = {{input_fd_, POLLIN, 0}, {event_fd, POLLIN, 0}};
+      if (input_fd_ < 0 && event_fd < 0 && timeout_ms < 0) return DeviceWait::kClosed;
       int wait = timeout_ms;
       if (timeout_ms >= 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         wait = left > 0 ? static_cast<int>(left) : 0;
       }
-      const int ready = poll(fds, static_cast<nfds_t>(count), wait);
+      // A negative descriptor is left out by poll.
+      const int ready = poll(fds, 2, wait);
       if (ready < 0) {
         if (errno == EINTR) continue;
-        return WaitResult::kClosed;
+        return DeviceWait::kClosed;
       }
-      if (ready == 0) return WaitResult::kTimeout;
-      if (signal_index >= 0 && (fds[signal_index].revents & POLLIN) != 0) return WaitResult::kSignal;
-      if (input_index >= 0) {
-        const short events = fds[input_index].revents;
-        if ((events & POLLIN) != 0) return WaitResult::kInput;
-        if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) return WaitResult::kClosed;
+      if (ready == 0) return DeviceWait::kTimeout;
+      if (event_fd >= 0 && (fds[1].revents & POLLIN) != 0) {
+        process_.dispatch();
+        return DeviceWait::kEvent;
       }
+      const short events = fds[0].revents;
+      if ((events & POLLIN) != 0) return DeviceWait::kInput;
+      if ((events & (POLLHUP | POLLERR | POLLNVAL)) != 0) return DeviceWait::kClosed;
     }
   }
 
-  void take_over() override {
-    if (input_fd_ < 0) return;
-    if (!saved_) {
-      if (tcgetattr(input_fd_, &saved_modes_) != 0) return;
-      saved_ = true;
-    }
+  void take_over(std::string_view restore_bytes) override {
+    if (input_fd_ >= 0 && !saved_ && tcgetattr(input_fd_, &saved_modes_) == 0) saved_ = true;
+    // What a crash puts back: the drawing state, then the modes found at start.
+    process_.signals().set_crash_restore(output_fd_, saved_ ? &saved_modes_ : nullptr, std::string(restore_bytes));
+    if (!saved_) return;
     termios raw = saved_modes_;
     // Keys byte by byte, unechoed; Ctrl-C, Ctrl-Z, Ctrl-S, Ctrl-Q and Enter
     // arrive as the bytes they are. Output processing stays as it was.
@@ -159,15 +140,13 @@ class PosixTerminal : public Terminal {
     raw_ = false;
   }
 
-  const termios* saved_modes() const override { return saved_ ? &saved_modes_ : nullptr; }
-  int modes_fd() const override { return saved_ ? input_fd_ : -1; }
   std::uint8_t erase_byte() const override { return erase_; }
 
  private:
   int output_fd_;
   bool owns_output_;
   int input_fd_;
-  int signal_fd_;
+  PosixProcess& process_;
   std::uint8_t erase_ = 127;
   termios saved_modes_{};
   bool saved_ = false;
@@ -177,20 +156,31 @@ class PosixTerminal : public Terminal {
 
 }  // namespace
 
-std::unique_ptr<Terminal> make_posix_terminal(int output_fd, bool owns_output, int input_fd, int signal_fd) {
-  return std::make_unique<PosixTerminal>(output_fd, owns_output, input_fd, signal_fd);
+std::unique_ptr<ansi::TerminalDevice> make_terminal_device(int output_fd, bool owns_output, int input_fd,
+                                                           PosixProcess& process) {
+  return std::make_unique<PosixTerminalDevice>(output_fd, owns_output, input_fd, process);
 }
 
-std::unique_ptr<Terminal> open_terminal(int signal_fd) {
+std::unique_ptr<ansi::TerminalDevice> open_terminal_device(PosixProcess& process) {
   const bool input_is_terminal = isatty(STDIN_FILENO) != 0;
   const int input_fd = input_is_terminal ? STDIN_FILENO : -1;
-  if (isatty(STDOUT_FILENO) != 0) return make_posix_terminal(STDOUT_FILENO, false, input_fd, signal_fd);
+  if (isatty(STDOUT_FILENO) != 0) return make_terminal_device(STDOUT_FILENO, false, input_fd, process);
   if (!input_is_terminal) return nullptr;
   // Standard output goes elsewhere: the screen is drawn on the controlling
-  // terminal. Without one (ENXIO) the screen is kept in memory only.
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  return make_posix_terminal(fd, true, input_fd, signal_fd);
+  // terminal, or, without one (a session of its own), on the terminal that
+  // standard input is.
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const char* name = ttyname(STDIN_FILENO);
+    if (name != nullptr) fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  if (fd < 0) return make_terminal_device(STDIN_FILENO, false, input_fd, process);
+  return make_terminal_device(fd, true, input_fd, process);
 }
 
-}  // namespace veldrask::host
+std::unique_ptr<Terminal> make_terminal(ansi::TerminalDevice& device) {
+  return std::make_unique<ansi::AnsiTerminal>(device, load_capabilities(device.type_name()),
+                                              ansi::build_glyph_table(device.codeset()));
+}
+
+}  // namespace veldrask::host::posix

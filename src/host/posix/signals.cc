@@ -1,4 +1,4 @@
-#include "host/signals.h"
+#include "host/posix/signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace veldrask::host {
+namespace veldrask::host::posix {
 
 namespace {
 
@@ -20,6 +20,7 @@ struct HandlerState {
   int write_fd = -1;
   int terminal_fd = -1;
   termios modes{};
+  bool has_modes = false;
   char restore_bytes[128] = {};
   std::size_t restore_length = 0;
 };
@@ -40,7 +41,7 @@ void restore_terminal_now() {
   if (g_state.terminal_fd < 0) return;
   [[maybe_unused]] ssize_t ignored =
       write(g_state.terminal_fd, g_state.restore_bytes, g_state.restore_length);
-  tcsetattr(g_state.terminal_fd, TCSAFLUSH, &g_state.modes);
+  if (g_state.has_modes) tcsetattr(g_state.terminal_fd, TCSAFLUSH, &g_state.modes);
 }
 
 void crash_signal(int signal_number) {
@@ -114,11 +115,12 @@ std::vector<int> SignalPipe::take_pending() {
   return signals;
 }
 
-void SignalPipe::set_crash_restore(int terminal_fd, const termios& modes, std::string bytes) {
+void SignalPipe::set_crash_restore(int terminal_fd, const termios* modes, std::string bytes) {
   sigset_t old;
   block_all(old);
   g_state.terminal_fd = terminal_fd;
-  g_state.modes = modes;
+  g_state.has_modes = modes != nullptr;
+  if (modes != nullptr) g_state.modes = *modes;
   g_state.restore_length = std::min(bytes.size(), sizeof g_state.restore_bytes);
   std::memcpy(g_state.restore_bytes, bytes.data(), g_state.restore_length);
   sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -142,4 +144,4 @@ void SignalPipe::die_by(int signal_number) {
   _exit(128 + signal_number);
 }
 
-}  // namespace veldrask::host
+}  // namespace veldrask::host::posix

@@ -9,7 +9,7 @@
 
 #include <termios.h>
 
-namespace veldrask::host {
+namespace veldrask::host::posix {
 
 class SignalPipe {
  public:
@@ -29,8 +29,9 @@ class SignalPipe {
   std::vector<int> take_pending();
 
   // What a crash handler writes to the terminal and the modes it puts back
-  // before the default action; set once the terminal has been taken over.
-  void set_crash_restore(int terminal_fd, const termios& modes, std::string bytes);
+  // (none when `modes` is null) before the default action; set when the
+  // terminal is taken over.
+  void set_crash_restore(int terminal_fd, const termios* modes, std::string bytes);
   void clear_crash_restore();
 
   // Ends the process with the conventional status for `signal_number`: the
@@ -42,4 +43,4 @@ class SignalPipe {
   int write_fd_ = -1;
 };
 
-}  // namespace veldrask::host
+}  // namespace veldrask::host::posix

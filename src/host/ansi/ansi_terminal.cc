@@ -1,0 +1,78 @@
+#include "host/ansi/ansi_terminal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string_view>
+
+namespace veldrask::host::ansi {
+
+AnsiTerminal::AnsiTerminal(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs)
+    : device_(device),
+      renderer_(device, std::move(capabilities), std::move(glyphs)),
+      decoder_(renderer_.capabilities().keys, device.erase_byte()),
+      stream_(decoder_) {}
+
+void AnsiTerminal::take_over() { device_.take_over(renderer_.restore_sequence()); }
+
+void AnsiTerminal::give_back(const Frame& frame) {
+  renderer_.restore(frame);
+  device_.give_back();
+}
+
+void AnsiTerminal::redraw_all() {
+  renderer_.invalidate();
+  renderer_.resize();
+}
+
+void AnsiTerminal::pump() {
+  char buffer[256];
+  for (;;) {
+    const int got = device_.read_available(buffer, sizeof buffer);
+    if (got <= 0) break;
+    stream_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), KeyStream::Clock::now());
+  }
+}
+
+bool AnsiTerminal::key_ready() {
+  if (!next_) {
+    pump();
+    next_ = stream_.take(KeyStream::Clock::now());
+  }
+  return next_.has_value();
+}
+
+std::optional<PcKey> AnsiTerminal::take_key() {
+  if (!key_ready()) return std::nullopt;
+  const PcKey key = *next_;
+  next_.reset();
+  return key;
+}
+
+WaitResult AnsiTerminal::wait_for_key(int timeout_ms) {
+  using Clock = KeyStream::Clock;
+  const Clock::time_point start = Clock::now();
+  for (;;) {
+    if (key_ready()) return WaitResult::kKey;
+    const Clock::time_point now = Clock::now();
+    int wait = -1;
+    if (timeout_ms >= 0) {
+      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+      if (spent >= timeout_ms) return WaitResult::kTimeout;
+      wait = timeout_ms - static_cast<int>(spent);
+    }
+    // Bytes held for the Esc delay become keys when it has passed.
+    const int delay = stream_.milliseconds_to_deadline(now);
+    if (delay >= 0 && (wait < 0 || delay < wait)) wait = delay;
+    if (device_.wait_for_input(wait) == DeviceWait::kClosed) {
+      return key_ready() ? WaitResult::kKey : WaitResult::kClosed;
+    }
+  }
+}
+
+void AnsiTerminal::discard_keys() {
+  pump();
+  stream_.clear();
+  next_.reset();
+}
+
+}  // namespace veldrask::host::ansi

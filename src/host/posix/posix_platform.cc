@@ -1,0 +1,79 @@
+// The POSIX host set up for a run.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <exception>
+#include <memory>
+
+#include "host/platform.h"
+#include "host/posix/posix_file_system.h"
+#include "host/posix/posix_process.h"
+#include "host/posix/posix_streams.h"
+#include "host/posix/posix_terminal_device.h"
+#include "host/posix/signals.h"
+
+namespace veldrask::host {
+
+namespace {
+
+// A standard descriptor the program was started without is opened on the
+// null device, so that no descriptor the program opens itself (the signal
+// pipe, a palette file) takes its number: a closed standard input then reads
+// as an empty one, a closed standard output discards what is written to it.
+void open_missing_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one, the lower ones being open.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+class PosixPlatform final : public Platform {
+ public:
+  // On the terminal raw mode turns Ctrl-C into a key; SIGINT still comes
+  // from a redirected standard input's shell, or sent by another process.
+  PosixPlatform()
+      : signals_(true),
+        process_(signals_),
+        streams_(process_),
+        file_system_(posix::make_file_system()),
+        device_(posix::open_terminal_device(process_)) {
+    if (!device_) return;
+    // The locale's character set decides how the screen's glyphs are sent.
+    std::setlocale(LC_CTYPE, "");
+    terminal_ = posix::make_terminal(*device_);
+  }
+
+  Streams& streams() override { return streams_; }
+  FileSystem& file_system() override { return *file_system_; }
+  Terminal* terminal() override { return terminal_.get(); }
+  Process& process() override { return process_; }
+
+ private:
+  posix::SignalPipe signals_;
+  posix::PosixProcess process_;
+  posix::PosixStreams streams_;
+  std::unique_ptr<FileSystem> file_system_;
+  std::unique_ptr<ansi::TerminalDevice> device_;
+  std::unique_ptr<Terminal> terminal_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> start_platform() {
+  open_missing_standard_descriptors();
+  try {
+    return std::make_unique<PosixPlatform>();
+  } catch (const std::exception&) {
+    // No descriptors left even for the signal pipe.
+    return nullptr;
+  }
+}
+
+}  // namespace veldrask::host

@@ -1,0 +1,95 @@
+// Terminal facts from the terminfo database, through the terminfo library.
+#include "host/posix/terminfo.h"
+
+#include <term.h>
+
+namespace veldrask::host::posix {
+
+using ansi::Capabilities;
+
+namespace {
+
+// Terminfo gives NULL for a missing standard string and (char*)-1 for a
+// missing extended one.
+std::string string_capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return ansi::strip_padding(value);
+}
+
+bool flag_capability(const char* name) { return tigetflag(name) > 0; }
+
+}  // namespace
+
+Capabilities load_capabilities(const std::string& type_name) {
+  Capabilities caps = ansi::builtin_capabilities();
+  caps.type_name = type_name;
+  if (type_name.empty()) return caps;
+  int error = 0;
+  if (setupterm(type_name.c_str(), -1, &error) != 0) return caps;
+
+  caps.from_terminfo = true;
+  caps.colors = tigetnum("colors");
+  caps.bce = flag_capability("bce");
+  caps.am = flag_capability("am");
+  caps.cup = string_capability("cup");
+  caps.cuu1 = string_capability("cuu1");
+  caps.cud1 = string_capability("cud1");
+  caps.cuf1 = string_capability("cuf1");
+  caps.cub1 = string_capability("cub1");
+  caps.cuu = string_capability("cuu");
+  caps.cud = string_capability("cud");
+  caps.cuf = string_capability("cuf");
+  caps.cub = string_capability("cub");
+  caps.hpa = string_capability("hpa");
+  caps.vpa = string_capability("vpa");
+  caps.cr = string_capability("cr");
+  caps.clear = string_capability("clear");
+  caps.el = string_capability("el");
+  caps.sgr0 = string_capability("sgr0");
+  caps.setaf = string_capability("setaf");
+  caps.setab = string_capability("setab");
+  caps.bold = string_capability("bold");
+  caps.blink = string_capability("blink");
+  caps.civis = string_capability("civis");
+  caps.cnorm = string_capability("cnorm");
+  caps.bel = string_capability("bel");
+  caps.smam = string_capability("smam");
+  caps.rmam = string_capability("rmam");
+  caps.ss = !string_capability("Ss").empty();
+  caps.keys = ansi::terminfo_key_entries([](const char* name) { return string_capability(name); });
+
+  del_curterm(cur_term);
+
+  // tmux erases in the current background although its entry does not say
+  // so; the Linux console's cursor takes its own shape sequences.
+  if (type_name.rfind("tmux", 0) == 0) caps.bce = true;
+  caps.linux_cursor = type_name.rfind("linux", 0) == 0;
+  // Entries without these cannot be drawn on as a screen; fall back.
+  const Capabilities fallback = ansi::builtin_capabilities();
+  if (caps.cup.empty()) caps.cup = fallback.cup;
+  if (caps.clear.empty()) caps.clear = fallback.clear;
+  if (caps.sgr0.empty()) caps.sgr0 = fallback.sgr0;
+  if (caps.cr.empty()) caps.cr.assign(1, '\r');
+  if (caps.bel.empty()) caps.bel.assign(1, '\a');
+  // Every terminal of the VT100 line turns autowrap off and on with DECAWM,
+  // tmux and screen included, whose entries do not say so.
+  if (caps.rmam.empty() || caps.smam.empty()) {
+    caps.rmam = fallback.rmam;
+    caps.smam = fallback.smam;
+  }
+  return caps;
+}
+
+}  // namespace veldrask::host::posix
+
+namespace veldrask::host::ansi {
+
+// The renderer's parameterised strings go through terminfo's own engine.
+std::string with_parameters(const std::string& text, int first, int second) {
+  if (text.empty()) return {};
+  const char* result = tiparm(text.c_str(), first, second);
+  return result != nullptr ? std::string(result) : std::string();
+}
+
+}  // namespace veldrask::host::ansi

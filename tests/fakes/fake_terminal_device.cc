@@ -1,0 +1,47 @@
+#include "fakes/fake_terminal_device.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace veldrask::host::ansi {
+
+void FakeTerminalDevice::write(std::string_view bytes) {
+  written_.append(bytes);
+  writes_.emplace_back(bytes);
+}
+
+int FakeTerminalDevice::read_available(char* buffer, int capacity) {
+  if (available_.empty()) return hung_up_ ? -1 : 0;
+  const int count = std::min(capacity, static_cast<int>(available_.size()));
+  std::copy_n(available_.begin(), count, buffer);
+  available_.erase(0, static_cast<std::size_t>(count));
+  return count;
+}
+
+DeviceWait FakeTerminalDevice::wait_for_input(int timeout_ms) {
+  ++waits_;
+  if (!events_.empty()) {
+    const Event event = events_.front();
+    events_.pop_front();
+    if (handler_ != nullptr) handler_->on_event(event);
+    return DeviceWait::kEvent;
+  }
+  if (!available_.empty()) return DeviceWait::kInput;
+  if (!later_.empty()) {
+    available_ += later_.front();
+    later_.pop_front();
+    return DeviceWait::kInput;
+  }
+  if (hung_up_ || timeout_ms < 0) return DeviceWait::kClosed;
+  std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+  return DeviceWait::kTimeout;
+}
+
+void FakeTerminalDevice::take_over(std::string_view restore_bytes) {
+  raw_ = reads_keys_;
+  ++take_overs_;
+  restore_bytes_ = std::string(restore_bytes);
+}
+
+}  // namespace veldrask::host::ansi

@@ -1,0 +1,81 @@
+// A terminal device for tests: every byte written is recorded, key bytes and
+// window sizes are scripted, the modes are only flags.
+//
+// Input comes in two kinds: bytes that are there at once (add_input), and
+// chunks that arrive one by one, each when a wait for input is made
+// (add_later) — the way bytes trickle in from a real terminal. A scripted
+// event is handed to the event handler by the next wait. A wait with nothing
+// scripted sleeps for its timeout (so an Esc delay really passes) or, with
+// no timeout, reports kClosed instead of hanging the test.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "host/ansi/terminal_device.h"
+#include "host/events.h"
+
+namespace veldrask::host::ansi {
+
+class FakeTerminalDevice final : public TerminalDevice {
+ public:
+  explicit FakeTerminalDevice(std::string type_name = "xterm-256color", TerminalSize size = {25, 80},
+                              std::string codeset = "UTF-8")
+      : type_name_(std::move(type_name)), codeset_(std::move(codeset)), size_(size) {}
+
+  // --- Scripting ---
+  void add_input(std::string bytes) { available_ += bytes; }
+  void add_later(std::string bytes) { later_.push_back(std::move(bytes)); }
+  void add_event(Event event) { events_.push_back(event); }
+  void set_event_handler(EventHandler* handler) { handler_ = handler; }
+  void set_size(TerminalSize size) { size_ = size; }
+  void set_reads_keys(bool reads) { reads_keys_ = reads; }
+  void set_erase_byte(std::uint8_t erase) { erase_ = erase; }
+  void hang_up() { hung_up_ = true; }
+
+  // --- Inspection ---
+  const std::string& written() const { return written_; }
+  const std::vector<std::string>& writes() const { return writes_; }
+  void clear_written() {
+    written_.clear();
+    writes_.clear();
+  }
+  bool raw() const { return raw_; }
+  int take_overs() const { return take_overs_; }
+  int waits() const { return waits_; }
+  const std::string& restore_bytes() const { return restore_bytes_; }
+  std::size_t input_left() const { return available_.size() + later_.size(); }
+
+  // --- TerminalDevice ---
+  std::string type_name() const override { return type_name_; }
+  std::string codeset() const override { return codeset_; }
+  void write(std::string_view bytes) override;
+  TerminalSize size() override { return size_; }
+  bool reads_keys() const override { return reads_keys_; }
+  int read_available(char* buffer, int capacity) override;
+  DeviceWait wait_for_input(int timeout_ms) override;
+  void take_over(std::string_view restore_bytes) override;
+  void give_back() override { raw_ = false; }
+  std::uint8_t erase_byte() const override { return erase_; }
+
+ private:
+  std::string type_name_;
+  std::string codeset_;
+  TerminalSize size_;
+  bool reads_keys_ = true;
+  std::uint8_t erase_ = 127;
+  std::string available_;
+  std::deque<std::string> later_;
+  std::deque<Event> events_;
+  EventHandler* handler_ = nullptr;
+  bool hung_up_ = false;
+  std::string written_;
+  std::vector<std::string> writes_;
+  bool raw_ = false;
+  int take_overs_ = 0;
+  int waits_ = 0;
+  std::string restore_bytes_;
+};
+
+}  // namespace veldrask::host::ansi
