@@ -9,10 +9,13 @@
 #include <string_view>
 
 #include "files/files.h"
-#include "host/fake_file_system.h"
-#include "termination/error.h"
+#include "fakes/fake_file_system.h"
+#include "error/numbered_error.h"
+#include "fuzz_check.h"
 
 namespace {
+
+using veldrask::fuzzing::check;
 
 struct WorkingDirectory {
   const char* path;
@@ -28,10 +31,6 @@ constexpr WorkingDirectory kDirectories[] = {
      true},
     {"/home/Work dir/long folder name", false},
 };
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 }  // namespace
 

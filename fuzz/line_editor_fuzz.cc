@@ -21,25 +21,20 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/keys.h"
-#include "console/line_editor.h"
-#include "console/line_editor_driver.h"
-#include "host/fake_streams.h"
-#include "termination/error.h"
+#include "editor/line_editor.h"
+#include "editor/line_state.h"
+#include "error/numbered_error.h"
+#include "fakes/fake_streams.h"
+#include "host/ansi/keys.h"
+#include "fuzz_check.h"
 
 namespace {
 
+using veldrask::fuzzing::check;
+
+namespace ansi = veldrask::host::ansi;
 using veldrask::console::Console;
-using veldrask::console::PcKey;
-
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "line_editor_fuzz: %s\n", what);
-  std::abort();
-}
-
-void check(bool condition, const char* what) {
-  if (!condition) fail(what);
-}
+using veldrask::host::PcKey;
 
 void check_cursor_on_a_cell(const Console& console) {
   const int row = console.screen().row();
@@ -65,16 +60,16 @@ std::string xterm_key(const char* name) {
 }
 
 std::vector<PcKey> decode_all(std::string_view bytes) {
-  const veldrask::console::KeyDecoder decoder(veldrask::console::terminfo_key_entries(xterm_key), 127);
+  const ansi::KeyDecoder decoder(ansi::terminfo_key_entries(xterm_key), 127);
   std::vector<PcKey> keys;
   std::size_t at = 0;
   while (at < bytes.size()) {
     const auto result = decoder.decode(bytes.substr(at), true);
-    if (result.status == veldrask::console::KeyDecoder::Status::kComplete && result.used > 0) {
+    if (result.status == ansi::KeyDecoder::Status::kComplete && result.used > 0) {
       if (result.key) keys.push_back(*result.key);
       at += static_cast<std::size_t>(result.used);
     } else {
-      keys.push_back(veldrask::console::byte_key(static_cast<std::uint8_t>(bytes[at]), decoder.erase()));
+      keys.push_back(ansi::byte_key(static_cast<std::uint8_t>(bytes[at]), decoder.erase()));
       ++at;
     }
   }
@@ -82,7 +77,7 @@ std::vector<PcKey> decode_all(std::string_view bytes) {
 }
 
 // The decoded keys, then End and Enter to accept the last line.
-class DecodedKeys : public veldrask::console::editing::Keyboard {
+class DecodedKeys : public veldrask::editor::KeySource {
  public:
   DecodedKeys(const Console& console, std::vector<PcKey> keys, bool typed_ahead)
       : console_(console), keys_(std::move(keys)), typed_ahead_(typed_ahead) {
@@ -105,7 +100,7 @@ class DecodedKeys : public veldrask::console::editing::Keyboard {
 };
 
 void check_accepted(const Console& console, const std::string& line) {
-  check(line.size() <= static_cast<std::size_t>(veldrask::console::kMaxLineLength), "line longer than 255 bytes");
+  check(line.size() <= static_cast<std::size_t>(veldrask::editor::kMaxLineLength), "line longer than 255 bytes");
   check_cursor_on_a_cell(console);
   check(!console.screen().cursor_visible(), "cursor visible after the line was accepted");
 }
@@ -150,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int lines = 0; lines < 1000; ++lines) {
     std::string line;
     try {
-      line = veldrask::console::editing::run_line_editor(console, keys, user_break);
+      line = veldrask::editor::run_line_editor(console, keys, user_break);
     } catch (const BreakTaken&) {
       return 0;
     } catch (const KeysRanOut&) {

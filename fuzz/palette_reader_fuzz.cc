@@ -7,16 +7,15 @@
 #include <string>
 
 #include "files/files.h"
-#include "host/fake_file_system.h"
+#include "fakes/fake_file_system.h"
 #include "palette/palette.h"
-#include "termination/error.h"
+#include "error/numbered_error.h"
 #include "text/text.h"
+#include "fuzz_check.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using veldrask::fuzzing::check;
 
 bool expected_error(int number) {
   namespace err = veldrask::err;

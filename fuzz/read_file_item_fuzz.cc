@@ -1,22 +1,20 @@
 // Arbitrary file bytes read item by item until the end. The first byte
 // scripts the run: a read call that fails, and a small string space.
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "files/files.h"
-#include "host/fake_file_system.h"
+#include "fakes/fake_file_system.h"
 #include "input/input.h"
-#include "termination/error.h"
+#include "error/numbered_error.h"
 #include "text/text.h"
+#include "fuzz_check.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using veldrask::fuzzing::check;
 
 }  // namespace
 
@@ -30,15 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs.set_working_directory("/WORK");
   // Bits 0-1: which read call fails (none, 1st, 2nd, 3rd); bit 2: how.
   const int failing_read = script & 3;
-  const int read_error = (script & 4) != 0 ? EIO : EACCES;
+  const veldrask::host::Fault read_error = (script & 4) != 0 ? veldrask::host::Fault::kIoError : veldrask::host::Fault::kAccessDenied;
   if (failing_read != 0) fs.fail(veldrask::host::FsCall::read, failing_read, read_error);
   // Bit 3: a string space of 64 bytes.
   veldrask::text::StringSpace space((script & 8) != 0 ? 64 : veldrask::text::StringSpace::kDefaultBudget);
 
   veldrask::files::Channels channels(fs);
-  channels.open_channel("in.pal", 1, veldrask::files::kDefaultRecordLength,
-                        static_cast<int>(veldrask::files::Mode::input));
-  const int read_failure = read_error == EIO ? veldrask::err::kDeviceIoError : veldrask::err::kPathFileAccessError;
+  channels.open_channel("in.pal", 1, veldrask::files::Mode::input);
+  const int read_failure = read_error == veldrask::host::Fault::kIoError ? veldrask::err::kDeviceIoError : veldrask::err::kPathFileAccessError;
   std::size_t item_bytes = 0;
   // Every item consumes at least one byte, so the end comes in time.
   for (std::size_t calls = 0;; ++calls) {

@@ -6,12 +6,11 @@
 #include <string_view>
 
 #include "input/input.h"
+#include "fuzz_check.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using veldrask::fuzzing::check;
 
 }  // namespace
 

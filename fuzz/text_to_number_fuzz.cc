@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "termination/error.h"
+#include "error/numbered_error.h"
 #include "text/number.h"
 #include "text/text.h"
 

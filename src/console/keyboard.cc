@@ -38,7 +38,7 @@ text::Text Keyboard::poll_key() {
   before_wait_();
   if (++empty_polls_ >= 2) {
     // A loop of polls blocks here between its calls instead of spinning.
-    terminal_->wait_for_key(kPollWaitMs);
+    if (terminal_->wait_for_key(kPollWaitMs) == host::WaitResult::kClosed && hang_up_) hang_up_();
     if (std::optional<text::Text> key = next_polled_key()) {
       empty_polls_ = 0;
       return *key;

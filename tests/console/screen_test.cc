@@ -5,20 +5,14 @@
 #include <string>
 
 #include "console/console.h"
-#include "host/fake_streams.h"
-#include "termination/error.h"
+#include "fakes/fake_streams.h"
+#include "support/errors.h"
+#include "error/numbered_error.h"
 
 namespace veldrask::console {
 namespace {
 
-int error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const NumberedError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using veldrask::testing::error_of;
 
 struct Position {
   int row;
@@ -152,7 +146,7 @@ TEST_F(ConsoleTest, ALineEndLeavesTheRestOfTheRowAlone) {
 TEST_F(ConsoleTest, ScrollTextAreaLeavesTheCursorAndRowTwentyFive) {
   fill_rows();
   console_.move_cursor(7, 7);
-  console_.scroll_text_area();
+  console_.screen().scroll_text_area();
   EXPECT_EQ(cursor(console_), (Position{7, 7}));
   EXPECT_EQ(row(1), std::string(10, 'b'));
   EXPECT_EQ(row(24), "");
@@ -327,45 +321,12 @@ TEST_F(ConsoleTest, CursorIsHiddenWhenTheConsoleWritesMovesOrPolls) {
       [&] { console_.clear_screen(); },   [&] { console_.advance_to_column(20); },
   };
   for (const auto& operation : operations) {
-    console_.show_cursor(4, 7);
+    console_.screen().set_cursor_visible(true, CursorShape{4, 7});
     EXPECT_TRUE(console_.screen().cursor_visible());
     EXPECT_EQ(console_.screen().cursor_shape(), (CursorShape{4, 7}));
     operation();
     EXPECT_FALSE(console_.screen().cursor_visible());
   }
-  console_.show_cursor(7, 7);
-  console_.hide_cursor();
-  EXPECT_FALSE(console_.screen().cursor_visible());
-}
-
-TEST_F(ConsoleTest, PlaceCursorTakesAnyCellWithoutAnError) {
-  console_.place_cursor(25, 80);
-  EXPECT_EQ(cursor(console_), (Position{25, 80}));
-}
-
-TEST(ConsoleStart, CursorOnRowTwentyFiveMovesUpAndScrollsOnceAtTheFirstOperation) {
-  host::FakeStreams streams(false, false);
-  Console console(streams, nullptr);
-  console.write_text("top");
-  console.adopt_cursor(25, 10);
-  EXPECT_EQ(cursor(console), (Position{24, 10}));
-  EXPECT_EQ(console.screen().row_text_trimmed(1), "top");
-  console.write_text("x");
-  EXPECT_EQ(console.screen().row_text_trimmed(1), "");   // scrolled away, once
-  EXPECT_EQ(console.screen().cell(24, 10).code, 'x');
-  console.write_text("y");
-  EXPECT_EQ(console.screen().cell(24, 11).code, 'y');
-  EXPECT_EQ(cursor(console), (Position{24, 12}));
-}
-
-TEST(ConsoleStart, CursorElsewhereIsTakenAsItIs) {
-  host::FakeStreams streams(false, false);
-  Console console(streams, nullptr);
-  console.write_text("top");
-  console.adopt_cursor(12, 30);
-  console.write_text("x");
-  EXPECT_EQ(console.screen().row_text_trimmed(1), "top");
-  EXPECT_EQ(console.screen().cell(12, 30).code, 'x');
 }
 
 // --- Standard output not the console ------------------------------------------
@@ -435,9 +396,9 @@ TEST_F(RedirectedOutputTest, ClearColoursAndMovesStillActOnTheScreen) {
 
 TEST_F(RedirectedOutputTest, EditorEchoStaysOnTheScreen) {
   console_.move_cursor(3, 45);
-  console_.screen_put_char('s');
-  console_.screen_put_char(1);
-  console_.screen_line_end();
+  console_.echo_char('s');
+  console_.echo_char(1);
+  console_.echo_line_end();
   EXPECT_EQ(streams_.output(), "");
   EXPECT_EQ(console_.screen().row_text(3).substr(44, 2), "s\x01");
   EXPECT_EQ(cursor(console_), (Position{4, 1}));
@@ -499,7 +460,7 @@ TEST(ConsoleKeys, PollReadsRedirectedInputAndEndsTheRunAtItsEnd) {
   host::FakeStreams streams(true, false, std::string("a\0", 2));
   Console console(streams, nullptr);
   int ends = 0;
-  console.set_input_end_handler([&ends] { ++ends; });
+  console.keyboard().set_input_end_handler([&ends] { ++ends; });
   EXPECT_EQ(console.poll_key(), "a");
   EXPECT_EQ(console.poll_key(), std::string(1, '\0'));
   EXPECT_EQ(ends, 0);
@@ -511,13 +472,13 @@ TEST(ConsoleKeys, PollReadsRedirectedInputAndEndsTheRunAtItsEnd) {
 TEST(ConsoleKeys, ReadStdinKeyGivesBytesThenNothing) {
   host::FakeStreams streams(true, false, "\x7f\x1b");
   Console console(streams, nullptr);
-  EXPECT_EQ(console.read_stdin_key(), (PcKey{127, 0}));
-  EXPECT_EQ(console.read_stdin_key(), (PcKey{27, 0}));
-  EXPECT_EQ(console.read_stdin_key(), std::nullopt);
+  EXPECT_EQ(console.keyboard().read_stdin_key(), (PcKey{127, 0}));
+  EXPECT_EQ(console.keyboard().read_stdin_key(), (PcKey{27, 0}));
+  EXPECT_EQ(console.keyboard().read_stdin_key(), std::nullopt);
 
   host::FakeStreams console_streams(false, false, "x");
   Console on_console(console_streams, nullptr);
-  EXPECT_EQ(on_console.read_stdin_key(), std::nullopt);
+  EXPECT_EQ(on_console.keyboard().read_stdin_key(), std::nullopt);
   EXPECT_EQ(console_streams.input_left(), 1u);
 }
 

@@ -11,16 +11,17 @@
 #include <random>
 #include <string>
 
-#include "console/capabilities.h"
 #include "console/console.h"
-#include "console/glyphs.h"
-#include "console/keys.h"
-#include "host/fake_streams.h"
-#include "host/fake_terminal.h"
-#include "host/posix_streams.h"
-#include "host/signals.h"
-#include "host/terminal.h"
+#include "fakes/fake_streams.h"
+#include "host/ansi/capabilities.h"
+#include "host/cp437.h"
+#include "host/platform.h"
+#include "host/posix/posix_process.h"
+#include "host/posix/posix_terminal_device.h"
+#include "host/posix/signals.h"
+#include "host/posix/terminfo.h"
 #include "support/pty_session.h"
+#include "support/scripted_terminal.h"
 #include "support/palettes.h"
 #include "support/temp_dir.h"
 
@@ -28,7 +29,8 @@ namespace veldrask {
 namespace {
 
 using console::Console;
-using console::PcKey;
+using console::CursorShape;
+using host::PcKey;
 using testing::Emulator;
 using testing::PtyOptions;
 using testing::PtySession;
@@ -37,26 +39,29 @@ using namespace std::chrono_literals;
 // PC colour number to ANSI colour number: bits 0 and 2 swapped.
 int ansi(int pc) { return (pc & 0xA) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
 
-// A console drawn on a fake terminal whose bytes go on into libvterm.
+// A console drawn on a scripted terminal whose bytes go on into libvterm.
 struct EmulatedConsole {
   EmulatedConsole(const std::string& type, host::TerminalSize size)
-      : terminal(type, size), console(streams, &terminal), screen(size.rows, size.columns),
-        caps(console::load_capabilities(type)) {}
+      : scripted(type, size), console(streams, &scripted.terminal), screen(size.rows, size.columns),
+        caps(host::posix::load_capabilities(type)) {}
 
   void present() {
     console.present();
     flush();
   }
   void flush() {
-    screen.feed(terminal.written());
-    terminal.clear_written();
+    screen.feed(scripted.device.written());
+    scripted.device.clear_written();
+  }
+  void show_cursor(int first_line, int last_line) {
+    console.screen().set_cursor_visible(true, CursorShape{first_line, last_line});
   }
 
   host::FakeStreams streams{false, false};
-  host::FakeTerminal terminal;
+  testing::ScriptedTerminal scripted;
   Console console;
   Emulator screen;
-  console::Capabilities caps;
+  host::ansi::Capabilities caps;
 };
 
 // Every cell the terminal shows against the model, and the cursor.
@@ -70,7 +75,7 @@ void expect_terminal_shows_model(const EmulatedConsole& e, int top, const std::s
     for (int c = 1; c <= columns; ++c) {
       const console::Cell cell = model.cell(top + r - 1, c);
       const bool blank = cell.code == ' ' || cell.code == 0;
-      const std::uint32_t glyph = console::cp437_code_point(cell.code);
+      const std::uint32_t glyph = host::cp437_code_point(cell.code);
       const Emulator::Style style = e.screen.style(r, c);
       const int foreground = cell.attribute & 15;
       bool ok = e.screen.code_point(r, c) == glyph;
@@ -144,17 +149,17 @@ TEST(EmulatedTerminal, TitleBarColoursGlyphsAndBlink) {
 TEST(EmulatedTerminal, CursorPositionVisibilityAndShape) {
   EmulatedConsole e("xterm-256color", {25, 80});
   e.console.clear_screen();
-  e.console.place_cursor(3, 45);
-  e.console.show_cursor(7, 7);
+  e.console.screen().set_cursor(3, 45);
+  e.show_cursor(7, 7);
   e.present();
   EXPECT_TRUE(e.screen.cursor().visible);
   EXPECT_EQ(e.screen.cursor().row, 3);
   EXPECT_EQ(e.screen.cursor().column, 45);
   EXPECT_EQ(e.screen.cursor().shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
-  e.console.show_cursor(4, 7);
+  e.show_cursor(4, 7);
   e.present();
   EXPECT_EQ(e.screen.cursor().shape, VTERM_PROP_CURSORSHAPE_BLOCK);
-  e.console.hide_cursor();
+  e.console.screen().set_cursor_visible(false);
   e.present();
   EXPECT_FALSE(e.screen.cursor().visible);
 }
@@ -166,9 +171,9 @@ TEST(EmulatedTerminal, RestoreLeavesTheScreenAndPutsTheTerminalBack) {
   e.console.write_line("kept");
   e.console.set_colors(7, 0);
   e.console.write_text(std::string(80, '='));   // the pending wrap on row 2
-  e.console.show_cursor(7, 7);
+  e.show_cursor(7, 7);
   e.present();
-  e.console.hide_cursor();
+  e.console.screen().set_cursor_visible(false);
   e.console.restore();
   e.flush();
   EXPECT_EQ(e.screen.row_text(1), "kept");
@@ -218,7 +223,7 @@ TEST(EmulatedTerminal, ResizeRedrawsTheScreen) {
   e.present();
   for (const host::TerminalSize size : {host::TerminalSize{30, 100}, host::TerminalSize{12, 60},
                                         host::TerminalSize{25, 80}}) {
-    e.terminal.set_size(size);
+    e.scripted.device.set_size(size);
     e.screen.resize(size.rows, size.columns);
     e.screen.feed("\x1b[Hgarbage left by the resize");
     e.console.handle_resize();
@@ -259,12 +264,15 @@ TEST(EmulatedTerminal, TerminalAlwaysShowsTheModel) {
           break;
         }
         case 4: con.write_line(std::string(static_cast<std::size_t>(pick(0, 20)), 'L')); break;
-        case 5: con.screen_put_char(static_cast<std::uint8_t>(pick(0, 255))); break;
+        case 5: con.echo_char(static_cast<std::uint8_t>(pick(0, 255))); break;
         case 6: con.advance_to_column(pick(0, 100)); break;
-        case 7: con.scroll_text_area(); break;
+        case 7: con.screen().scroll_text_area(); break;
         case 8: if (pick(0, 9) == 0) con.clear_screen(); break;
-        case 9: con.place_cursor(pick(1, 25), pick(1, 80)); con.show_cursor(pick(0, 1) ? 7 : 4, 7); break;
-        case 10: con.hide_cursor(); break;
+        case 9:
+          con.screen().set_cursor(pick(1, 25), pick(1, 80));
+          e.show_cursor(pick(0, 1) ? 7 : 4, 7);
+          break;
+        case 10: con.screen().set_cursor_visible(false); break;
         case 11: con.write_text(std::string(static_cast<std::size_t>(pick(1, 30)), ' ')); break;
       }
       if (pick(0, 3) == 0) {
@@ -307,18 +315,18 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
   for (const char* type : {"xterm-256color", "tmux-256color"}) {
     EmulatedConsole e(type, {25, 80});
     for (const Case& c : cases) {
-      e.terminal.add_input(e.screen.key_bytes(c.key, c.modifiers));
-      EXPECT_EQ(e.console.read_key(), c.expected) << type << " key " << c.key << " modifiers " << c.modifiers;
+      e.scripted.device.add_input(e.screen.key_bytes(c.key, c.modifiers));
+      EXPECT_EQ(e.console.keyboard().read_key(), c.expected) << type << " key " << c.key << " modifiers " << c.modifiers;
     }
     const std::pair<std::uint32_t, VTermModifier> characters[] = {
         {'a', VTERM_MOD_NONE}, {'a', VTERM_MOD_ALT}, {'O', VTERM_MOD_ALT}, {'!', VTERM_MOD_ALT},
         {'c', VTERM_MOD_CTRL}, {0xE9, VTERM_MOD_NONE}};
     const PcKey expected[] = {{'a', 30}, {0, 30}, {0, 24}, {0, 120}, {3, 46}, {0xC3, 0}};
     for (std::size_t i = 0; i < std::size(characters); ++i) {
-      e.terminal.add_input(e.screen.char_bytes(characters[i].first, characters[i].second));
-      EXPECT_EQ(e.console.read_key(), expected[i]) << type << " character " << characters[i].first;
+      e.scripted.device.add_input(e.screen.char_bytes(characters[i].first, characters[i].second));
+      EXPECT_EQ(e.console.keyboard().read_key(), expected[i]) << type << " character " << characters[i].first;
     }
-    EXPECT_EQ(e.console.read_key(), (PcKey{0xA9, 0}));  // the second byte of the UTF-8 e-acute
+    EXPECT_EQ(e.console.keyboard().read_key(), (PcKey{0xA9, 0}));  // the second byte of the UTF-8 e-acute
   }
 }
 
@@ -327,28 +335,29 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
 // Runs the console on the real terminal in the child: draws, waits for one
 // key, ends. Exit status: the key's character code.
 int draw_and_wait_for_a_key() {
-  std::setlocale(LC_ALL, "");
-  host::SignalPipe signals(false);
-  host::PosixStreams streams(signals.fd());
-  std::unique_ptr<host::Terminal> terminal = host::open_terminal(signals.fd());
-  if (!terminal) return 200;
-  Console con(streams, terminal.get());
-  con.set_signal_hook([&] {
-    for (int signal_number : signals.take_pending()) {
-      if (signal_number == SIGWINCH) con.handle_resize();
+  const std::unique_ptr<host::Platform> platform = host::start_platform();
+  if (!platform || platform->terminal() == nullptr) return 200;
+  Console con(platform->streams(), platform->terminal());
+  struct Redraw final : host::EventHandler {
+    explicit Redraw(Console& console) : console(console) {}
+    void on_event(const host::Event& event) override {
+      if (event.kind == host::EventKind::kResized) console.handle_resize();
     }
-  });
+    Console& console;
+  } redraw(con);
+  platform->process().set_event_handler(&redraw);
   con.clear_screen();
   con.set_colors(14, 4);
   con.write_line("drawn by the child");
   con.set_colors(7, 0);
   con.write_text("? ");
-  con.show_cursor(7, 7);
-  const PcKey key = con.read_key();
-  con.hide_cursor();
+  con.screen().set_cursor_visible(true, CursorShape{7, 7});
+  const PcKey key = con.keyboard().read_key();
+  con.screen().set_cursor_visible(false);
   con.write_line("");
   con.write_text("bye");
   con.restore();
+  platform->process().set_event_handler(nullptr);
   return key.char_code;
 }
 
@@ -402,15 +411,19 @@ TEST(HostTerminal, HangUpWithoutASignalEndsTheKeyWait) {
   int slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   {
-    const std::unique_ptr<host::Terminal> terminal = host::make_posix_terminal(slave, false, slave, -1);
+    host::posix::SignalPipe signals(false);
+    host::posix::PosixProcess process(signals);
+    const std::unique_ptr<host::ansi::TerminalDevice> device =
+        host::posix::make_terminal_device(slave, false, slave, process);
+    const std::unique_ptr<host::Terminal> terminal = host::posix::make_terminal(*device);
     host::FakeStreams streams(false, false);
     Console console(streams, terminal.get());
     int ends = 0;
-    console.set_input_end_handler([&ends] { ++ends; });
+    console.keyboard().set_hang_up_handler([&ends] { ++ends; });
     close(master);
     char buffer[16];
-    EXPECT_EQ(terminal->read_available(buffer, sizeof buffer), -1);
-    EXPECT_EQ(terminal->wait_for_input(-1), host::WaitResult::kClosed);
+    EXPECT_EQ(device->read_available(buffer, sizeof buffer), -1);
+    EXPECT_EQ(device->wait_for_input(-1), host::ansi::DeviceWait::kClosed);
     // The second empty poll is the one that waits.
     EXPECT_EQ(console.poll_key(), "");
     EXPECT_EQ(console.poll_key(), "");
@@ -425,7 +438,13 @@ TEST(HostTerminal, NoTerminalWithoutOneOnEitherStream) {
   PtyOptions options;
   options.stdin_path = dir.file("in");
   options.stdout_path = dir.file("out");
-  PtySession session([] { return host::open_terminal(-1) == nullptr ? 0 : 1; }, options);
+  PtySession session(
+      [] {
+        host::posix::SignalPipe signals(false);
+        host::posix::PosixProcess process(signals);
+        return host::posix::open_terminal_device(process) == nullptr ? 0 : 1;
+      },
+      options);
   ASSERT_TRUE(session.wait_exit());
   EXPECT_EQ(session.exit_code(), 0);
 }

@@ -10,25 +10,19 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/line_editor.h"
-#include "console/line_editor_driver.h"
-#include "console/line_editor_state.h"
-#include "files/files.h"
-#include "host/fake_file_system.h"
-#include "host/fake_streams.h"
-#include "host/fake_terminal.h"
-#include "termination/error.h"
-#include "termination/termination.h"
+#include "editor/line_editor.h"
+#include "editor/line_state.h"
+#include "fakes/fake_streams.h"
+#include "error/numbered_error.h"
 
-namespace veldrask::console {
+namespace veldrask::editor {
 namespace {
 
-using editing::Action;
-using editing::classify_key;
-using editing::classify_stdin_byte;
-using editing::KeyAction;
-using editing::LineState;
-using editing::Redraw;
+using console::Console;
+using console::CursorShape;
+using console::kColumns;
+using console::kRows;
+using console::kTextRows;
 
 // Keys as the keyboard delivers them: {character code, scan code}.
 constexpr PcKey kEnter{13, 28};
@@ -302,7 +296,7 @@ TEST(LineEditorState, GroupsAreStoredWholeOrNotAtAll) {
 
 // Keys in bursts: every key of a burst after its first one is already waiting
 // when the one before it has been read.
-class ScriptedKeyboard : public editing::Keyboard {
+class ScriptedKeyboard : public KeySource {
  public:
   void add_burst(std::vector<PcKey> keys) {
     if (!keys.empty()) bursts_.push_back(std::move(keys));
@@ -353,7 +347,7 @@ class LineEditorScreen : public ::testing::Test {
     const std::function<void()> user_break = [this] {
       throw BreakTaken{console_.screen().row(), console_.screen().column()};
     };
-    return editing::run_line_editor(console_, keyboard_, user_break);
+    return run_line_editor(console_, keyboard_, user_break);
   }
 
   std::string row(int r) const { return console_.screen().row_text_trimmed(r); }
@@ -500,12 +494,12 @@ TEST_F(LineEditorScreen, CursorShapesWhileWaiting) {
     std::pair<int, int> at;
   };
   std::vector<Seen> seen;
-  class Watching : public editing::Keyboard {
+  class Watching : public KeySource {
    public:
     Watching(Console& console, std::vector<Seen>& seen) : console_(console), seen_(seen) {}
     bool key_waiting() override { return false; }
     PcKey read_key() override {
-      const Screen& s = console_.screen();
+      const console::Screen& s = console_.screen();
       seen_.push_back({s.cursor_visible(), s.cursor_shape(), {s.row(), s.column()}});
       const PcKey keys[] = {{'a', 0}, kIns, {'b', 0}, kHome, kEnter};
       return keys[seen_.size() - 1];
@@ -516,7 +510,7 @@ TEST_F(LineEditorScreen, CursorShapesWhileWaiting) {
     std::vector<Seen>& seen_;
   } watching(console_, seen);
   const std::function<void()> user_break = [] {};
-  EXPECT_EQ(editing::run_line_editor(console_, watching, user_break), "ab");
+  EXPECT_EQ(run_line_editor(console_, watching, user_break), "ab");
   ASSERT_EQ(seen.size(), 5u);
   const CursorShape underline{7, 7};
   const CursorShape half{4, 7};
@@ -629,7 +623,7 @@ class LineEditorStdinRedirected : public ::testing::Test {
     Outcome out;
     const std::function<void()> user_break = [] { throw BreakTaken{0, 0}; };
     try {
-      out.line = editing::run_line_editor(console, unused, user_break);
+      out.line = run_line_editor(console, unused, user_break);
     } catch (const NumberedError& e) {
       out.error = e.number();
     } catch (const BreakTaken&) {
@@ -693,83 +687,5 @@ TEST_F(LineEditorStdinRedirected, EchoAndCursor) {
   EXPECT_EQ(out.output, "? ");
 }
 
-// Keys as a terminal sends them, decoded by the console, reach the editor.
-class LineEditorOnATerminal : public ::testing::Test {
- protected:
-  LineEditorOnATerminal()
-      : streams_(false, false), console_(streams_, &terminal_), channels_(fs_), termination_(console_, channels_, streams_) {
-    console_.set_input_end_handler([] { throw std::runtime_error("the keys ran out"); });
-    console_.clear_screen();
-    for (const char c : std::string("? ")) console_.put_char(static_cast<std::uint8_t>(c));
-  }
-
-  std::string edit() { return edit_line(console_, termination_); }
-  int bells() const {
-    const std::string& w = terminal_.written();
-    return static_cast<int>(std::count(w.begin(), w.end(), '\a'));
-  }
-
-  host::FakeTerminal terminal_{"xterm-256color"};
-  host::FakeStreams streams_;
-  Console console_;
-  host::FakeFileSystem fs_;
-  files::Channels channels_;
-  termination::Termination termination_;
-};
-
-TEST_F(LineEditorOnATerminal, KeySequences) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-    std::string line;
-  };
-  const std::vector<Case> cases = {
-      {"left, left, insert", "abc\x1b[D\x1b[D\x1b[2~X\r", "aXbc"},
-      {"home and delete", "abc\x1bOH\x1b[3~\r", "bc"},
-      {"home and end as tmux sends them", "abc\x1b[1~X\x1b[4~Y\r", "XbcY"},
-      {"ctrl-left, ctrl-right, ctrl-end", "abc def\x1b[1;5D\x1b[1;5D\x1b[1;5C\x1b[1;5F\r", "abc "},
-      {"backspace as 127 and as ctrl-h", "abcd\x7f\x08\r", "ab"},
-      {"tab", "a\tb\r", "a       b"},
-      {"f1 does nothing", "ab\x1bOPc\r", "abc"},
-      {"a pasted text", "\x1b[200~pasted\x1b[201~\r", "pasted"},
-      {"a character typed in a UTF-8 terminal", "\xc3\xa9t\xc3\xa9\r", "\xc3\xa9t\xc3\xa9"},
-  };
-  for (const Case& c : cases) {
-    console_.clear_screen();
-    terminal_.add_input(c.bytes);
-    EXPECT_EQ(edit(), c.line) << c.name;
-    EXPECT_EQ(terminal_.input_left(), 0u) << c.name;
-    EXPECT_EQ(bells(), 0) << c.name;
-  }
-}
-
-TEST_F(LineEditorOnATerminal, TheBellForKeysWithoutUseAndTheFullLine) {
-  terminal_.add_input("ab\x1b[A");       // Up
-  terminal_.add_later("\x1bx");           // Alt-X
-  const std::string paste = bytes_from('A', 300);
-  terminal_.add_later(paste);
-  terminal_.add_later("d");
-  terminal_.add_later("\r");
-  const std::string line = edit();
-  // The 300 pasted bytes go in as groups of 16: fifteen fill the line to 242,
-  // the next three would pass 255 and are refused whole, the last 12 fit, and
-  // so does the d.
-  EXPECT_EQ(line, "ab" + paste.substr(0, 240) + paste.substr(288) + "d");
-  // Up, Alt-X and the three refused groups.
-  EXPECT_EQ(bells(), 5);
-}
-
-TEST_F(LineEditorOnATerminal, CtrlCEndsTheRunThroughTheBreakStop) {
-  terminal_.add_input("abc\x03");
-  terminal_.add_later("k");   // the key the report waits for
-  try {
-    edit();
-    ADD_FAILURE() << "no break";
-  } catch (const termination::ProgramExit& exit) {
-    EXPECT_EQ(exit.code, termination::kExitBreak);
-  }
-  EXPECT_EQ(console_.screen().row_text_trimmed(1), "? abc*Break*");
-}
-
 }  // namespace
-}  // namespace veldrask::console
+}  // namespace veldrask::editor

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "files/files.h"
-#include "host/fake_file_system.h"
+#include "fakes/fake_file_system.h"
 #include "support/errors.h"
-#include "termination/error.h"
+#include "error/numbered_error.h"
+#include "support/printers.h"
 
 namespace veldrask::files {
 namespace {
@@ -18,17 +19,17 @@ using host::FsCall;
 
 using veldrask::testing::error_of;
 
-constexpr int kInput = static_cast<int>(Mode::input);
-constexpr int kOutput = static_cast<int>(Mode::output);
+constexpr Mode kInput = Mode::input;
+constexpr Mode kOutput = Mode::output;
 
 class ChannelFailuresTest : public ::testing::Test {
  protected:
   ChannelFailuresTest() { fs_.set_working_directory("/WORK"); }
 
-  void open(std::string_view name, int channel, int mode) {
-    channels_.open_channel(name, channel, kDefaultRecordLength, mode);
+  void open(std::string_view name, int channel, Mode mode) {
+    channels_.open_channel(name, channel, mode);
   }
-  int open_error(std::string_view name, int channel, int mode) {
+  int open_error(std::string_view name, int channel, Mode mode) {
     return error_of([&] { open(name, channel, mode); });
   }
   int read_byte(int channel) { return channels_.read_channel_byte(*channels_.find_channel(channel)); }
@@ -96,7 +97,7 @@ TEST_F(ChannelFailuresTest, DiskFullAtTheSecondWriteDuringTheClose) {
 }
 
 TEST_F(ChannelFailuresTest, DiskThatTakesNothingAndWritesRefusedAsTooBig) {
-  for (const int error : {ENOSPC, EDQUOT, EFBIG}) {
+  for (const host::Fault error : {host::Fault::kNoSpace, host::Fault::kNoSpace, host::Fault::kTooLarge}) {
     SCOPED_TRACE(error);
     fs_.fail(FsCall::write, 1, error);
     open("sunset.bpa", 2, kOutput);
@@ -113,7 +114,7 @@ TEST_F(ChannelFailuresTest, DiskThatTakesNothingAndWritesRefusedAsTooBig) {
 }
 
 TEST_F(ChannelFailuresTest, FailedWriteKeepsTheChannelOpenWithItsBytesLost) {
-  fs_.fail(FsCall::write, 1, EIO);
+  fs_.fail(FsCall::write, 1, host::Fault::kIoError);
   open("sunset.bpa", 2, kOutput);
   channels_.write_line_to_channel(2, std::string(510, 'p'));   // fills the buffer exactly
   EXPECT_EQ(error_of([&] { channels_.write_line_to_channel(2, "q"); }), err::kDeviceIoError);
@@ -129,15 +130,15 @@ TEST_F(ChannelFailuresTest, FailedWriteKeepsTheChannelOpenWithItsBytesLost) {
 TEST_F(ChannelFailuresTest, FailedFlushOrCloseDuringTheCloseReleasesTheChannelFirst) {
   const struct {
     FsCall call;
-    int error;
+    host::Fault error;
     int expected;
   } cases[] = {
-      {FsCall::write, EIO, err::kDeviceIoError},
-      {FsCall::write, EACCES, err::kPathFileAccessError},
-      {FsCall::write, EROFS, err::kPermissionDenied},
-      {FsCall::truncate, EPERM, err::kPathFileAccessError},
-      {FsCall::close, EIO, err::kDeviceIoError},
-      {FsCall::close, EDQUOT, err::kDiskFull},
+      {FsCall::write, host::Fault::kIoError, err::kDeviceIoError},
+      {FsCall::write, host::Fault::kAccessDenied, err::kPathFileAccessError},
+      {FsCall::write, host::Fault::kWriteProtected, err::kPermissionDenied},
+      {FsCall::truncate, host::Fault::kAccessDenied, err::kPathFileAccessError},
+      {FsCall::close, host::Fault::kIoError, err::kDeviceIoError},
+      {FsCall::close, host::Fault::kNoSpace, err::kDiskFull},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -156,7 +157,7 @@ TEST_F(ChannelFailuresTest, FailedFlushOrCloseDuringTheCloseReleasesTheChannelFi
 
 TEST_F(ChannelFailuresTest, FailedEmptyingLosesTheBufferAndWritesNothingLater) {
   fs_.add_file("/WORK/SUNSET.BPA", "old");
-  fs_.fail(FsCall::truncate, 1, EIO);
+  fs_.fail(FsCall::truncate, 1, host::Fault::kIoError);
   open("sunset.bpa", 2, kOutput);
   EXPECT_EQ(error_of([&] { channels_.write_line_to_channel(2, palette_); }), err::kDeviceIoError);
   channels_.close_all_channels();
@@ -168,16 +169,16 @@ TEST_F(ChannelFailuresTest, FailedEmptyingLosesTheBufferAndWritesNothingLater) {
 TEST_F(ChannelFailuresTest, ReadErrors) {
   fs_.add_file("/WORK/X.PAL", std::string(600, 'x'));
   const struct {
-    int error;
+    host::Fault error;
     int expected;
   } cases[] = {
-      {EIO, err::kDeviceIoError},
-      {EBADF, err::kPathFileAccessError},
-      {EACCES, err::kPathFileAccessError},
-      {EAGAIN, err::kPermissionDenied},   // a lock held by another program
-      {ENXIO, err::kDeviceUnavailable},
-      {ENOMEDIUM, err::kDiskNotReady},
-      {EMEDIUMTYPE, err::kDiskMediaError},
+      {host::Fault::kIoError, err::kDeviceIoError},
+      {host::Fault::kBadHandle, err::kPathFileAccessError},
+      {host::Fault::kAccessDenied, err::kPathFileAccessError},
+      {host::Fault::kLockViolation, err::kPermissionDenied},   // a lock held by another program
+      {host::Fault::kNoDevice, err::kDeviceUnavailable},
+      {host::Fault::kNotReady, err::kDiskNotReady},
+      {host::Fault::kUnknownMedia, err::kDiskMediaError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -205,23 +206,23 @@ TEST_F(ChannelFailuresTest, SixHundredBytesAreReadWithTwoCallsThenTheEnd) {
 TEST_F(ChannelFailuresTest, InputOpenFailures) {
   fs_.add_file("/WORK/X.PAL", "x");
   const struct {
-    int error;
+    host::Fault error;
     int expected;
   } cases[] = {
-      {EACCES, err::kPathFileAccessError},
-      {EPERM, err::kPathFileAccessError},
-      {ETXTBSY, err::kPermissionDenied},   // a sharing violation
-      {EBUSY, err::kPermissionDenied},
-      {ENOTDIR, err::kPathNotFound},
-      {ENAMETOOLONG, err::kPathNotFound},
-      {ELOOP, err::kPathNotFound},
-      {ENOENT, err::kFileNotFound},
-      {EMFILE, err::kFileNotFound},   // no free handle
-      {ENFILE, err::kFileNotFound},
-      {ENOMEM, err::kFileNotFound},
-      {EIO, err::kDeviceIoError},
-      {ENODEV, err::kDeviceUnavailable},
-      {EROFS, err::kPermissionDenied},
+      {host::Fault::kAccessDenied, err::kPathFileAccessError},
+      {host::Fault::kAccessDenied, err::kPathFileAccessError},
+      {host::Fault::kSharingViolation, err::kPermissionDenied},   // a sharing violation
+      {host::Fault::kSharingViolation, err::kPermissionDenied},
+      {host::Fault::kPathNotFound, err::kPathNotFound},
+      {host::Fault::kPathNotFound, err::kPathNotFound},
+      {host::Fault::kPathNotFound, err::kPathNotFound},
+      {host::Fault::kNotFound, err::kFileNotFound},
+      {host::Fault::kTooManyOpen, err::kFileNotFound},   // no free handle
+      {host::Fault::kTooManyOpen, err::kFileNotFound},
+      {host::Fault::kNoMemory, err::kFileNotFound},
+      {host::Fault::kIoError, err::kDeviceIoError},
+      {host::Fault::kNoDevice, err::kDeviceUnavailable},
+      {host::Fault::kWriteProtected, err::kPermissionDenied},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -236,15 +237,15 @@ TEST_F(ChannelFailuresTest, InputOpenFailures) {
 TEST_F(ChannelFailuresTest, OutputOpenFailuresLeaveAnExistingFileUnchanged) {
   fs_.add_file("/WORK/OLD.BPA", "old bytes");
   const struct {
-    int error;
+    host::Fault error;
     int expected;
   } cases[] = {
-      {EACCES, err::kPathFileAccessError},
-      {ETXTBSY, err::kPermissionDenied},
-      {ENOTDIR, err::kPathNotFound},
-      {EMFILE, err::kTooManyFiles},
-      {EROFS, err::kPermissionDenied},   // a write-protected disk
-      {EIO, err::kDeviceIoError},
+      {host::Fault::kAccessDenied, err::kPathFileAccessError},
+      {host::Fault::kSharingViolation, err::kPermissionDenied},
+      {host::Fault::kPathNotFound, err::kPathNotFound},
+      {host::Fault::kTooManyOpen, err::kTooManyFiles},
+      {host::Fault::kWriteProtected, err::kPermissionDenied},   // a write-protected disk
+      {host::Fault::kIoError, err::kDeviceIoError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -261,19 +262,19 @@ TEST_F(ChannelFailuresTest, CreateAndSecondOpenFailures) {
   const struct {
     FsCall call;
     int nth;
-    int error;
+    host::Fault error;
     int expected;
   } cases[] = {
-      {FsCall::create, 1, EACCES, err::kPathFileAccessError},
-      {FsCall::create, 1, ENOSPC, err::kTooManyFiles},   // no room for a folder entry
-      {FsCall::create, 1, ENOENT, err::kFileNotFound},
-      {FsCall::create, 1, EMFILE, err::kTooManyFiles},
-      {FsCall::create, 1, EROFS, err::kPermissionDenied},
-      {FsCall::open, 2, EACCES, err::kPathFileAccessError},
-      {FsCall::open, 2, ETXTBSY, err::kPermissionDenied},
-      {FsCall::open, 2, ENOENT, err::kFileNotFound},
-      {FsCall::open, 2, EMFILE, err::kTooManyFiles},
-      {FsCall::open, 2, ENOTDIR, err::kTooManyFiles},
+      {FsCall::create, 1, host::Fault::kAccessDenied, err::kPathFileAccessError},
+      {FsCall::create, 1, host::Fault::kNoSpace, err::kTooManyFiles},   // no room for a folder entry
+      {FsCall::create, 1, host::Fault::kNotFound, err::kFileNotFound},
+      {FsCall::create, 1, host::Fault::kTooManyOpen, err::kTooManyFiles},
+      {FsCall::create, 1, host::Fault::kWriteProtected, err::kPermissionDenied},
+      {FsCall::open, 2, host::Fault::kAccessDenied, err::kPathFileAccessError},
+      {FsCall::open, 2, host::Fault::kSharingViolation, err::kPermissionDenied},
+      {FsCall::open, 2, host::Fault::kNotFound, err::kFileNotFound},
+      {FsCall::open, 2, host::Fault::kTooManyOpen, err::kTooManyFiles},
+      {FsCall::open, 2, host::Fault::kPathNotFound, err::kTooManyFiles},
   };
   int made = 0;
   for (const auto& c : cases) {
@@ -289,7 +290,7 @@ TEST_F(ChannelFailuresTest, CreateAndSecondOpenFailures) {
 TEST_F(ChannelFailuresTest, FileMadeByAnotherProgramMeanwhileIsOpened) {
   // The first open misses the file, which is there by the time it is made.
   fs_.add_file("/WORK/NEW.BPA", "theirs");
-  fs_.fail(FsCall::open, 1, ENOENT);
+  fs_.fail(FsCall::open, 1, host::Fault::kNotFound);
   open("new.bpa", 2, kOutput);
   EXPECT_EQ(fs_.calls(FsCall::create), 1);
   EXPECT_NE(channels_.find_channel(2), nullptr);
@@ -297,7 +298,7 @@ TEST_F(ChannelFailuresTest, FileMadeByAnotherProgramMeanwhileIsOpened) {
 
 TEST_F(ChannelFailuresTest, DeviceQueryFailureClosesTheHandle) {
   fs_.add_file("/WORK/X.PAL", "x");
-  fs_.fail(FsCall::device_query, 1, EIO);
+  fs_.fail(FsCall::device_query, 1, host::Fault::kIoError);
   EXPECT_EQ(open_error("x.pal", 1, kInput), err::kDeviceIoError);
   EXPECT_EQ(fs_.open_handles(), 0u);
   fs_.add_character_device("/DEV/TTY");

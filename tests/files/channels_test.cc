@@ -13,31 +13,27 @@
 #include "host/file_system.h"
 #include "support/temp_dir.h"
 #include "support/errors.h"
-#include "termination/error.h"
+#include "error/numbered_error.h"
 
 namespace veldrask::files {
 namespace {
 
 using veldrask::testing::error_of;
 
-constexpr int kInput = static_cast<int>(Mode::input);
-constexpr int kOutput = static_cast<int>(Mode::output);
+constexpr Mode kInput = Mode::input;
+constexpr Mode kOutput = Mode::output;
 
 class ChannelsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buffer[4096];
-    old_dir_ = getcwd(buffer, sizeof buffer) ? buffer : "/";
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     channels_ = std::make_unique<Channels>(*fs_);
   }
   void TearDown() override {
     channels_.reset();
-    [[maybe_unused]] int ignored = chdir(old_dir_.c_str());
   }
 
-  void open(std::string_view name, int channel, int mode) {
-    channels_->open_channel(name, channel, kDefaultRecordLength, mode);
+  void open(std::string_view name, int channel, Mode mode) {
+    channels_->open_channel(name, channel, mode);
   }
   // Every byte of an input channel up to its end.
   std::string read_all(int channel) {
@@ -56,8 +52,8 @@ class ChannelsTest : public ::testing::Test {
   }
 
   testing::TempDir dir_;
-  std::string old_dir_;
-  std::unique_ptr<host::FileSystem> fs_ = host::make_posix_file_system();
+  testing::ScopedWorkingDirectory in_dir_{dir_.path()};
+  std::unique_ptr<host::FileSystem> fs_ = host::make_host_file_system();
   std::unique_ptr<Channels> channels_;
 };
 

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "files/files.h"
-#include "host/fake_file_system.h"
-#include "termination/error.h"
+#include "fakes/fake_file_system.h"
+#include "error/numbered_error.h"
+#include "support/printers.h"
 
 namespace veldrask::files {
 namespace {
@@ -140,7 +141,7 @@ TEST(FullFileName, LengthLimit) {
 
 TEST(FullFileName, NoWorkingDirectoryMeansNoDrive) {
   host::FakeFileSystem fs;
-  fs.fail(host::FsCall::current_directory, 1, ENOENT);
+  fs.fail(host::FsCall::current_directory, 1, host::Fault::kNotFound);
   try {
     build_full_file_name(fs, "x.pal");
     ADD_FAILURE() << "no error raised";

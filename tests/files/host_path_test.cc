@@ -11,7 +11,8 @@
 
 #include "files/files.h"
 #include "support/temp_dir.h"
-#include "termination/error.h"
+#include "error/numbered_error.h"
+#include "support/printers.h"
 
 namespace veldrask::files {
 namespace {
@@ -24,14 +25,14 @@ class HostPathTest : public ::testing::Test {
   void make_folder(const std::string& name) const { std::filesystem::create_directory(dir_.file(name)); }
 
   testing::TempDir dir_;
-  std::unique_ptr<host::FileSystem> fs_ = host::make_posix_file_system();
+  std::unique_ptr<host::FileSystem> fs_ = host::make_host_file_system();
 };
 
 TEST_F(HostPathTest, PartsMatchIgnoringLetterCase) {
   make_folder("Pal");
   dir_.write("Pal/Sunset.pal", "");
   const HostPath found = map("PAL\\SUNSET.PAL");
-  EXPECT_EQ(found.error, 0);
+  EXPECT_EQ(found.error, host::Fault::kNone);
   EXPECT_TRUE(found.exists);
   EXPECT_EQ(found.path, dir_.file("Pal/Sunset.pal"));
   // "/" separates parts as "\" does.
@@ -51,7 +52,7 @@ TEST_F(HostPathTest, OfSeveralMatchesTheExactSpellingElseTheFirstInByteOrder) {
 TEST_F(HostPathTest, MissingFileKeepsTheFullNamesSpelling) {
   dir_.write("other.bpa", "");
   const HostPath place = map("SUNSET.BPA");
-  EXPECT_EQ(place.error, 0);
+  EXPECT_EQ(place.error, host::Fault::kNone);
   EXPECT_FALSE(place.exists);
   EXPECT_EQ(place.path, dir_.file("SUNSET.BPA"));
 }
@@ -65,9 +66,9 @@ TEST_F(HostPathTest, OnlyAsciiLettersIgnoreCase) {
 TEST_F(HostPathTest, PathNotFound) {
   dir_.write("file.pal", "");
   for (const char* rest : {"NODIR\\X.PAL", "FILE.PAL\\X.PAL", "\\X.PAL", "X\\"}) {
-    EXPECT_EQ(map(rest).error, ENOTDIR) << rest;
+    EXPECT_EQ(map(rest).error, host::Fault::kPathNotFound) << rest;
   }
-  EXPECT_EQ(map_to_host_path(*fs_, "Q:\\X.PAL").error, ENOTDIR);
+  EXPECT_EQ(map_to_host_path(*fs_, "Q:\\X.PAL").error, host::Fault::kPathNotFound);
 }
 
 }  // namespace

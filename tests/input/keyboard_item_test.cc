@@ -7,11 +7,11 @@
 
 #include "console/console.h"
 #include "files/files.h"
-#include "host/fake_streams.h"
-#include "host/fake_file_system.h"
+#include "fakes/fake_streams.h"
+#include "fakes/fake_file_system.h"
 #include "input/input.h"
 #include "support/errors.h"
-#include "termination/error.h"
+#include "error/numbered_error.h"
 #include "termination/termination.h"
 #include "text/text.h"
 
@@ -33,7 +33,7 @@ struct Dialogue {
   }
 
   text::Text read(std::string_view prompt = kPrompt) {
-    return read_keyboard_item(console, termination, space, prompt);
+    return read_keyboard_item(console, [this] { termination.break_stop(); }, space, prompt);
   }
 
   std::string row(int r) const { return console.screen().row_text_trimmed(r); }

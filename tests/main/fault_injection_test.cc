@@ -3,17 +3,17 @@
 // palette whole or ends with a numbered error and its report.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "host/fake_file_system.h"
-#include "host/fake_streams.h"
+#include "fakes/fake_file_system.h"
+#include "fakes/fake_streams.h"
 #include "main/main_flow.h"
+#include "error/messages.h"
 #include "support/palettes.h"
 #include "termination/termination.h"
+#include "support/printers.h"
 
 namespace veldrask {
 namespace {
@@ -57,7 +57,7 @@ void expect_sound(const Outcome& outcome, const std::string& what) {
   }
   static const std::set<int> kFileErrors = {52, 53, 57, 61, 64, 67, 68, 70, 71, 72, 75, 76};
   EXPECT_EQ(kFileErrors.count(outcome.exit_code), 1u) << "exit code " << outcome.exit_code;
-  const std::string report = "\r\n" + std::string(termination::message_text(outcome.exit_code)) +
+  const std::string report = "\r\n" + std::string(message_text(outcome.exit_code)) +
                              " in module JASC     at address ";
   EXPECT_NE(outcome.output.find(report), std::string::npos) << outcome.output;
   // The announcement lines come before the writer runs, so they may stand
@@ -65,32 +65,40 @@ void expect_sound(const Outcome& outcome, const std::string& what) {
   EXPECT_EQ(outcome.output.find(" Press any key to exit..."), std::string::npos);
 }
 
-TEST(FaultInjection, EveryCallFailingWithEveryError) {
-  const std::vector<int> errors = {ENOENT, ENOTDIR, EACCES, EPERM, EROFS, EISDIR, EMFILE, ENFILE,
-                                   ENOSPC, EDQUOT, EIO, EBUSY, ENXIO, EFBIG, EINVAL};
-  int failed_runs = 0;
-  int injections = 0;
+// A failure the run takes as an answer rather than as an error: a name not
+// found by its exact spelling is looked for in its folder's listing, the
+// output file's own status only matters when it has one, and the first open
+// of the output file that finds none makes it. (A make that answers "exists"
+// when nothing was made is caught by the open after it.)
+bool taken_as_an_answer(FsCall call, int nth, host::Fault fault) {
+  using host::Fault;
+  switch (call) {
+    case FsCall::status: return fault == Fault::kNotFound;
+    case FsCall::open: return nth == 2 && fault == Fault::kNotFound;
+    default: return false;
+  }
+}
+
+TEST(FaultInjection, EveryCallFailingWithEveryFault) {
   for (const bool old_file : {false, true}) {
     const Outcome clean = run([](host::FakeFileSystem&) {}, old_file);
     ASSERT_EQ(clean.exit_code, 0);
     ASSERT_EQ(clean.file, testing::sample_palette_bytes());
     for (std::size_t kind = 0; kind < host::kFsCallKinds; ++kind) {
+      const auto call = static_cast<FsCall>(kind);
       // Each call of this kind that a clean run makes, failing in turn.
       for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
-        for (const int error : errors) {
-          const Outcome outcome = run(
-              [&](host::FakeFileSystem& fs) { fs.fail(static_cast<FsCall>(kind), nth, error); }, old_file);
-          expect_sound(outcome, "call kind " + std::to_string(kind) + " #" + std::to_string(nth) +
-                                    " errno " + std::to_string(error) + (old_file ? " over an old file" : ""));
-          ++injections;
-          if (outcome.exit_code != 0) ++failed_runs;
+        for (int f = static_cast<int>(host::Fault::kNotFound); f <= static_cast<int>(host::Fault::kOther); ++f) {
+          const auto fault = static_cast<host::Fault>(f);
+          const Outcome outcome = run([&](host::FakeFileSystem& fs) { fs.fail(call, nth, fault); }, old_file);
+          const std::string what = "call kind " + std::to_string(kind) + " #" + std::to_string(nth) + " fault " +
+                                   std::to_string(f) + (old_file ? " over an old file" : "");
+          expect_sound(outcome, what);
+          EXPECT_EQ(outcome.exit_code == 0, taken_as_an_answer(call, nth, fault)) << what;
         }
       }
     }
   }
-  std::printf("injected %d failures, %d ended the run with a numbered error\n", injections, failed_runs);
-  // The injections reached the run: nearly every failure ends it.
-  EXPECT_GT(failed_runs, injections / 2);
 }
 
 TEST(FaultInjection, FullDiskAtEachFlush) {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "host/fake_streams.h"
+#include "fakes/fake_streams.h"
 #include "host/file_system.h"
 #include "support/palettes.h"
 #include "support/temp_dir.h"
-#include "termination/error.h"
+#include "error/numbered_error.h"
 #include "termination/termination.h"
 
 namespace veldrask {
@@ -21,13 +21,7 @@ namespace {
 // and output replaced by a FakeStreams and the screen kept in memory.
 class MainFlowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char buffer[4096];
-    old_dir_ = getcwd(buffer, sizeof buffer) ? buffer : "/";
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    fs_ = host::make_posix_file_system();
-  }
-  void TearDown() override { [[maybe_unused]] int ignored = chdir(old_dir_.c_str()); }
+  void SetUp() override { fs_ = host::make_host_file_system(); }
 
   int run(bool stdout_redirected, std::string input) {
     streams_ = std::make_unique<host::FakeStreams>(true, stdout_redirected, std::move(input));
@@ -39,7 +33,7 @@ class MainFlowTest : public ::testing::Test {
   const std::string& out() const { return streams_->output(); }
 
   testing::TempDir dir_;
-  std::string old_dir_;
+  testing::ScopedWorkingDirectory in_dir_{dir_.path()};
   std::unique_ptr<host::FileSystem> fs_;
   std::unique_ptr<host::FakeStreams> streams_;
   std::unique_ptr<Runtime> runtime_;

@@ -19,7 +19,8 @@
 #include "palette/palette.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
-#include "termination/error.h"
+#include "error/messages.h"
+#include "error/numbered_error.h"
 #include "termination/termination.h"
 
 namespace veldrask {
@@ -156,8 +157,8 @@ TEST(ManPage, QuotesTheProgramsTextsAndErrorNumbers) {
   const std::string page = collapse_blanks(rendered_page(scratch));
 
   for (std::string_view text : {palette::kNotJasc, palette::kBadVersion, palette::kBadCount, kPrompt,
-                                termination::message_text(0x8000), termination::message_text(0x8007),
-                                termination::message_text(0x800D), termination::message_text(0x9801)}) {
+                                message_text(msg::kRedoFromStart), message_text(msg::kHitAnyKey),
+                                message_text(msg::kBreak), message_text(msg::kInitializationError)}) {
     EXPECT_NE(page.find(collapse_blanks(text)), std::string::npos) << text;
   }
   // Each numbered error a user can meet is listed as its number and its text.
@@ -165,7 +166,7 @@ TEST(ManPage, QuotesTheProgramsTextsAndErrorNumbers) {
                      err::kFileNotFound, err::kDiskFull, err::kInputPastEndOfFile, err::kBadFileName,
                      err::kTooManyFiles, err::kDeviceUnavailable, err::kPermissionDenied,
                      err::kPathFileAccessError, err::kPathNotFound}) {
-    const std::string entry = std::to_string(number) + " " + std::string(termination::message_text(0x1000 + number));
+    const std::string entry = std::to_string(number) + " " + std::string(message_text(number));
     EXPECT_NE(page.find(" " + entry + " "), std::string::npos) << entry;
   }
   // The exit statuses, each at the start of its entry.

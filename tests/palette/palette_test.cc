@@ -12,7 +12,7 @@
 #include "host/file_system.h"
 #include "support/temp_dir.h"
 #include "support/errors.h"
-#include "termination/error.h"
+#include "error/numbered_error.h"
 #include "text/text.h"
 
 namespace veldrask::palette {
@@ -39,24 +39,17 @@ std::string palette_file(const std::vector<std::string>& entries,
 class PaletteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs_ = host::make_posix_file_system();
-    old_dir_ = get_current_dir();
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    fs_ = host::make_host_file_system();
     channels_ = std::make_unique<files::Channels>(*fs_);
     reader_ = std::make_unique<PaletteReader>(*channels_, space_);
   }
   void TearDown() override {
     reader_.reset();
     channels_.reset();
-    [[maybe_unused]] int ignored = chdir(old_dir_.c_str());
-  }
-  static std::string get_current_dir() {
-    char buffer[4096];
-    return getcwd(buffer, sizeof buffer) ? buffer : "/";
   }
 
   testing::TempDir dir_;
-  std::string old_dir_;
+  testing::ScopedWorkingDirectory in_dir_{dir_.path()};
   std::unique_ptr<host::FileSystem> fs_;
   text::StringSpace space_;
   std::unique_ptr<files::Channels> channels_;

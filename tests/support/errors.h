@@ -1,7 +1,7 @@
 // Test helper for numbered errors.
 #pragma once
 
-#include "termination/error.h"
+#include "error/numbered_error.h"
 
 namespace veldrask::testing {
 

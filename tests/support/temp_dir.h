@@ -1,6 +1,8 @@
-// A scoped temporary folder for tests that use the real file system.
+// A scoped temporary folder for tests that use the real file system, and a
+// scoped change of the working directory into it.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace veldrask::testing {
@@ -22,6 +24,18 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// Makes `folder` the working directory until the end of the scope.
+class ScopedWorkingDirectory {
+ public:
+  explicit ScopedWorkingDirectory(const std::string& folder);
+  ~ScopedWorkingDirectory();
+  ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+  ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+ private:
+  std::filesystem::path old_;
 };
 
 }  // namespace veldrask::testing

@@ -9,25 +9,13 @@
 
 #include "console/console.h"
 #include "files/files.h"
-#include "host/fake_file_system.h"
-#include "host/fake_streams.h"
-#include "termination/error.h"
+#include "fakes/fake_file_system.h"
+#include "fakes/fake_streams.h"
+#include "error/numbered_error.h"
+#include "support/printers.h"
 
 namespace veldrask::termination {
 namespace {
-
-TEST(MessageCatalogue, LooksUpNumberedErrorsAndFixedTexts) {
-  EXPECT_EQ(message_text(53), "File not found");
-  EXPECT_EQ(message_text(75), "Path/File access error");
-  EXPECT_EQ(message_text(16), "String formula too complex");
-  EXPECT_EQ(message_text(0x800D), "*Break*");
-  EXPECT_EQ(message_text(0x8000), "Redo from start");
-  EXPECT_EQ(message_text(0x9801), "Error during run-time initialization");
-  // Numbers without a text of their own.
-  EXPECT_EQ(message_text(1), "Unprintable error");
-  EXPECT_EQ(message_text(200), "Unprintable error");
-  EXPECT_EQ(message_text(255), "Unprintable error");
-}
 
 // A Termination over a memory-only console, a fake file system and scripted
 // standard streams.
@@ -79,7 +67,7 @@ TEST_F(TerminationTest, EndingClosesAndFlushesEveryChannel) {
   make(true, true);
   fs_.add_file("/OUT.BPA", "old contents");
   const ProgramExit exit = run([this] {
-    channels_->open_channel("out.bpa", 2, files::kDefaultRecordLength, 2);
+    channels_->open_channel("out.bpa", 2, files::Mode::output);
     channels_->write_line_to_channel(2, "abc");
     termination_->end_program();
   });
@@ -91,9 +79,9 @@ TEST_F(TerminationTest, EndingClosesAndFlushesEveryChannel) {
 TEST_F(TerminationTest, ErrorWhileTheEndingFlushesIsReportedBelowTheFirst) {
   make(true, true);
   const ProgramExit exit = run([this] {
-    channels_->open_channel("out.bpa", 2, files::kDefaultRecordLength, 2);
+    channels_->open_channel("out.bpa", 2, files::Mode::output);
     channels_->write_line_to_channel(2, "abc");
-    fs_.fail(host::FsCall::write, 1, ENOSPC);
+    fs_.fail(host::FsCall::write, 1, host::Fault::kNoSpace);
     raise_error(err::kOverflow);
   });
   EXPECT_EQ(exit.code, err::kDiskFull);
@@ -107,7 +95,7 @@ TEST_F(TerminationTest, ErrorWhileTheEndingFlushesIsReportedBelowTheFirst) {
 TEST_F(TerminationTest, SignalFlushesTheOutputAndEndsByTheSignal) {
   make(true, true);
   const ProgramExit exit = run([this] {
-    channels_->open_channel("out.bpa", 2, files::kDefaultRecordLength, 2);
+    channels_->open_channel("out.bpa", 2, files::Mode::output);
     channels_->write_line_to_channel(2, "abc");
     termination_->end_by_signal(SIGTERM);
   });

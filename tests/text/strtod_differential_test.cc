@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "termination/error.h"
+#include "error/numbered_error.h"
 #include "text/number.h"
 #include "text/power_tables.h"
 #include "text/text.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "termination/error.h"
+#include "error/numbered_error.h"
 #include "text/text.h"
 #include "text_support.h"
 
@@ -92,15 +92,14 @@ TEST(Substring, PositionsAndLengths) {
   EXPECT_EQ(error_of([&] { substring(space, "", 5, -1); }), err::kIllegalFunctionCall);
 }
 
-TEST(TextsEqual, ExactBytes) {
-  EXPECT_TRUE(texts_equal("JASC-PAL", "JASC-PAL"));
-  EXPECT_FALSE(texts_equal("JASC-PAL", "jasc-pal"));
-  EXPECT_FALSE(texts_equal("256", "256 "));
-  EXPECT_FALSE(texts_equal("0100", "100"));
-  EXPECT_TRUE(texts_equal("", ""));
-  EXPECT_FALSE(texts_equal(std::string("a\0b", 3), "a"));
-  EXPECT_EQ(text_length(std::string("a\0b", 3)), 3);
-  EXPECT_EQ(text_length(""), 0);
+TEST(AsciiCase, OnlyTheTwentySixLettersHaveACase) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    const bool small = byte >= 'a' && byte <= 'z';
+    const bool capital = byte >= 'A' && byte <= 'Z';
+    EXPECT_EQ(to_upper(c), small ? static_cast<char>(byte - 32) : c) << byte;
+    EXPECT_EQ(to_lower(c), capital ? static_cast<char>(byte + 32) : c) << byte;
+  }
 }
 
 TEST(Concatenate, LimitOf32767Bytes) {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "support/errors.h"
-#include "termination/error.h"
+#include "error/numbered_error.h"
 
 namespace veldrask::text::testing {
 

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "console/capabilities.h"
-#include "console/keys.h"
+#include "host/ansi/capabilities.h"
+#include "host/ansi/keys.h"
+#include "host/posix/terminfo.h"
 
-namespace veldrask::console {
+namespace veldrask::host::ansi {
 namespace {
+
+using posix::load_capabilities;
 
 using Status = KeyDecoder::Status;
 using namespace std::chrono_literals;
@@ -252,4 +255,4 @@ TEST(KeyStream, PastedTextArrivesAsTypedKeys) {
 }
 
 }  // namespace
-}  // namespace veldrask::console
+}  // namespace veldrask::host::ansi

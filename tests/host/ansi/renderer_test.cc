@@ -1,20 +1,27 @@
-// The bytes the console sends to a terminal, and the keys it takes from one,
-// on the fake terminal.
+// The bytes the console sends to a terminal of the VT100 line, and the keys
+// it takes from one, on a scripted device.
 #include <gtest/gtest.h>
 
 #include "support/printable.h"
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
-#include "console/glyphs.h"
-#include "console/renderer.h"
-#include "host/fake_streams.h"
-#include "host/fake_terminal.h"
+#include "fakes/fake_streams.h"
+#include "fakes/fake_terminal_device.h"
+#include "host/ansi/glyphs.h"
+#include "host/ansi/renderer.h"
+#include "host/cp437.h"
+#include "support/scripted_terminal.h"
 
-namespace veldrask::console {
+namespace veldrask::host::ansi {
 namespace {
 
+using console::Console;
+using console::CursorShape;
+using console::kColumns;
+using console::kRows;
 using veldrask::testing::printable;
 
 int count(const std::string& haystack, const std::string& needle) {
@@ -23,21 +30,26 @@ int count(const std::string& haystack, const std::string& needle) {
   return n;
 }
 
-// A console drawn on a fake terminal of the given type and size.
+// A console drawn on a scripted terminal of the given type and size.
 struct Rig {
-  explicit Rig(std::string type = "xterm-256color", host::TerminalSize size = {25, 80},
+  explicit Rig(const std::string& type = "xterm-256color", TerminalSize size = {25, 80},
                bool stdout_redirected = false)
-      : streams(false, stdout_redirected), terminal(std::move(type), size), console(streams, &terminal) {}
+      : streams(false, stdout_redirected), scripted(type, size), console(streams, &scripted.terminal) {}
 
   // What the next present sends.
   std::string present() {
-    terminal.clear_written();
+    device().clear_written();
     console.present();
-    return terminal.written();
+    return device().written();
+  }
+  FakeTerminalDevice& device() { return scripted.device; }
+  // The cursor shown with a shape, as the line editor does while it waits.
+  void show_cursor(int first_line, int last_line) {
+    console.screen().set_cursor_visible(true, CursorShape{first_line, last_line});
   }
 
-  host::FakeStreams streams;
-  host::FakeTerminal terminal;
+  FakeStreams streams;
+  testing::ScriptedTerminal scripted;
   Console console;
 };
 
@@ -45,13 +57,13 @@ const std::string kXtermTakeOver = "\x1b[?7l\x1b[?25l\x1b(B\x1b[m\x1b[37m\x1b[40
 
 TEST(Renderer, FirstPresentTakesTheTerminalOverAndClearsIt) {
   Rig rig;
-  EXPECT_TRUE(rig.terminal.raw());
+  EXPECT_TRUE(rig.device().raw());
   rig.console.clear_screen();
   EXPECT_EQ(printable(rig.present()), printable(kXtermTakeOver));
-  EXPECT_EQ(rig.terminal.writes().size(), 1u);
+  EXPECT_EQ(rig.device().writes().size(), 1u);
   // Nothing changed: nothing is sent.
   EXPECT_EQ(rig.present(), "");
-  EXPECT_EQ(rig.terminal.writes().size(), 0u);
+  EXPECT_EQ(rig.device().writes().size(), 0u);
 }
 
 TEST(Renderer, OnlyChangedCellsAreSentWithCheapMoves) {
@@ -117,7 +129,7 @@ TEST(Renderer, StoredControlBytesAreSentAsTheirGlyphs) {
   Rig rig;
   rig.console.clear_screen();
   rig.present();
-  for (int code : {1, 7, 8, 27, 127, 0x9b, 0xdb}) rig.console.screen_put_char(static_cast<std::uint8_t>(code));
+  for (int code : {1, 7, 8, 27, 127, 0x9b, 0xdb}) rig.console.echo_char(static_cast<std::uint8_t>(code));
   // Code 7 rings the bell; the others are glyphs.
   const std::string sent = rig.present();
   EXPECT_EQ(printable(sent), printable("\xe2\x98\xba\xe2\x97\x98\xe2\x86\x90\xe2\x8c\x82\xc2\xa2\xe2\x96\x88\a"));
@@ -170,13 +182,13 @@ TEST(Renderer, CursorShownWithItsShapeAndHiddenAgain) {
     Rig rig(c.type);
     rig.console.clear_screen();
     rig.present();
-    rig.console.place_cursor(3, 45);
-    rig.console.show_cursor(7, 7);
+    rig.console.screen().set_cursor(3, 45);
+    rig.show_cursor(7, 7);
     EXPECT_EQ(printable(rig.present()), printable(c.overwrite)) << c.type;
-    rig.console.show_cursor(4, 7);
+    rig.show_cursor(4, 7);
     EXPECT_EQ(printable(rig.present()), printable(c.insert)) << c.type;
-    rig.console.hide_cursor();
-    EXPECT_EQ(printable(rig.present()), printable(load_capabilities(c.type).civis)) << c.type;
+    rig.console.screen().set_cursor_visible(false);
+    EXPECT_EQ(printable(rig.present()), printable(posix::load_capabilities(c.type).civis)) << c.type;
   }
 }
 
@@ -184,7 +196,7 @@ TEST(Renderer, PendingWrapCursorStandsInColumnEighty) {
   Rig rig;
   rig.console.move_cursor(2, 1);
   rig.console.write_text(std::string(80, 'x'));
-  rig.console.show_cursor(7, 7);
+  rig.show_cursor(7, 7);
   const std::string sent = rig.present();
   const std::string tail = "x\x1b[2;80H\x1b[?12l\x1b[?25h\x1b[4 q";
   ASSERT_GE(sent.size(), tail.size());
@@ -194,27 +206,28 @@ TEST(Renderer, PendingWrapCursorStandsInColumnEighty) {
 TEST(Renderer, RestorePutsTheTerminalBack) {
   Rig rig;
   rig.console.clear_screen();
-  rig.console.place_cursor(3, 45);
-  rig.console.show_cursor(7, 7);
+  rig.console.screen().set_cursor(3, 45);
+  rig.show_cursor(7, 7);
   rig.present();
-  rig.console.hide_cursor();
+  rig.console.screen().set_cursor_visible(false);
   rig.console.move_cursor(9, 1);
-  rig.terminal.clear_written();
+  rig.device().clear_written();
   rig.console.restore();
-  EXPECT_EQ(printable(rig.terminal.written()),
+  EXPECT_EQ(printable(rig.device().written()),
             printable("\x1b[?25l\x1b[6B\r\x1b(B\x1b[m\x1b[?7h\x1b[0 q\x1b[?12l\x1b[?25h"));
-  EXPECT_FALSE(rig.terminal.raw());
+  EXPECT_FALSE(rig.device().raw());
   // Restoring twice sends nothing more.
-  rig.terminal.clear_written();
+  rig.device().clear_written();
   rig.console.restore();
-  EXPECT_EQ(rig.terminal.written(), "");
-  EXPECT_EQ(rig.console.terminal_restore_bytes(), "\x1b(B\x1b[m\x1b[?7h\x1b[0 q\x1b[?12l\x1b[?25h");
+  EXPECT_EQ(rig.device().written(), "");
+  // What a crash handler would write instead.
+  EXPECT_EQ(rig.device().restore_bytes(), "\x1b(B\x1b[m\x1b[?7h\x1b[0 q\x1b[?12l\x1b[?25h");
 
   // Resumed after a stop: raw mode again and a redraw from scratch.
   rig.console.resume();
-  EXPECT_TRUE(rig.terminal.raw());
-  EXPECT_EQ(rig.terminal.written().find("\x1b[?7l"), 0u);
-  EXPECT_NE(rig.terminal.written().find("\x1b[H\x1b[2J"), std::string::npos);
+  EXPECT_TRUE(rig.device().raw());
+  EXPECT_EQ(rig.device().written().find("\x1b[?7l"), 0u);
+  EXPECT_NE(rig.device().written().find("\x1b[H\x1b[2J"), std::string::npos);
 }
 
 TEST(Renderer, BottomRightCellOnlyWithAutowrapOff) {
@@ -230,17 +243,17 @@ TEST(Renderer, BottomRightCellOnlyWithAutowrapOff) {
   EXPECT_EQ(printable(rig.present()), printable("\x1b[25;79HY"));
 
   // A terminal that wraps and cannot be told not to: the cell is left out.
-  host::FakeTerminal terminal("vt100-like", {25, 80});
+  FakeTerminalDevice device("vt100-like", {25, 80});
   Capabilities caps = builtin_capabilities();
   caps.rmam.clear();
   caps.smam.clear();
-  Renderer renderer(terminal, caps, build_glyph_table("UTF-8"));
-  Screen screen;
-  screen.cell(25, 80).code = 'Z';
-  screen.cell(25, 79).code = 'Y';
-  renderer.present(screen);
-  EXPECT_NE(terminal.written().find('Y'), std::string::npos);
-  EXPECT_EQ(terminal.written().find('Z'), std::string::npos);
+  Renderer renderer(device, caps, build_glyph_table("UTF-8"));
+  Frame frame;
+  frame.at(25, 80).code = 'Z';
+  frame.at(25, 79).code = 'Y';
+  renderer.present(frame);
+  EXPECT_NE(device.written().find('Y'), std::string::npos);
+  EXPECT_EQ(device.written().find('Z'), std::string::npos);
 }
 
 TEST(Renderer, RowTailsOfBlanksAreErased) {
@@ -276,8 +289,8 @@ TEST(Renderer, EightyByTwentyFourShowsRowsOneToTwentyFour) {
   EXPECT_EQ(sent.find("row25"), std::string::npos);
   EXPECT_EQ(sent.find("\x1b[25;"), std::string::npos);
   // A cursor on row 25 is not shown.
-  rig.console.place_cursor(25, 3);
-  rig.console.show_cursor(7, 7);
+  rig.console.screen().set_cursor(25, 3);
+  rig.show_cursor(7, 7);
   EXPECT_EQ(rig.present(), "");
 }
 
@@ -304,13 +317,13 @@ TEST(Renderer, ResizeClearsAndRedraws) {
   rig.console.clear_screen();
   rig.console.write_line("hello");
   rig.present();
-  rig.terminal.set_size({30, 100});
-  rig.terminal.clear_written();
+  rig.device().set_size({30, 100});
+  rig.device().clear_written();
   rig.console.handle_resize();
-  const std::string sent = rig.terminal.written();
+  const std::string sent = rig.device().written();
   EXPECT_NE(sent.find("\x1b[H\x1b[2J"), std::string::npos);
   EXPECT_NE(sent.find("hello"), std::string::npos);
-  EXPECT_EQ(rig.terminal.writes().size(), 1u);
+  EXPECT_EQ(rig.device().writes().size(), 1u);
 }
 
 TEST(Renderer, BellOnTheTerminalNeverInRedirectedOutput) {
@@ -362,100 +375,106 @@ TEST(ConsoleTerminalKeys, PollKeepsAndDropsKeysByScanCode) {
   };
   for (const Case& c : cases) {
     Rig rig;
-    rig.terminal.add_input(c.bytes);
+    rig.device().add_input(c.bytes);
     EXPECT_EQ(rig.console.poll_key(), c.result) << printable(c.bytes);
-    EXPECT_EQ(rig.terminal.input_left(), 0u);
+    EXPECT_EQ(rig.device().input_left(), 0u);
   }
 }
 
 TEST(ConsoleTerminalKeys, PollWaitsOnlyAfterTwoEmptyPollsAndReturnsAtOnceWithAKey) {
   Rig rig;
   EXPECT_EQ(rig.console.poll_key(), "");
-  EXPECT_EQ(rig.terminal.waits(), 0);
-  rig.terminal.add_later("k");
+  EXPECT_EQ(rig.device().waits(), 0);
+  rig.device().add_later("k");
   EXPECT_EQ(rig.console.poll_key(), "k");
-  EXPECT_EQ(rig.terminal.waits(), 1);
+  EXPECT_EQ(rig.device().waits(), 1);
   // A key resets the count.
   EXPECT_EQ(rig.console.poll_key(), "");
-  EXPECT_EQ(rig.terminal.waits(), 1);
+  EXPECT_EQ(rig.device().waits(), 1);
 }
 
 TEST(ConsoleTerminalKeys, PollHidesTheCursorAndPresents) {
   Rig rig;
   rig.console.clear_screen();
-  rig.console.show_cursor(7, 7);
+  rig.show_cursor(7, 7);
   rig.console.poll_key();
   EXPECT_FALSE(rig.console.screen().cursor_visible());
-  EXPECT_NE(rig.terminal.written().find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(rig.device().written().find("\x1b[2J"), std::string::npos);
 }
 
 TEST(ConsoleTerminalKeys, ReadKeyWaitsForWholeKeys) {
   Rig rig;
-  rig.terminal.add_later("\x1b[1;");
-  rig.terminal.add_later("5D");
-  EXPECT_EQ(rig.console.read_key(), (PcKey{0, 115}));
+  rig.device().add_later("\x1b[1;");
+  rig.device().add_later("5D");
+  EXPECT_EQ(rig.console.keyboard().read_key(), (PcKey{0, 115}));
   // A lone Esc once the delay has passed.
-  rig.terminal.add_later("\x1b");
-  EXPECT_EQ(rig.console.read_key(), (PcKey{27, 1}));
-  rig.terminal.add_input("\r");
-  EXPECT_TRUE(rig.console.key_waiting());
-  EXPECT_TRUE(rig.console.key_waiting());
-  EXPECT_EQ(rig.console.read_key(), (PcKey{13, 28}));
-  EXPECT_FALSE(rig.console.key_waiting());
+  rig.device().add_later("\x1b");
+  EXPECT_EQ(rig.console.keyboard().read_key(), (PcKey{27, 1}));
+  rig.device().add_input("\r");
+  EXPECT_TRUE(rig.console.keyboard().key_waiting());
+  EXPECT_TRUE(rig.console.keyboard().key_waiting());
+  EXPECT_EQ(rig.console.keyboard().read_key(), (PcKey{13, 28}));
+  EXPECT_FALSE(rig.console.keyboard().key_waiting());
 }
 
 TEST(ConsoleTerminalKeys, BackspaceIsTheTerminalsEraseByte) {
-  Rig rig;
-  rig.terminal.set_erase_byte(8);
-  Console console(rig.streams, &rig.terminal);
-  rig.terminal.add_input("\x08\x7f");
-  EXPECT_EQ(console.read_key(), (PcKey{8, 14}));
-  EXPECT_EQ(console.read_key(), (PcKey{8, 14}));
+  FakeStreams streams(false, false);
+  FakeTerminalDevice device;
+  device.set_erase_byte(8);
+  AnsiTerminal terminal(device, builtin_capabilities(), build_glyph_table("UTF-8"));
+  Console console(streams, &terminal);
+  device.add_input("\x08\x7f");
+  EXPECT_EQ(console.keyboard().read_key(), (PcKey{8, 14}));
+  EXPECT_EQ(console.keyboard().read_key(), (PcKey{8, 14}));
 }
 
-TEST(ConsoleTerminalKeys, SignalsWakeTheWaitAndRunTheHook) {
+TEST(ConsoleTerminalKeys, EventsReachTheirHandlerFromInsideAKeyWait) {
+  struct Counter final : EventHandler {
+    void on_event(const Event& event) override { events.push_back(event); }
+    std::vector<Event> events;
+  } counter;
   Rig rig;
-  int signals = 0;
-  rig.console.set_signal_hook([&signals] { ++signals; });
-  rig.terminal.add_signal();
-  rig.terminal.add_later("x");
-  EXPECT_EQ(rig.console.read_key(), (PcKey{'x', 45}));
-  EXPECT_EQ(signals, 1);
+  rig.device().set_event_handler(&counter);
+  rig.device().add_event(Event{EventKind::kResized, 0});
+  rig.device().add_later("x");
+  EXPECT_EQ(rig.console.keyboard().read_key(), (PcKey{'x', 45}));
+  EXPECT_EQ(counter.events, (std::vector<Event>{Event{EventKind::kResized, 0}}));
 }
 
 TEST(ConsoleTerminalKeys, DiscardDropsEverythingTyped) {
   Rig rig;
-  rig.terminal.add_input("abc\x1b[");
-  EXPECT_TRUE(rig.console.key_waiting());
-  rig.console.discard_keys();
-  EXPECT_FALSE(rig.console.key_waiting());
-  rig.terminal.add_input("d");
-  EXPECT_EQ(rig.console.read_key(), (PcKey{'d', 32}));
+  rig.device().add_input("abc\x1b[");
+  EXPECT_TRUE(rig.console.keyboard().key_waiting());
+  rig.console.keyboard().discard_keys();
+  EXPECT_FALSE(rig.console.keyboard().key_waiting());
+  rig.device().add_input("d");
+  EXPECT_EQ(rig.console.keyboard().read_key(), (PcKey{'d', 32}));
 }
 
 TEST(ConsoleTerminalKeys, HungUpTerminalEndsTheRun) {
   Rig rig;
   int ends = 0;
-  rig.console.set_input_end_handler([&ends] { ++ends; });
-  rig.terminal.hang_up();
+  rig.console.keyboard().set_hang_up_handler([&ends] { ++ends; });
+  rig.device().hang_up();
   EXPECT_EQ(rig.console.poll_key(), "");
   EXPECT_EQ(rig.console.poll_key(), "");
   EXPECT_EQ(ends, 1);
   // Without a handler a key wait still comes back.
   Rig unhandled;
-  unhandled.terminal.hang_up();
-  EXPECT_EQ(unhandled.console.read_key(), (PcKey{13, 28}));
+  unhandled.device().hang_up();
+  EXPECT_EQ(unhandled.console.keyboard().read_key(), (PcKey{13, 28}));
 }
 
 TEST(ConsoleTerminalKeys, RedirectedInputIsReadEvenWithATerminal) {
-  host::FakeStreams streams(true, false, "q");
-  host::FakeTerminal terminal;
-  terminal.set_reads_keys(false);
+  FakeStreams streams(true, false, "q");
+  FakeTerminalDevice device;
+  device.set_reads_keys(false);
+  AnsiTerminal terminal(device, builtin_capabilities(), build_glyph_table("UTF-8"));
   Console console(streams, &terminal);
-  terminal.add_input("z");
+  device.add_input("z");
   EXPECT_EQ(console.poll_key(), "q");
-  EXPECT_FALSE(terminal.raw());
+  EXPECT_FALSE(device.raw());
 }
 
 }  // namespace
-}  // namespace veldrask::console
+}  // namespace veldrask::host::ansi

@@ -1,0 +1,113 @@
+// Keys as a terminal of the VT100 line sends them, decoded and handed to the
+// editor through the console's keyboard.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "editor/line_editor.h"
+#include "fakes/fake_file_system.h"
+#include "fakes/fake_streams.h"
+#include "files/files.h"
+#include "support/scripted_terminal.h"
+#include "termination/termination.h"
+
+namespace veldrask::editor {
+namespace {
+
+using console::Console;
+
+std::string bytes_from(char first, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += static_cast<char>(first + i % 26);
+  return out;
+}
+
+// Keys as a terminal sends them, decoded by the console, reach the editor.
+class LineEditorOnATerminal : public ::testing::Test {
+ protected:
+  LineEditorOnATerminal()
+      : streams_(false, false),
+        console_(streams_, &scripted_.terminal),
+        channels_(fs_),
+        termination_(console_, channels_, streams_) {
+    console_.keyboard().set_hang_up_handler([] { throw std::runtime_error("the keys ran out"); });
+    console_.clear_screen();
+    for (const char c : std::string("? ")) console_.put_char(static_cast<std::uint8_t>(c));
+  }
+
+  std::string edit() {
+    return edit_line(console_, [this] { termination_.break_stop(); });
+  }
+  int bells() const {
+    const std::string& w = scripted_.device.written();
+    return static_cast<int>(std::count(w.begin(), w.end(), '\a'));
+  }
+
+  testing::ScriptedTerminal scripted_{"xterm-256color"};
+  host::FakeStreams streams_;
+  Console console_;
+  host::FakeFileSystem fs_;
+  files::Channels channels_;
+  termination::Termination termination_;
+};
+
+TEST_F(LineEditorOnATerminal, KeySequences) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"left, left, insert", "abc\x1b[D\x1b[D\x1b[2~X\r", "aXbc"},
+      {"home and delete", "abc\x1bOH\x1b[3~\r", "bc"},
+      {"home and end as tmux sends them", "abc\x1b[1~X\x1b[4~Y\r", "XbcY"},
+      {"ctrl-left, ctrl-right, ctrl-end", "abc def\x1b[1;5D\x1b[1;5D\x1b[1;5C\x1b[1;5F\r", "abc "},
+      {"backspace as 127 and as ctrl-h", "abcd\x7f\x08\r", "ab"},
+      {"tab", "a\tb\r", "a       b"},
+      {"f1 does nothing", "ab\x1bOPc\r", "abc"},
+      {"a pasted text", "\x1b[200~pasted\x1b[201~\r", "pasted"},
+      {"a character typed in a UTF-8 terminal", "\xc3\xa9t\xc3\xa9\r", "\xc3\xa9t\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    console_.clear_screen();
+    scripted_.device.add_input(c.bytes);
+    EXPECT_EQ(edit(), c.line) << c.name;
+    EXPECT_EQ(scripted_.device.input_left(), 0u) << c.name;
+    EXPECT_EQ(bells(), 0) << c.name;
+  }
+}
+
+TEST_F(LineEditorOnATerminal, TheBellForKeysWithoutUseAndTheFullLine) {
+  scripted_.device.add_input("ab\x1b[A");       // Up
+  scripted_.device.add_later("\x1bx");           // Alt-X
+  const std::string paste = bytes_from('A', 300);
+  scripted_.device.add_later(paste);
+  scripted_.device.add_later("d");
+  scripted_.device.add_later("\r");
+  const std::string line = edit();
+  // The 300 pasted bytes go in as groups of 16: fifteen fill the line to 242,
+  // the next three would pass 255 and are refused whole, the last 12 fit, and
+  // so does the d.
+  EXPECT_EQ(line, "ab" + paste.substr(0, 240) + paste.substr(288) + "d");
+  // Up, Alt-X and the three refused groups.
+  EXPECT_EQ(bells(), 5);
+}
+
+TEST_F(LineEditorOnATerminal, CtrlCEndsTheRunThroughTheBreakStop) {
+  scripted_.device.add_input("abc\x03");
+  scripted_.device.add_later("k");   // the key the report waits for
+  try {
+    edit();
+    ADD_FAILURE() << "no break";
+  } catch (const termination::ProgramExit& exit) {
+    EXPECT_EQ(exit.code, termination::kExitBreak);
+  }
+  EXPECT_EQ(console_.screen().row_text_trimmed(1), "? abc*Break*");
+}
+
+}  // namespace
+}  // namespace veldrask::editor

@@ -1,0 +1,122 @@
+// The in-memory file system of the tests with its scripted failures, and
+// the table from faults to DOS conditions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes/fake_file_system.h"
+#include "host/error_codes.h"
+#include "host/file_system.h"
+#include "support/printers.h"
+
+namespace veldrask::host {
+namespace {
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string read_some(FileSystem& fs, Handle handle, std::size_t count) {
+  std::vector<std::uint8_t> buffer(count);
+  const Result<std::size_t> got = fs.read(handle, buffer);
+  EXPECT_TRUE(got.ok());
+  return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got.value));
+}
+
+TEST(FakeFileSystem, TreeAndHandles) {
+  FakeFileSystem fs;
+  fs.add_file("/WORK/a.pal", "abc");
+  fs.set_working_directory("/WORK");
+  EXPECT_EQ(fs.current_directory('C').value, "WORK");
+  EXPECT_EQ(fs.current_directory('A').error, Fault::kNoDevice);
+  EXPECT_EQ(fs.list_directory("/").value, std::vector<std::string>{"WORK"});
+  EXPECT_EQ(fs.status("a.pal").value.kind, EntryKind::regular);   // relative to the working directory
+  EXPECT_EQ(fs.status("../WORK/a.pal").error, Fault::kNone);
+  EXPECT_EQ(fs.status("a.pal/x").error, Fault::kPathNotFound);
+  EXPECT_EQ(fs.open_for_reading("/WORK").error, Fault::kAccessDenied);
+
+  const Result<Handle> in = fs.open_for_reading("a.pal");
+  ASSERT_TRUE(in.ok());
+  EXPECT_EQ(read_some(fs, in.value, 2), "ab");
+  EXPECT_EQ(read_some(fs, in.value, 2), "c");
+  EXPECT_EQ(fs.open_handles(), 1u);
+  EXPECT_EQ(fs.close(in.value), Fault::kNone);
+  EXPECT_EQ(fs.close(in.value), Fault::kBadHandle);
+
+  EXPECT_EQ(fs.create_file("/WORK/n"), Fault::kNone);
+  EXPECT_EQ(fs.create_file("/WORK/n"), Fault::kExists);
+  EXPECT_EQ(fs.create_file("/NONE/n"), Fault::kNotFound);
+  const Result<Handle> out = fs.open_for_writing("/WORK/n");
+  fs.write(out.value, bytes_of("hello"));
+  EXPECT_EQ(fs.contents("/WORK/n"), "hello");
+  fs.close(out.value);
+  fs.set_mode("/WORK/n", 0444);
+  EXPECT_TRUE(fs.status("/WORK/n").value.read_only);
+}
+
+TEST(FakeFileSystem, ScriptedFailuresShortWritesAndAFullDisk) {
+  FakeFileSystem fs;
+  fs.add_file("/f", "");
+  const Handle h = fs.open_for_writing("/f").value;
+  fs.fail(FsCall::write, 2, Fault::kIoError);
+  fs.short_write(3, 2);
+  EXPECT_EQ(fs.write(h, bytes_of("abc")).value, 3u);
+  EXPECT_EQ(fs.write(h, bytes_of("abc")).error, Fault::kIoError);
+  EXPECT_EQ(fs.write(h, bytes_of("abc")).value, 2u);
+  fs.limit_disk(4);
+  EXPECT_EQ(fs.write(h, bytes_of("abc")).value, 3u);
+  EXPECT_EQ(fs.write(h, bytes_of("abc")).value, 1u);
+  EXPECT_EQ(fs.write(h, bytes_of("abc")).error, Fault::kNoSpace);
+  EXPECT_EQ(fs.contents("/f"), "abc" "ab" "abc" "a");
+  EXPECT_EQ(fs.write_sizes(), (std::vector<std::size_t>{3, 3, 3, 3, 3, 3}));
+  EXPECT_EQ(fs.calls(FsCall::write), 6);
+
+  fs.fail_from(FsCall::status, 1, Fault::kAccessDenied);
+  EXPECT_EQ(fs.status("/f").error, Fault::kAccessDenied);
+  EXPECT_EQ(fs.status("/f").error, Fault::kAccessDenied);
+  fs.limit_handles(1);
+  EXPECT_EQ(fs.open_for_reading("/f").error, Fault::kTooManyOpen);
+  fs.fail(FsCall::close, 1, Fault::kIoError);
+  EXPECT_EQ(fs.close(h), Fault::kIoError);
+  EXPECT_EQ(fs.open_handles(), 0u);   // given back all the same
+}
+
+TEST(DosCondition, FaultTable) {
+  const struct {
+    Fault fault;
+    int code;
+    int extended;
+    int critical;
+    bool disk_full;
+  } rows[] = {
+      {Fault::kNotFound, dos::kFileNotFound, dos::kFileNotFound, critical::kNone, false},
+      {Fault::kPathNotFound, dos::kPathNotFound, dos::kPathNotFound, critical::kNone, false},
+      {Fault::kTooManyOpen, dos::kTooManyOpenFiles, dos::kTooManyOpenFiles, critical::kNone, false},
+      {Fault::kAccessDenied, dos::kAccessDenied, dos::kAccessDenied, critical::kNone, false},
+      {Fault::kSharingViolation, dos::kAccessDenied, dos::kSharingViolation, critical::kNone, false},
+      {Fault::kLockViolation, dos::kAccessDenied, dos::kLockViolation, critical::kNone, false},
+      {Fault::kNoSpace, dos::kAccessDenied, dos::kCannotMakeDirectoryEntry, critical::kNone, true},
+      {Fault::kWriteProtected, dos::kAccessDenied, dos::kGeneralFailure, critical::kWriteProtected, false},
+      {Fault::kIoError, dos::kAccessDenied, dos::kGeneralFailure, critical::kGeneralFailure, false},
+      {Fault::kOther, dos::kGeneralFailure, dos::kGeneralFailure, critical::kNone, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.fault));
+    const DosCondition c = dos_condition(row.fault);
+    EXPECT_EQ(c.code, row.code);
+    EXPECT_EQ(c.extended, row.extended);
+    EXPECT_EQ(c.critical, row.critical);
+    EXPECT_EQ(c.disk_full, row.disk_full);
+  }
+}
+
+TEST(FullNameDirectory, PartsBetweenBackslashes) {
+  EXPECT_EQ(full_name_directory("/"), "");
+  EXPECT_EQ(full_name_directory("/home/user/pals"), "home\\user\\pals");
+  EXPECT_EQ(full_name_directory("/home/user/pals/"), "home\\user\\pals");
+  EXPECT_EQ(full_name_directory("//a//b"), "a\\b");
+}
+
+}  // namespace
+}  // namespace veldrask::host
