@@ -52,71 +52,108 @@ int title_column(int length) {
   return text::round_to_integer(40.0 - static_cast<double>(length) / 2.0);
 }
 
-void main_flow(Runtime& rt) {
-  console::Console& con = rt.console;
-  termination::Termination& term = rt.termination;
-  auto at = [&term](std::uint16_t offset) { term.set_call_site({kCodeSegment, offset}); };
+namespace {
 
-  at(site::kClearScreen);
-  con.clear_screen();
-  at(site::kTitleColors);
-  con.set_colors(kYellow, kRed);
-  at(site::kBarCursor);
-  con.move_cursor(1, 1);
-  const text::Text ten_blanks(10, ' ');
-  for (int i = 0; i < 8; ++i) {
-    at(site::kBarBlanks);
-    con.write_text(ten_blanks);
+// Every call of the main routine names its place first: a numbered error
+// raised inside it is reported there.
+class MainRoutine {
+ public:
+  explicit MainRoutine(Runtime& rt) : rt_(rt), con_(rt.console), term_(rt.termination) {}
+
+  // Row 1: a yellow-on-red bar of eight texts of ten blanks, the title
+  // centred on it; then a blank row in light grey on black.
+  void title_bar() {
+    at(site::kClearScreen);
+    con_.clear_screen();
+    at(site::kTitleColors);
+    con_.set_colors(kYellow, kRed);
+    at(site::kBarCursor);
+    con_.move_cursor(1, 1);
+    const text::Text ten_blanks(10, ' ');
+    for (int i = 0; i < 8; ++i) {
+      at(site::kBarBlanks);
+      con_.write_text(ten_blanks);
+    }
+    at(site::kTitleCursor);
+    con_.move_cursor(1, 1);
+    at(site::kTitleColumn);
+    con_.advance_to_column(title_column(static_cast<int>(kTitleText.size())));
+    at(site::kTitleText);
+    con_.write_line(kTitleText);
+    at(site::kTextColors);
+    con_.set_colors(kLightGrey, kBlack);
+    at(site::kBlankRow1);
+    con_.write_line("");
   }
-  at(site::kTitleCursor);
-  con.move_cursor(1, 1);
-  at(site::kTitleColumn);
-  con.advance_to_column(title_column(static_cast<int>(kTitleText.size())));
-  at(site::kTitleText);
-  con.write_line(kTitleText);
-  at(site::kTextColors);
-  con.set_colors(kLightGrey, kBlack);
-  at(site::kBlankRow1);
-  con.write_line("");
 
-  at(site::kReadName);
-  text::Text base_name;
-  const std::function<void()> user_break = [&term] { term.break_stop(); };
-  text::assign_text(rt.space, base_name, input::read_keyboard_item(con, user_break, rt.space, kPrompt));
+  text::Text read_base_name() {
+    at(site::kReadName);
+    text::Text base_name;
+    const std::function<void()> user_break = [this] { term_.break_stop(); };
+    text::assign_text(rt_.space, base_name, input::read_keyboard_item(con_, user_break, rt_.space, kPrompt));
+    return base_name;
+  }
 
-  at(site::kReadPalette);
-  palette::PaletteReader reader(rt.channels, rt.space);
-  const palette::ReadOutcome outcome = reader.read_text_palette(base_name);
-  if (!outcome.rejection.empty()) {
+  // The palette converted, or the run ended with the reader's refusal.
+  void read_palette(palette::PaletteReader& reader, const text::Text& base_name) {
+    at(site::kReadPalette);
+    const palette::ReadOutcome outcome = reader.read_text_palette(base_name);
+    if (outcome.rejection.empty()) return;
     at(site::kRejection);
-    con.write_line(outcome.rejection);
-    term.end_program(termination::kExitRejected);
+    con_.write_line(outcome.rejection);
+    term_.end_program(termination::kExitRejected);
   }
 
-  at(site::kBlankRow2);
-  con.write_line("");
-  at(site::kDonePrefix);
-  con.write_text(" Done, Saved as ");
-  at(site::kDoneName);
-  con.write_text(text::upper_case(rt.space, base_name));
-  at(site::kDoneExtension);
-  con.write_line(".BPA");
-  at(site::kRenameLine);
-  con.write_line(" Rename it to BLOOD.PAL before adding it to the BLOOD.RFF");
-  at(site::kBlankRow3);
-  con.write_line("");
+  void report(const text::Text& base_name) {
+    at(site::kBlankRow2);
+    con_.write_line("");
+    at(site::kDonePrefix);
+    con_.write_text(" Done, Saved as ");
+    at(site::kDoneName);
+    con_.write_text(text::upper_case(rt_.space, base_name));
+    at(site::kDoneExtension);
+    con_.write_line(".BPA");
+    at(site::kRenameLine);
+    con_.write_line(" Rename it to BLOOD.PAL before adding it to the BLOOD.RFF");
+    at(site::kBlankRow3);
+    con_.write_line("");
+  }
 
-  at(site::kWritePalette);
-  palette::write_binary_palette(rt.channels, rt.space, base_name, reader.palette_bytes());
+  void write_palette(const text::Text& base_name, const text::Text& palette_bytes) {
+    at(site::kWritePalette);
+    palette::write_binary_palette(rt_.channels, rt_.space, base_name, palette_bytes);
+  }
 
-  at(site::kPressAnyKey);
-  con.write_line(" Press any key to exit...");
-  at(site::kPollKey);
-  text::Text key_text;
-  do {
-    key_text = con.poll_key();
-  } while (key_text.empty());
-  term.end_program();
+  [[noreturn]] void wait_for_a_key() {
+    at(site::kPressAnyKey);
+    con_.write_line(" Press any key to exit...");
+    at(site::kPollKey);
+    text::Text key_text;
+    do {
+      key_text = con_.poll_key();
+    } while (key_text.empty());
+    term_.end_program();
+  }
+
+ private:
+  void at(std::uint16_t offset) { term_.set_call_site({kCodeSegment, offset}); }
+
+  Runtime& rt_;
+  console::Console& con_;
+  termination::Termination& term_;
+};
+
+}  // namespace
+
+void main_flow(Runtime& rt) {
+  MainRoutine routine(rt);
+  routine.title_bar();
+  const text::Text base_name = routine.read_base_name();
+  palette::PaletteReader reader(rt.channels, rt.space);
+  routine.read_palette(reader, base_name);
+  routine.report(base_name);
+  routine.write_palette(base_name, reader.palette_bytes());
+  routine.wait_for_a_key();
 }
 
 }  // namespace veldrask

@@ -76,79 +76,86 @@ bool fits_type(int type, bool whole, double value) {
   return true;
 }
 
-// A decimal number, read from the characters examined (blanks ignored).
-Parsed parse_decimal(std::string_view window) {
-  DecimalCursor in(window);
-
-  bool negative = false;
-  int c = in.peek();
-  if (c == '+' || c == '-') {
-    negative = c == '-';
-    in.take();
-  }
-
-  // The mantissa: significand digits collected into m, and the number of
-  // places the decimal point stands after the first significant digit.
-  std::uint64_t m = 0;
+// The mantissa of a decimal number: its significand digits collected into
+// `digits`, and the number of places the decimal point stands after the
+// first significant digit.
+struct Mantissa {
+  std::uint64_t digits = 0;
   int significant = 0;
   int point_place = 0;
   bool any_digit = false;
-  bool started = false;
+  bool started = false;   // a significant digit was met
   bool point = false;
+};
+
+bool take_sign(DecimalCursor& in) {
+  const int c = in.peek();
+  if (c != '+' && c != '-') return false;
+  in.take();
+  return c == '-';
+}
+
+Mantissa read_mantissa(DecimalCursor& in) {
+  Mantissa m;
   for (;;) {
-    c = in.peek();
+    const int c = in.peek();
     if (is_digit(c)) {
       in.take();
-      any_digit = true;
-      if (c != '0' || started) {
-        started = true;
-        if (significant < kSignificantDigits) {
-          m = m * 10 + static_cast<unsigned>(c - '0');
-          ++significant;
+      m.any_digit = true;
+      if (c != '0' || m.started) {
+        m.started = true;
+        if (m.significant < kSignificantDigits) {
+          m.digits = m.digits * 10 + static_cast<unsigned>(c - '0');
+          ++m.significant;
         }
-        if (!point) ++point_place;
-      } else if (point) {
-        --point_place;  // a zero between the point and the first significant digit
+        if (!m.point) ++m.point_place;
+      } else if (m.point) {
+        --m.point_place;  // a zero between the point and the first significant digit
       }
-    } else if (c == '.' && !point) {
+    } else if (c == '.' && !m.point) {
       in.take();
-      point = true;
+      m.point = true;
     } else {
-      break;
+      return m;
     }
   }
+}
 
-  // The exponent: the letter alone already makes one (of 0).
+// The exponent after its letter (the letter alone makes one of 0).
+int read_exponent(DecimalCursor& in) {
+  const bool negative = take_sign(in);
+  int exponent = 0;
+  for (int c; is_digit(c = in.peek());) {
+    in.take();
+    exponent = std::min(exponent * 10 + (c - '0'), kMaxExponentDigits);
+  }
+  return negative ? -exponent : exponent;
+}
+
+// A decimal number, read from the characters examined (blanks ignored).
+Parsed parse_decimal(std::string_view window) {
+  DecimalCursor in(window);
+  const bool negative = take_sign(in);
+  Mantissa m = read_mantissa(in);
   bool exponent_letter = false;
   int exponent = 0;
   if (is_exponent_letter(in.peek())) {
     in.take();
     exponent_letter = true;
-    bool exponent_negative = false;
-    c = in.peek();
-    if (c == '+' || c == '-') {
-      exponent_negative = c == '-';
-      in.take();
-    }
-    while (is_digit(c = in.peek())) {
-      in.take();
-      exponent = std::min(exponent * 10 + (c - '0'), kMaxExponentDigits);
-    }
-    if (exponent_negative) exponent = -exponent;
+    exponent = read_exponent(in);
   }
-
   int type = in.peek();
   if (!is_type_char(type)) type = 0;
 
   Parsed result;
-  if (started) {
-    m *= kPowersOfTen[kSignificantDigits - significant];
-    const long double product = scale_decimal(m, point_place + exponent - kSignificantDigits);
+  if (m.started) {
+    m.digits *= kPowersOfTen[kSignificantDigits - m.significant];
+    const long double product = scale_decimal(m.digits, m.point_place + exponent - kSignificantDigits);
     if (product >= kOverflowThreshold) return {0, err::kOverflow};
     const double magnitude = static_cast<double>(product);
     result.value = negative ? -magnitude : magnitude;
   }
-  if (!fits_type(type, any_digit && !point && !exponent_letter, result.value)) {
+  if (!fits_type(type, m.any_digit && !m.point && !exponent_letter, result.value)) {
     return {0, err::kTypeMismatch};
   }
   return result;

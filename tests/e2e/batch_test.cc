@@ -8,10 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/run_program.h"
@@ -181,60 +182,61 @@ TEST(Batch, InterruptWhileWaitingForInput) {
 
 // The published palettes kept as fixtures: each one converts, or is refused
 // with the message or error the rules give.
-TEST(Batch, RealPalettes) {
-  const std::filesystem::path fixtures = std::filesystem::path(VELDRASK_FIXTURES_DIR) / "real";
-  int converted = 0;
-  int seen = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
-    if (entry.path().extension() != ".pal") continue;
-    ++seen;
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    testing::TempDir dir;
-    dir.write("in.pal", bytes);
-    const BatchResult result = run_batch(kProgram, dir.path(), "in\r");
-    const std::string name = entry.path().filename().string();
-
-    // The expected outcome, worked out here from the file's own lines.
-    std::vector<std::string> lines;
-    const bool crlf = bytes.find("\r\n") != std::string::npos;
-    if (!crlf) {
-      // A lone line feed ends no item: the first item is every line run together.
-      EXPECT_EQ(result.exit_code, 1) << name;
-      EXPECT_NE(result.output.find("ERROR! Not a Jasc palette."), std::string::npos) << name;
-      continue;
-    }
-    std::istringstream split(bytes);
-    for (std::string line; std::getline(split, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-    ASSERT_GE(lines.size(), 3u) << name;
-    if (lines[2] != "256") {
-      EXPECT_EQ(result.exit_code, 1) << name;
-      EXPECT_NE(result.output.find("ERROR! Incorrect number of colors."), std::string::npos) << name;
-      continue;
-    }
-    if (lines.size() < 3 + 256) {
-      EXPECT_EQ(result.exit_code, 62) << name;
-      continue;
-    }
-    std::string expected;
-    for (int k = 0; k < 256; ++k) {
-      std::istringstream entry_line(lines[3 + k]);
-      for (int j = 0; j < 3; ++j) {
-        int value = 0;
-        entry_line >> value;
-        expected += static_cast<char>(value);
-      }
-    }
-    expected += "\r\n";
-    EXPECT_EQ(result.exit_code, 0) << name;
-    EXPECT_EQ(dir.read("IN.BPA"), expected) << name;
-    ++converted;
+// 64-bit FNV-1a, for comparing whole output files in a table.
+std::uint64_t fnv1a(const std::string& bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const unsigned char byte : bytes) {
+    hash ^= byte;
+    hash *= 0x100000001b3u;
   }
-  EXPECT_GE(seen, 10);
-  EXPECT_GE(converted, 3);
+  return hash;
+}
+
+// Published palettes as they are: most are stored with lone line feeds, some
+// hold fewer than 256 colours, four convert. The digests are of the 770
+// bytes each palette's own numbers give.
+TEST(Batch, RealPalettes) {
+  constexpr std::string_view kNotJasc = "ERROR! Not a Jasc palette.";
+  constexpr std::string_view kBadCount = "ERROR! Incorrect number of colors.";
+  const struct {
+    const char* fixture;
+    int exit_code;
+    std::string_view message;   // the refusal, for exit code 1
+    std::uint64_t digest;       // of IN.BPA, for exit code 0
+  } rows[] = {
+      {"foxfluxadvance-palette.pal", 1, kNotJasc, 0},
+      {"jascpal-simple.pal", 1, kNotJasc, 0},
+      {"jsmetroidvania-palette.pal", 1, kNotJasc, 0},
+      {"lemonade1920-palette.pal", 0, {}, 0xc3c8cefe413ab521u},
+      {"n64jam2025-palette.pal", 1, kNotJasc, 0},
+      {"pokepinballrs-default_timer.pal", 1, kBadCount, 0},
+      {"pokepinballrs-ereader_background.pal", 1, kNotJasc, 0},
+      {"pokepinballrs-titlescreen_bg.pal", 0, {}, 0x0937be1498c559feu},
+      {"pokepinballrs-totodile.pal", 1, kBadCount, 0},
+      {"porypal-e4.pal", 1, kNotJasc, 0},
+      {"porypal-may.pal", 1, kNotJasc, 0},
+      {"programmers-palettes-db16_v1.graphicsgale.pal", 0, {}, 0x6178350d43fddb08u},
+      {"programmers-palettes-db32_v1.grafx2.pal", 0, {}, 0x3ac006655a2f7db4u},
+  };
+  const std::filesystem::path fixtures = std::filesystem::path(VELDRASK_FIXTURES_DIR) / "real";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.fixture);
+    std::ifstream in(fixtures / row.fixture, std::ios::binary);
+    ASSERT_TRUE(in);
+    testing::TempDir dir;
+    dir.write("in.pal", {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    const BatchResult result = run_batch(kProgram, dir.path(), "in\r");
+    EXPECT_EQ(result.exit_code, row.exit_code);
+    if (row.exit_code == 0) {
+      ASSERT_TRUE(dir.exists("IN.BPA"));
+      const std::string written = dir.read("IN.BPA");
+      EXPECT_EQ(written.size(), 770u);
+      EXPECT_EQ(fnv1a(written), row.digest) << std::hex << fnv1a(written);
+    } else {
+      EXPECT_NE(result.output.find(std::string(row.message) + "\r\n"), std::string::npos) << result.output;
+      EXPECT_FALSE(dir.exists("IN.BPA"));
+    }
+  }
 }
 
 }  // namespace
