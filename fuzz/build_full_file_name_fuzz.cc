@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "files/files.h"
-#include "fakes/fake_file_system.h"
 #include "error/numbered_error.h"
+#include "fakes/fake_file_system.h"
+#include "files/files.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -25,8 +25,8 @@
 #include "editor/line_state.h"
 #include "error/numbered_error.h"
 #include "fakes/fake_streams.h"
-#include "host/ansi/keys.h"
 #include "fuzz_check.h"
+#include "host/ansi/keys.h"
 
 namespace {
 

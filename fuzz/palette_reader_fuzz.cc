@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "files/files.h"
-#include "fakes/fake_file_system.h"
-#include "palette/palette.h"
 #include "error/numbered_error.h"
-#include "text/text.h"
+#include "fakes/fake_file_system.h"
+#include "files/files.h"
 #include "fuzz_check.h"
+#include "palette/palette.h"
+#include "text/text.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "files/files.h"
-#include "fakes/fake_file_system.h"
-#include "input/input.h"
 #include "error/numbered_error.h"
-#include "text/text.h"
+#include "fakes/fake_file_system.h"
+#include "files/files.h"
 #include "fuzz_check.h"
+#include "input/input.h"
+#include "text/text.h"
 
 namespace {
 
@@ -28,14 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs.set_working_directory("/WORK");
   // Bits 0-1: which read call fails (none, 1st, 2nd, 3rd); bit 2: how.
   const int failing_read = script & 3;
-  const veldrask::host::Fault read_error = (script & 4) != 0 ? veldrask::host::Fault::kIoError : veldrask::host::Fault::kAccessDenied;
+  const veldrask::host::Fault read_error =
+      (script & 4) != 0 ? veldrask::host::Fault::kIoError : veldrask::host::Fault::kAccessDenied;
   if (failing_read != 0) fs.fail(veldrask::host::FsCall::read, failing_read, read_error);
   // Bit 3: a string space of 64 bytes.
   veldrask::text::StringSpace space((script & 8) != 0 ? 64 : veldrask::text::StringSpace::kDefaultBudget);
 
   veldrask::files::Channels channels(fs);
   channels.open_channel("in.pal", 1, veldrask::files::Mode::input);
-  const int read_failure = read_error == veldrask::host::Fault::kIoError ? veldrask::err::kDeviceIoError : veldrask::err::kPathFileAccessError;
+  const int read_failure = read_error == veldrask::host::Fault::kIoError ? veldrask::err::kDeviceIoError
+                                                                         : veldrask::err::kPathFileAccessError;
   std::size_t item_bytes = 0;
   // Every item consumes at least one byte, so the end comes in time.
   for (std::size_t calls = 0;; ++calls) {

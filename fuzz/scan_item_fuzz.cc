@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "input/input.h"
 #include "fuzz_check.h"
+#include "input/input.h"
 
 namespace {
 

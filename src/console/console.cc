@@ -149,9 +149,7 @@ void Console::stream_char(std::uint8_t code) {
   }
 }
 
-int Console::write_column() const {
-  return streams_.stdout_redirected() ? stream_column_ : screen_.column();
-}
+int Console::write_column() const { return streams_.stdout_redirected() ? stream_column_ : screen_.column(); }
 
 void Console::write_report(std::string_view bytes) {
   screen_.set_cursor_visible(false);

@@ -85,8 +85,8 @@ class Console {
   host::Terminal* terminal_;
   Screen screen_;
   Keyboard keyboard_;
-  int stream_column_ = 1;          // where a redirected standard output's line stands
-  bool report_after_cr_ = false;   // the last report byte was 13
+  int stream_column_ = 1;         // where a redirected standard output's line stands
+  bool report_after_cr_ = false;  // the last report byte was 13
   bool restored_ = false;
 };
 

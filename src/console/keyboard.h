@@ -62,8 +62,8 @@ class Keyboard {
   std::function<void()> before_wait_;
   std::function<void()> input_end_;
   std::function<void()> hang_up_;
-  std::deque<PcKey> ready_keys_;   // keys taken from the terminal but not yet read
-  int empty_polls_ = 0;            // poll_key calls in a row that found nothing
+  std::deque<PcKey> ready_keys_;  // keys taken from the terminal but not yet read
+  int empty_polls_ = 0;           // poll_key calls in a row that found nothing
 };
 
 }  // namespace veldrask::console

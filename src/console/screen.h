@@ -16,7 +16,7 @@ using host::CursorShape;
 
 inline constexpr int kRows = host::kScreenRows;
 inline constexpr int kColumns = host::kScreenColumns;
-inline constexpr int kTextRows = 24;          // rows 1..24 scroll; row 25 never does
+inline constexpr int kTextRows = 24;  // rows 1..24 scroll; row 25 never does
 inline constexpr int kPendingWrapColumn = 81;
 
 class Screen {

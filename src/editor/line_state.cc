@@ -55,16 +55,26 @@ constexpr int kCtrlPrintScreen = 114;
 Action extended_action(std::uint8_t scan) {
   namespace sc = host::scan;
   switch (scan) {
-    case sc::kHome: return Action::home;
-    case sc::kEnd: return Action::end;
-    case sc::kLeft: return Action::left;
-    case sc::kRight: return Action::right;
-    case sc::kCtrlLeft: return Action::word_left;
-    case sc::kCtrlRight: return Action::word_right;
-    case sc::kCtrlEnd: return Action::delete_to_end;
-    case sc::kInsert: return Action::toggle_insert;
-    case sc::kDelete: return Action::delete_char;
-    default: break;
+    case sc::kHome:
+      return Action::home;
+    case sc::kEnd:
+      return Action::end;
+    case sc::kLeft:
+      return Action::left;
+    case sc::kRight:
+      return Action::right;
+    case sc::kCtrlLeft:
+      return Action::word_left;
+    case sc::kCtrlRight:
+      return Action::word_right;
+    case sc::kCtrlEnd:
+      return Action::delete_to_end;
+    case sc::kInsert:
+      return Action::toggle_insert;
+    case sc::kDelete:
+      return Action::delete_char;
+    default:
+      break;
   }
   // Ctrl-2, Shift-Tab, Alt with letters, Up, PgUp, Down, PgDn, the F keys
   // with Shift, Ctrl or Alt, Ctrl-PrtSc, Ctrl-PgDn, Ctrl-Home, Alt with
@@ -92,7 +102,7 @@ KeyAction control_or_character(std::uint8_t code) {
 KeyAction classify_key(PcKey key) {
   const std::uint8_t code = key.char_code;
   if (code == 0) {
-    if (key.scan_code == 0) return {Action::user_break, 0};   // Ctrl-Break
+    if (key.scan_code == 0) return {Action::user_break, 0};  // Ctrl-Break
     return {extended_action(key.scan_code), 0};
   }
   if ((code == host::kCursorBlockCode || code == host::kUnknownKeyCode) && key.scan_code != 0) {
@@ -107,9 +117,7 @@ KeyAction classify_stdin_byte(std::uint8_t byte) {
   return control_or_character(byte);
 }
 
-bool is_word_byte(std::uint8_t byte) {
-  return in(byte, '0', '9') || in(byte, 'A', 'Z') || in(byte, 'a', 'z');
-}
+bool is_word_byte(std::uint8_t byte) { return in(byte, '0', '9') || in(byte, 'A', 'Z') || in(byte, 'a', 'z'); }
 
 Redraw LineState::apply(KeyAction key) {
   switch (key.action) {

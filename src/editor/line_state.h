@@ -42,7 +42,7 @@ enum class Action {
 
 struct KeyAction {
   Action action = Action::ignore;
-  std::uint8_t byte = 0;   // the byte of a store
+  std::uint8_t byte = 0;  // the byte of a store
   bool operator==(const KeyAction&) const = default;
 };
 
@@ -61,9 +61,9 @@ bool is_word_byte(std::uint8_t byte);
 // What an operation changed on the line.
 struct Redraw {
   static constexpr int kNothing = -1;
-  int from = kNothing;   // first position whose byte changed, or kNothing
-  int blanks = 0;        // how many bytes the line lost (blanks to draw after it)
-  bool bell = false;     // refused: the bell sounds, nothing changed
+  int from = kNothing;  // first position whose byte changed, or kNothing
+  int blanks = 0;       // how many bytes the line lost (blanks to draw after it)
+  bool bell = false;    // refused: the bell sounds, nothing changed
 
   bool changed() const { return from != kNothing; }
   bool operator==(const Redraw&) const = default;

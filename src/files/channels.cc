@@ -3,10 +3,10 @@
 #include <new>
 #include <span>
 
+#include "error/numbered_error.h"
 #include "files/file_errors.h"
 #include "files/files.h"
 #include "files/host_path.h"
-#include "error/numbered_error.h"
 #include "host/error_codes.h"
 #include "text/text.h"
 
@@ -113,7 +113,8 @@ host::Handle Channels::open_for_output(const HostPath& place) {
   // A missing file is made empty at once, then opened like an existing one.
   // One that appeared in between is simply opened.
   const host::Fault created = fs_.create_file(place.path);
-  if (created != host::Fault::kNone && created != host::Fault::kExists) raise_error(numbered_error(FileStep::create, created));
+  if (created != host::Fault::kNone && created != host::Fault::kExists)
+    raise_error(numbered_error(FileStep::create, created));
   opened = fs_.open_for_writing(place.path);
   if (!opened.ok()) raise_error(numbered_error(FileStep::second_open, opened.error));
   return opened.value;

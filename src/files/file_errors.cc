@@ -1,7 +1,7 @@
 #include "files/file_errors.h"
 
-#include "host/error_codes.h"
 #include "error/numbered_error.h"
+#include "host/error_codes.h"
 
 namespace veldrask::files {
 namespace {
@@ -22,8 +22,10 @@ int critical_error(const host::DosCondition& c) {
     case critical::kUnknownUnit: return err::kDeviceUnavailable;
     case critical::kOutOfPaper: return err::kOutOfPaper;
     case critical::kWriteFault: return err::kDeviceFault;
-    case critical::kDriveNotReady: return err::kDiskNotReady;
-    case critical::kUnknownMedia: return err::kDiskMediaError;
+    case critical::kDriveNotReady:
+      return err::kDiskNotReady;
+    case critical::kUnknownMedia:
+      return err::kDiskMediaError;
     default: return err::kDeviceIoError;
   }
 }

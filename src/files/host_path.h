@@ -11,7 +11,7 @@ namespace veldrask::files {
 struct HostPath {
   std::string path;     // the host path to open or to create
   bool exists = false;  // the last part matched an entry of its folder
-  host::Fault error = host::Fault::kNone;   // set when the name cannot be placed at all
+  host::Fault error = host::Fault::kNone;  // set when the name cannot be placed at all
 };
 
 // Maps a full name onto a host path. A host that takes full names itself

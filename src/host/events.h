@@ -20,7 +20,7 @@ enum class EventKind {
 
 struct Event {
   EventKind kind = EventKind::kEndRun;
-  int signal = 0;   // kEndRun: the signal the process ends by
+  int signal = 0;  // kEndRun: the signal the process ends by
   bool operator==(const Event&) const = default;
 };
 

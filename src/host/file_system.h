@@ -28,13 +28,13 @@ enum class Fault {
   kExists,            // the entry exists already
   kNoMemory,
   kBadHandle,
-  kInvalid,           // an argument the host refuses
-  kWriteProtected,    // a read-only file system or medium
-  kNoDevice,          // a device, or another entry that is no disk file; an unknown unit
-  kNotReady,          // no medium in the drive
-  kUnknownMedia,      // a medium of a kind the host cannot read
-  kIoError,           // the device failed
-  kOther,             // anything else
+  kInvalid,         // an argument the host refuses
+  kWriteProtected,  // a read-only file system or medium
+  kNoDevice,        // a device, or another entry that is no disk file; an unknown unit
+  kNotReady,        // no medium in the drive
+  kUnknownMedia,    // a medium of a kind the host cannot read
+  kIoError,         // the device failed
+  kOther,           // anything else
 };
 
 template <typename T>
@@ -48,7 +48,7 @@ enum class EntryKind { regular, directory, character_device, other };
 
 struct FileStatus {
   EntryKind kind = EntryKind::regular;
-  bool read_only = false;   // nobody may write to it (no write bit; the read-only attribute)
+  bool read_only = false;  // nobody may write to it (no write bit; the read-only attribute)
 };
 
 // An open file, as the host numbers it.

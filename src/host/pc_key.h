@@ -18,11 +18,11 @@ struct PcKey {
 // Scan codes of the keys the program knows by name.
 namespace scan {
 inline constexpr std::uint8_t kEsc = 1;
-inline constexpr std::uint8_t kCtrl2 = 3;          // also Ctrl-@ (code 0)
+inline constexpr std::uint8_t kCtrl2 = 3;  // also Ctrl-@ (code 0)
 inline constexpr std::uint8_t kBackspace = 14;
-inline constexpr std::uint8_t kTab = 15;           // also Shift-Tab, with code 0
+inline constexpr std::uint8_t kTab = 15;  // also Shift-Tab, with code 0
 inline constexpr std::uint8_t kEnter = 28;
-inline constexpr std::uint8_t kF1 = 59;            // F1..F10: 59..68
+inline constexpr std::uint8_t kF1 = 59;  // F1..F10: 59..68
 inline constexpr std::uint8_t kF10 = 68;
 inline constexpr std::uint8_t kHome = 71;
 inline constexpr std::uint8_t kUp = 72;
@@ -34,15 +34,15 @@ inline constexpr std::uint8_t kDown = 80;
 inline constexpr std::uint8_t kPageDown = 81;
 inline constexpr std::uint8_t kInsert = 82;
 inline constexpr std::uint8_t kDelete = 83;
-inline constexpr std::uint8_t kShiftF1 = 84;       // ..93
-inline constexpr std::uint8_t kCtrlF1 = 94;        // ..103
-inline constexpr std::uint8_t kAltF1 = 104;        // ..113
+inline constexpr std::uint8_t kShiftF1 = 84;  // ..93
+inline constexpr std::uint8_t kCtrlF1 = 94;   // ..103
+inline constexpr std::uint8_t kAltF1 = 104;   // ..113
 inline constexpr std::uint8_t kCtrlLeft = 115;
 inline constexpr std::uint8_t kCtrlRight = 116;
 inline constexpr std::uint8_t kCtrlEnd = 117;
 inline constexpr std::uint8_t kCtrlPageDown = 118;
 inline constexpr std::uint8_t kCtrlHome = 119;
-inline constexpr std::uint8_t kAlt1 = 120;         // Alt-1..Alt-9, Alt-0: 120..129
+inline constexpr std::uint8_t kAlt1 = 120;  // Alt-1..Alt-9, Alt-0: 120..129
 inline constexpr std::uint8_t kAlt0 = 129;
 inline constexpr std::uint8_t kAltMinus = 130;
 inline constexpr std::uint8_t kAltEquals = 131;

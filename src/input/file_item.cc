@@ -1,8 +1,8 @@
 // Items read from an input channel, byte by byte from its buffer.
 #include <string>
 
-#include "input/input.h"
 #include "error/numbered_error.h"
+#include "input/input.h"
 
 namespace veldrask::input {
 namespace {

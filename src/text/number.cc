@@ -84,7 +84,7 @@ struct Mantissa {
   int significant = 0;
   int point_place = 0;
   bool any_digit = false;
-  bool started = false;   // a significant digit was met
+  bool started = false;  // a significant digit was met
   bool point = false;
 };
 

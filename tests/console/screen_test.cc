@@ -5,9 +5,9 @@
 #include <string>
 
 #include "console/console.h"
+#include "error/numbered_error.h"
 #include "fakes/fake_streams.h"
 #include "support/errors.h"
-#include "error/numbered_error.h"
 
 namespace veldrask::console {
 namespace {

@@ -201,8 +201,8 @@ TEST(Batch, RealPalettes) {
   const struct {
     const char* fixture;
     int exit_code;
-    std::string_view message;   // the refusal, for exit code 1
-    std::uint64_t digest;       // of IN.BPA, for exit code 0
+    std::string_view message;  // the refusal, for exit code 1
+    std::uint64_t digest;      // of IN.BPA, for exit code 0
   } rows[] = {
       {"foxfluxadvance-palette.pal", 1, kNotJasc, 0},
       {"jascpal-simple.pal", 1, kNotJasc, 0},

@@ -20,9 +20,9 @@
 #include "host/posix/posix_terminal_device.h"
 #include "host/posix/signals.h"
 #include "host/posix/terminfo.h"
+#include "support/palettes.h"
 #include "support/pty_session.h"
 #include "support/scripted_terminal.h"
-#include "support/palettes.h"
 #include "support/temp_dir.h"
 
 namespace veldrask {
@@ -42,7 +42,9 @@ int ansi(int pc) { return (pc & 0xA) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
 // A console drawn on a scripted terminal whose bytes go on into libvterm.
 struct EmulatedConsole {
   EmulatedConsole(const std::string& type, host::TerminalSize size)
-      : scripted(type, size), console(streams, &scripted.terminal), screen(size.rows, size.columns),
+      : scripted(type, size),
+        console(streams, &scripted.terminal),
+        screen(size.rows, size.columns),
         caps(host::posix::load_capabilities(type)) {}
 
   void present() {
@@ -264,15 +266,21 @@ TEST(EmulatedTerminal, TerminalAlwaysShowsTheModel) {
           break;
         }
         case 4: con.write_line(std::string(static_cast<std::size_t>(pick(0, 20)), 'L')); break;
-        case 5: con.echo_char(static_cast<std::uint8_t>(pick(0, 255))); break;
+        case 5:
+          con.echo_char(static_cast<std::uint8_t>(pick(0, 255)));
+          break;
         case 6: con.advance_to_column(pick(0, 100)); break;
-        case 7: con.screen().scroll_text_area(); break;
+        case 7:
+          con.screen().scroll_text_area();
+          break;
         case 8: if (pick(0, 9) == 0) con.clear_screen(); break;
         case 9:
           con.screen().set_cursor(pick(1, 25), pick(1, 80));
           e.show_cursor(pick(0, 1) ? 7 : 4, 7);
           break;
-        case 10: con.screen().set_cursor_visible(false); break;
+        case 10:
+          con.screen().set_cursor_visible(false);
+          break;
         case 11: con.write_text(std::string(static_cast<std::size_t>(pick(1, 30)), ' ')); break;
       }
       if (pick(0, 3) == 0) {
@@ -316,7 +324,8 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
     EmulatedConsole e(type, {25, 80});
     for (const Case& c : cases) {
       e.scripted.device.add_input(e.screen.key_bytes(c.key, c.modifiers));
-      EXPECT_EQ(e.console.keyboard().read_key(), c.expected) << type << " key " << c.key << " modifiers " << c.modifiers;
+      EXPECT_EQ(e.console.keyboard().read_key(), c.expected)
+          << type << " key " << c.key << " modifiers " << c.modifiers;
     }
     const std::pair<std::uint32_t, VTermModifier> characters[] = {
         {'a', VTERM_MOD_NONE}, {'a', VTERM_MOD_ALT}, {'O', VTERM_MOD_ALT}, {'!', VTERM_MOD_ALT},

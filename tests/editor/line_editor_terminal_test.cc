@@ -82,8 +82,8 @@ TEST_F(LineEditorOnATerminal, KeySequences) {
 }
 
 TEST_F(LineEditorOnATerminal, TheBellForKeysWithoutUseAndTheFullLine) {
-  scripted_.device.add_input("ab\x1b[A");       // Up
-  scripted_.device.add_later("\x1bx");           // Alt-X
+  scripted_.device.add_input("ab\x1b[A");  // Up
+  scripted_.device.add_later("\x1bx");     // Alt-X
   const std::string paste = bytes_from('A', 300);
   scripted_.device.add_later(paste);
   scripted_.device.add_later("d");
@@ -99,7 +99,7 @@ TEST_F(LineEditorOnATerminal, TheBellForKeysWithoutUseAndTheFullLine) {
 
 TEST_F(LineEditorOnATerminal, CtrlCEndsTheRunThroughTheBreakStop) {
   scripted_.device.add_input("abc\x03");
-  scripted_.device.add_later("k");   // the key the report waits for
+  scripted_.device.add_later("k");  // the key the report waits for
   try {
     edit();
     ADD_FAILURE() << "no break";

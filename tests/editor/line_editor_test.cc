@@ -12,8 +12,8 @@
 #include "console/console.h"
 #include "editor/line_editor.h"
 #include "editor/line_state.h"
-#include "fakes/fake_streams.h"
 #include "error/numbered_error.h"
+#include "fakes/fake_streams.h"
 
 namespace veldrask::editor {
 namespace {
@@ -74,12 +74,12 @@ TEST(LineEditorKeys, ClassesOfKeyboardKeys) {
   const std::vector<Case> cases = {
       {{'a', 30}, {Action::store, 'a'}},
       {{' ', 57}, {Action::store, ' '}},
-      {{127, 14}, {Action::store, 127}},       // Ctrl-Backspace
+      {{127, 14}, {Action::store, 127}},  // Ctrl-Backspace
       {{255, 0}, {Action::store, 255}},
       {{253, 0}, {Action::ignore, 0}},
-      {{224, 0}, {Action::store, 224}},        // typed with Alt and the keypad
+      {{224, 0}, {Action::store, 224}},  // typed with Alt and the keypad
       {{240, 0}, {Action::store, 240}},
-      {{224, 71}, {Action::home, 0}},          // grey Home of the enhanced keyboard
+      {{224, 71}, {Action::home, 0}},  // grey Home of the enhanced keyboard
       {{240, 83}, {Action::delete_char, 0}},
       {{1, 30}, {Action::store, 1}},
       {{4, 32}, {Action::store, 4}},
@@ -126,10 +126,10 @@ TEST(LineEditorKeys, ClassesOfKeyboardKeys) {
 }
 
 TEST(LineEditorKeys, ScanCodesThatRingOrDoNothing) {
-  const std::vector<int> bells = {3,  15, 16, 25, 30, 38, 44,  50,  72,  73,  80,  81,
-                                  84, 93, 94, 103, 104, 114, 118, 119, 120, 131, 132, 135, 140};
-  const std::vector<int> silent = {1,  2,  4,  14, 26, 29, 39, 43, 51, 58, 59,  68,  69,
-                                   70, 74, 76, 78, 133, 134, 141, 145, 148, 200, 255};
+  const std::vector<int> bells = {3,  15, 16,  25,  30,  38,  44,  50,  72,  73,  80,  81, 84,
+                                  93, 94, 103, 104, 114, 118, 119, 120, 131, 132, 135, 140};
+  const std::vector<int> silent = {1,  2,  4,  14, 26, 29,  39,  43,  51,  58,  59,  68,
+                                   69, 70, 74, 76, 78, 133, 134, 141, 145, 148, 200, 255};
   for (const int scan : bells) {
     EXPECT_EQ(classify_key({0, static_cast<std::uint8_t>(scan)}).action, Action::bell) << scan;
     EXPECT_EQ(classify_key({224, static_cast<std::uint8_t>(scan)}).action, Action::bell) << scan;
@@ -211,7 +211,10 @@ std::vector<EditCase> edit_cases() {
       {"ins twice", kIns + repeated(kIns, 1), "", 0, false},
       {"f1 and ctrl-t do nothing", typed("ab") + kF1 + PcKey{20, 20}, "ab", 2, false},
       {"up rings", typed("ab") + kUp + PcKey{0, 30}, "ab", 2, false, 2},
-      {"253 is dropped", typed("a\xfd" "b"), "ab", 2, false},
+      {"253 is dropped",
+       typed("a\xfd"
+             "b"),
+       "ab", 2, false},
       {"control characters", typed("\x01\x1a\x7f"), "\x01\x1a\x7f", 3, false},
   };
 }
@@ -230,11 +233,12 @@ TEST(LineEditorState, KeySequences) {
 }
 
 TEST(LineEditorState, KeysThatSwitchInsertModeOff) {
-  const std::vector<PcKey> off = {kEnter, kEsc, kCtrlU, kCtrlE, kCtrlEnd, kHome, PcKey{11, 37}, kEnd,
-                                  PcKey{14, 49}, kLeft, PcKey{29, 27}, kRight, PcKey{28, 43}, kCtrlLeft,
-                                  PcKey{2, 48}, kCtrlRight, PcKey{6, 33}, kCtrlJ, kCtrlC};
-  const std::vector<PcKey> kept = {kBackspace, kDel, kTab, PcKey{'x', 45}, PcKey{1, 30}, PcKey{20, 20},
-                                   kF1, kUp, PcKey{7, 34}, PcKey{253, 0}};
+  const std::vector<PcKey> off = {kEnter,        kEsc,          kCtrlU,        kCtrlE,        kCtrlEnd,
+                                  kHome,         PcKey{11, 37}, kEnd,          PcKey{14, 49}, kLeft,
+                                  PcKey{29, 27}, kRight,        PcKey{28, 43}, kCtrlLeft,     PcKey{2, 48},
+                                  kCtrlRight,    PcKey{6, 33},  kCtrlJ,        kCtrlC};
+  const std::vector<PcKey> kept = {kBackspace,    kDel, kTab, PcKey{'x', 45}, PcKey{1, 30},
+                                   PcKey{20, 20}, kF1,  kUp,  PcKey{7, 34},   PcKey{253, 0}};
   for (const PcKey key : off) {
     LineState line;
     line.apply(classify_key({'a', 0}));
@@ -287,7 +291,7 @@ TEST(LineEditorState, GroupsAreStoredWholeOrNotAtAll) {
   EXPECT_EQ(line.store("bcdef"), (Redraw{250, 0, false}));
   EXPECT_EQ(line.length(), 255);
   line.home();
-  EXPECT_EQ(line.store(std::string(16, 'z')), (Redraw{0, 0, false}));   // overwrite: no longer
+  EXPECT_EQ(line.store(std::string(16, 'z')), (Redraw{0, 0, false}));  // overwrite: no longer
   EXPECT_EQ(line.text(), std::string(16, 'z') + std::string(234, 'a') + "bcdef");
 }
 
@@ -330,7 +334,7 @@ struct BreakTaken {
   int column;
 };
 
-const std::string kPrompt = " JASC palette filename (without extention)? ";   // 44 cells
+const std::string kPrompt = " JASC palette filename (without extention)? ";  // 44 cells
 
 class LineEditorScreen : public ::testing::Test {
  protected:
@@ -367,7 +371,7 @@ std::string bytes_from(char first, int count) {
 // Key sequences typed after the prompt on row 3, ending in Enter: the line,
 // the screen rows from row 3 on, and the cursor left for the line end.
 TEST_F(LineEditorScreen, ScreenAfterKeySequences) {
-  const std::string p = kPrompt.substr(0, kPrompt.size() - 1);   // the row trimmed
+  const std::string p = kPrompt.substr(0, kPrompt.size() - 1);  // the row trimmed
   const std::string forty = bytes_from('a', 40);
   struct Case {
     const char* name;
@@ -381,28 +385,55 @@ TEST_F(LineEditorScreen, ScreenAfterKeySequences) {
       {"a word", typed("sunset"), "sunset", {kPrompt + "sunset", ""}, {3, 51}},
       {"esc erases the screen too", typed("abcdef") + kEsc, "", {p}, {3, 45}},
       {"backspace blanks the lost cell", typed("abcd") + kLeft + kBackspace, "abd", {kPrompt + "abd"}, {3, 47}},
-      {"insert pushes the rest right", typed("abc") + kHome + kIns + typed("XY"), "XYabc", {kPrompt + "XYabc"},
+      {"insert pushes the rest right",
+       typed("abc") + kHome + kIns + typed("XY"),
+       "XYabc",
+       {kPrompt + "XYabc"},
        {3, 47}},
       {"right types a blank", typed("ab") + kRight + typed("c"), "ab c", {kPrompt + "ab c"}, {3, 49}},
       {"tab", typed("abc") + kTab + typed("d"), "abc     d", {kPrompt + "abc     d"}, {3, 54}},
       {"a wrapped line", typed(forty), forty, {kPrompt + forty.substr(0, 36), forty.substr(36), ""}, {4, 5}},
-      {"enter in the first row of a wrapped line", typed(forty) + kHome + kRight, forty,
-       {kPrompt + forty.substr(0, 36), forty.substr(36)}, {3, 46}},
-      {"left from column 1 goes to the row above", typed(forty) + kHome + repeated(kRight, 36) + kLeft, forty,
-       {kPrompt + forty.substr(0, 36), forty.substr(36)}, {3, 80}},
-      {"right into the next row", typed(forty) + kHome + repeated(kRight, 36), forty,
-       {kPrompt + forty.substr(0, 36), forty.substr(36)}, {4, 1}},
-      {"del pulls the next row back", typed(forty) + kHome + kDel, forty.substr(1),
-       {kPrompt + forty.substr(1, 36), forty.substr(37)}, {3, 45}},
-      {"backspace back over the row edge", typed(bytes_from('a', 37)) + kBackspace + kBackspace,
-       bytes_from('a', 35), {kPrompt + bytes_from('a', 35), ""}, {3, 80}},
-      {"a line that ends in the last column", typed(bytes_from('a', 36)), bytes_from('a', 36),
-       {kPrompt + bytes_from('a', 36), ""}, {4, 1}},
-      {"the longest line", typed(k255 + "zz"), k255,
-       {kPrompt + k255.substr(0, 36), k255.substr(0, 80), k255.substr(0, 80), k255.substr(0, 59), ""}, {6, 60}},
+      {"enter in the first row of a wrapped line",
+       typed(forty) + kHome + kRight,
+       forty,
+       {kPrompt + forty.substr(0, 36), forty.substr(36)},
+       {3, 46}},
+      {"left from column 1 goes to the row above",
+       typed(forty) + kHome + repeated(kRight, 36) + kLeft,
+       forty,
+       {kPrompt + forty.substr(0, 36), forty.substr(36)},
+       {3, 80}},
+      {"right into the next row",
+       typed(forty) + kHome + repeated(kRight, 36),
+       forty,
+       {kPrompt + forty.substr(0, 36), forty.substr(36)},
+       {4, 1}},
+      {"del pulls the next row back",
+       typed(forty) + kHome + kDel,
+       forty.substr(1),
+       {kPrompt + forty.substr(1, 36), forty.substr(37)},
+       {3, 45}},
+      {"backspace back over the row edge",
+       typed(bytes_from('a', 37)) + kBackspace + kBackspace,
+       bytes_from('a', 35),
+       {kPrompt + bytes_from('a', 35), ""},
+       {3, 80}},
+      {"a line that ends in the last column",
+       typed(bytes_from('a', 36)),
+       bytes_from('a', 36),
+       {kPrompt + bytes_from('a', 36), ""},
+       {4, 1}},
+      {"the longest line",
+       typed(k255 + "zz"),
+       k255,
+       {kPrompt + k255.substr(0, 36), k255.substr(0, 80), k255.substr(0, 80), k255.substr(0, 59), ""},
+       {6, 60}},
       {"ctrl-end on a wrapped line", typed(forty) + kHome + kRight + kCtrlEnd, "a", {kPrompt + "a", ""}, {3, 46}},
-      {"stored control bytes are glyphs", typed("\x07") + PcKey{1, 30} + PcKey{26, 44} + typed("\x7f"),
-       "\x01\x1a\x7f", {kPrompt + "\x01\x1a\x7f"}, {3, 48}},
+      {"stored control bytes are glyphs",
+       typed("\x07") + PcKey{1, 30} + PcKey{26, 44} + typed("\x7f"),
+       "\x01\x1a\x7f",
+       {kPrompt + "\x01\x1a\x7f"},
+       {3, 48}},
   };
   for (const Case& c : cases) {
     streams_.clear_output();
@@ -544,7 +575,7 @@ TEST_F(LineEditorScreen, BreakGoesToTheEndOfTheTypedTextFirst) {
 TEST_F(LineEditorScreen, TypedAheadGroups) {
   struct Case {
     const char* name;
-    int typed_before;                       // single 'a' keys, nothing waiting
+    int typed_before;  // single 'a' keys, nothing waiting
     std::vector<std::vector<PcKey>> bursts;
     std::string line;
   };
@@ -552,9 +583,13 @@ TEST_F(LineEditorScreen, TypedAheadGroups) {
       {"a pasted word", 0, {typed("sunset")}, "sunset"},
       {"a group that fits", 245, {typed("bcdefghijk")}, std::string(245, 'a') + "bcdefghijk"},
       {"a group that does not fit is refused whole", 246, {typed("bcdefghijk")}, std::string(246, 'a')},
-      {"a long paste goes in groups of 16", 240, {typed(bytes_from('A', 26))},
+      {"a long paste goes in groups of 16",
+       240,
+       {typed(bytes_from('A', 26))},
        std::string(240, 'a') + bytes_from('A', 26).substr(16)},
-      {"a key that is not a character ends the group", 0, {typed("abc") + kHome + typed("X") + kEnd + typed("d")},
+      {"a key that is not a character ends the group",
+       0,
+       {typed("abc") + kHome + typed("X") + kEnd + typed("d")},
        "Xbcd"},
       {"silent keys inside a group", 0, {typed("ab") + kF1 + PcKey{253, 0} + typed("c")}, "abc"},
       {"enter inside a burst", 0, {typed("abc") + kEnter}, "abc"},
@@ -597,7 +632,7 @@ TEST_F(LineEditorStdoutRedirected, EchoOnTheScreenLineOnStandardOutput) {
 struct StdinCase {
   const char* name;
   std::string input;
-  std::string line;   // or the error number in `error`
+  std::string line;  // or the error number in `error`
   int error = 0;
   bool broke = false;
 };
@@ -643,16 +678,31 @@ TEST_F(LineEditorStdinRedirected, BytesAsKeys) {
       {"line feeds do nothing", "\na\nb\r\n", "ab"},
       {"backspace", "abc\b\bd\r", "ad"},
       {"tab", "ab\tc\r", "ab      c"},
-      {"esc erases", "abc\x1b" "d\r", "d"},
-      {"ctrl-u erases", "abc\x15" "de\r", "de"},
-      {"byte 0 is stored as 254", std::string("a\0b\r", 4), "a\xfe" "b"},
+      {"esc erases",
+       "abc\x1b"
+       "d\r",
+       "d"},
+      {"ctrl-u erases",
+       "abc\x15"
+       "de\r",
+       "de"},
+      {"byte 0 is stored as 254", std::string("a\0b\r", 4),
+       "a\xfe"
+       "b"},
       {"127 is a character", "a\x7f\r", "a\x7f"},
       {"control characters", "\x01\x1a\r", "\x01\x1a"},
-      {"home, end, word left and ctrl-e", "abc\x0b" "X\x0e" "Y\x02\x05\r", ""},
+      {"home, end, word left and ctrl-e",
+       "abc\x0b"
+       "X\x0e"
+       "Y\x02\x05\r",
+       ""},
       {"word moves and insert mode", "ab cd\x02\x12X\x06\x06Z\x1dW\x1c\r", "ab XcdW "},
       {"bytes 224, 240 and 253 are characters", "\xe0\xf0\xfd\r", "\xe0\xf0\xfd"},
       {"256th byte refused", k255 + "bc\r", k255},
-      {"ctrl-c breaks", "ab\x03" "cd\r", "", 0, true},
+      {"ctrl-c breaks",
+       "ab\x03"
+       "cd\r",
+       "", 0, true},
       {"runs out", "sunset", "", err::kInputPastEndOfFile},
       {"nothing at all", "", "", err::kInputPastEndOfFile},
   };

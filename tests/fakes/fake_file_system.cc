@@ -147,9 +147,7 @@ void FakeFileSystem::fail_from(FsCall call, int nth, Fault error) {
   failures_.push_back({call, calls(call) + nth, true, error});
 }
 
-void FakeFileSystem::short_write(int nth, std::size_t count) {
-  short_writes_[calls(FsCall::write) + nth] = count;
-}
+void FakeFileSystem::short_write(int nth, std::size_t count) { short_writes_[calls(FsCall::write) + nth] = count; }
 
 void FakeFileSystem::limit_disk(std::size_t bytes) {
   disk_limited_ = true;
@@ -219,7 +217,7 @@ Fault FakeFileSystem::create_file(const std::string& path) {
   if (const Fault error = enter(FsCall::create); error != Fault::kNone) return error;
   const Lookup lookup = look_up(path);
   if (lookup.error != Fault::kNone) return lookup.error;
-  if (!lookup.parent) return Fault::kExists;   // the root
+  if (!lookup.parent) return Fault::kExists;  // the root
   if (lookup.node) return Fault::kExists;
   if (handles_.size() >= handle_limit_) return Fault::kTooManyOpen;
   const auto node = std::make_shared<Node>();

@@ -28,16 +28,16 @@
 namespace veldrask::host {
 
 enum class FsCall {
-  open,               // open_for_reading and open_for_writing
-  create,             // create_file
+  open,    // open_for_reading and open_for_writing
+  create,  // create_file
   read,
   write,
-  truncate,           // truncate_here
+  truncate,  // truncate_here
   close,
   status,
-  list,               // list_directory
+  list,  // list_directory
   current_directory,
-  device_query,       // is_character_device
+  device_query,  // is_character_device
 };
 inline constexpr std::size_t kFsCallKinds = 10;
 
@@ -98,15 +98,15 @@ class FakeFileSystem final : public FileSystem {
   };
   struct Failure {
     FsCall call;
-    int first;    // the call number (1-based, counted from the start) it hits
+    int first;  // the call number (1-based, counted from the start) it hits
     bool every_later;
     Fault error;
   };
   struct Lookup {
-    std::shared_ptr<Node> node;     // the entry, or null
-    std::shared_ptr<Node> parent;   // its folder, when that exists
-    std::string name;               // the last part
-    Fault error = Fault::kNone;     // set when the folder path is broken
+    std::shared_ptr<Node> node;    // the entry, or null
+    std::shared_ptr<Node> parent;  // its folder, when that exists
+    std::string name;              // the last part
+    Fault error = Fault::kNone;    // set when the folder path is broken
   };
 
   std::vector<std::string> absolute_parts(const std::string& path) const;
@@ -123,7 +123,7 @@ class FakeFileSystem final : public FileSystem {
   Handle next_handle_ = 3;
   std::array<int, kFsCallKinds> counts_{};
   std::vector<Failure> failures_;
-  std::map<int, std::size_t> short_writes_;   // write call number -> bytes taken
+  std::map<int, std::size_t> short_writes_;  // write call number -> bytes taken
   bool disk_limited_ = false;
   std::size_t disk_left_ = 0;
   std::size_t handle_limit_ = 1000;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "files/files.h"
-#include "fakes/fake_file_system.h"
-#include "support/errors.h"
 #include "error/numbered_error.h"
+#include "fakes/fake_file_system.h"
+#include "files/files.h"
+#include "support/errors.h"
 #include "support/printers.h"
 
 namespace veldrask::files {
@@ -26,9 +26,7 @@ class ChannelFailuresTest : public ::testing::Test {
  protected:
   ChannelFailuresTest() { fs_.set_working_directory("/WORK"); }
 
-  void open(std::string_view name, int channel, Mode mode) {
-    channels_.open_channel(name, channel, mode);
-  }
+  void open(std::string_view name, int channel, Mode mode) { channels_.open_channel(name, channel, mode); }
   int open_error(std::string_view name, int channel, Mode mode) {
     return error_of([&] { open(name, channel, mode); });
   }
@@ -175,7 +173,7 @@ TEST_F(ChannelFailuresTest, ReadErrors) {
       {host::Fault::kIoError, err::kDeviceIoError},
       {host::Fault::kBadHandle, err::kPathFileAccessError},
       {host::Fault::kAccessDenied, err::kPathFileAccessError},
-      {host::Fault::kLockViolation, err::kPermissionDenied},   // a lock held by another program
+      {host::Fault::kLockViolation, err::kPermissionDenied},  // a lock held by another program
       {host::Fault::kNoDevice, err::kDeviceUnavailable},
       {host::Fault::kNotReady, err::kDiskNotReady},
       {host::Fault::kUnknownMedia, err::kDiskMediaError},
@@ -211,13 +209,13 @@ TEST_F(ChannelFailuresTest, InputOpenFailures) {
   } cases[] = {
       {host::Fault::kAccessDenied, err::kPathFileAccessError},
       {host::Fault::kAccessDenied, err::kPathFileAccessError},
-      {host::Fault::kSharingViolation, err::kPermissionDenied},   // a sharing violation
+      {host::Fault::kSharingViolation, err::kPermissionDenied},  // a sharing violation
       {host::Fault::kSharingViolation, err::kPermissionDenied},
       {host::Fault::kPathNotFound, err::kPathNotFound},
       {host::Fault::kPathNotFound, err::kPathNotFound},
       {host::Fault::kPathNotFound, err::kPathNotFound},
       {host::Fault::kNotFound, err::kFileNotFound},
-      {host::Fault::kTooManyOpen, err::kFileNotFound},   // no free handle
+      {host::Fault::kTooManyOpen, err::kFileNotFound},  // no free handle
       {host::Fault::kTooManyOpen, err::kFileNotFound},
       {host::Fault::kNoMemory, err::kFileNotFound},
       {host::Fault::kIoError, err::kDeviceIoError},
@@ -244,7 +242,7 @@ TEST_F(ChannelFailuresTest, OutputOpenFailuresLeaveAnExistingFileUnchanged) {
       {host::Fault::kSharingViolation, err::kPermissionDenied},
       {host::Fault::kPathNotFound, err::kPathNotFound},
       {host::Fault::kTooManyOpen, err::kTooManyFiles},
-      {host::Fault::kWriteProtected, err::kPermissionDenied},   // a write-protected disk
+      {host::Fault::kWriteProtected, err::kPermissionDenied},  // a write-protected disk
       {host::Fault::kIoError, err::kDeviceIoError},
   };
   for (const auto& c : cases) {
@@ -266,7 +264,7 @@ TEST_F(ChannelFailuresTest, CreateAndSecondOpenFailures) {
     int expected;
   } cases[] = {
       {FsCall::create, 1, host::Fault::kAccessDenied, err::kPathFileAccessError},
-      {FsCall::create, 1, host::Fault::kNoSpace, err::kTooManyFiles},   // no room for a folder entry
+      {FsCall::create, 1, host::Fault::kNoSpace, err::kTooManyFiles},  // no room for a folder entry
       {FsCall::create, 1, host::Fault::kNotFound, err::kFileNotFound},
       {FsCall::create, 1, host::Fault::kTooManyOpen, err::kTooManyFiles},
       {FsCall::create, 1, host::Fault::kWriteProtected, err::kPermissionDenied},

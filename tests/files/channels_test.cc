@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "error/numbered_error.h"
 #include "files/files.h"
 #include "host/file_system.h"
-#include "support/temp_dir.h"
 #include "support/errors.h"
-#include "error/numbered_error.h"
+#include "support/temp_dir.h"
 
 namespace veldrask::files {
 namespace {
@@ -25,16 +25,10 @@ constexpr Mode kOutput = Mode::output;
 
 class ChannelsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    channels_ = std::make_unique<Channels>(*fs_);
-  }
-  void TearDown() override {
-    channels_.reset();
-  }
+  void SetUp() override { channels_ = std::make_unique<Channels>(*fs_); }
+  void TearDown() override { channels_.reset(); }
 
-  void open(std::string_view name, int channel, Mode mode) {
-    channels_->open_channel(name, channel, mode);
-  }
+  void open(std::string_view name, int channel, Mode mode) { channels_->open_channel(name, channel, mode); }
   // Every byte of an input channel up to its end.
   std::string read_all(int channel) {
     ChannelRecord* record = channels_->find_channel(channel);

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "files/files.h"
-#include "fakes/fake_file_system.h"
 #include "error/numbered_error.h"
+#include "fakes/fake_file_system.h"
+#include "files/files.h"
 #include "support/printers.h"
 
 namespace veldrask::files {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "files/files.h"
-#include "support/temp_dir.h"
 #include "error/numbered_error.h"
+#include "files/files.h"
 #include "support/printers.h"
+#include "support/temp_dir.h"
 
 namespace veldrask::files {
 namespace {

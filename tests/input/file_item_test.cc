@@ -6,19 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "files/files.h"
+#include "error/numbered_error.h"
 #include "fakes/fake_file_system.h"
+#include "files/files.h"
 #include "input/input.h"
 #include "support/errors.h"
-#include "error/numbered_error.h"
-#include "text/text.h"
 #include "support/printers.h"
+#include "text/text.h"
 
 namespace veldrask::input {
 namespace {
 
 using veldrask::testing::error_of;
-
 
 struct ItemsRead {
   std::vector<std::string> items;

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "files/files.h"
-#include "fakes/fake_streams.h"
+#include "error/numbered_error.h"
 #include "fakes/fake_file_system.h"
+#include "fakes/fake_streams.h"
+#include "files/files.h"
 #include "input/input.h"
 #include "support/errors.h"
-#include "error/numbered_error.h"
 #include "termination/termination.h"
 #include "text/text.h"
 
@@ -33,7 +33,8 @@ struct Dialogue {
   }
 
   text::Text read(std::string_view prompt = kPrompt) {
-    return read_keyboard_item(console, [this] { termination.break_stop(); }, space, prompt);
+    return read_keyboard_item(
+        console, [this] { termination.break_stop(); }, space, prompt);
   }
 
   std::string row(int r) const { return console.screen().row_text_trimmed(r); }

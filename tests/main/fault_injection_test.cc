@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "error/messages.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_streams.h"
 #include "main/main_flow.h"
-#include "error/messages.h"
 #include "support/palettes.h"
-#include "termination/termination.h"
 #include "support/printers.h"
+#include "termination/termination.h"
 
 namespace veldrask {
 namespace {
@@ -57,8 +57,7 @@ void expect_sound(const Outcome& outcome, const std::string& what) {
   }
   static const std::set<int> kFileErrors = {52, 53, 57, 61, 64, 67, 68, 70, 71, 72, 75, 76};
   EXPECT_EQ(kFileErrors.count(outcome.exit_code), 1u) << "exit code " << outcome.exit_code;
-  const std::string report = "\r\n" + std::string(message_text(outcome.exit_code)) +
-                             " in module JASC     at address ";
+  const std::string report = "\r\n" + std::string(message_text(outcome.exit_code)) + " in module JASC     at address ";
   EXPECT_NE(outcome.output.find(report), std::string::npos) << outcome.output;
   // The announcement lines come before the writer runs, so they may stand
   // above a report; the program never reaches its final prompt.
@@ -73,9 +72,12 @@ void expect_sound(const Outcome& outcome, const std::string& what) {
 bool taken_as_an_answer(FsCall call, int nth, host::Fault fault) {
   using host::Fault;
   switch (call) {
-    case FsCall::status: return fault == Fault::kNotFound;
-    case FsCall::open: return nth == 2 && fault == Fault::kNotFound;
-    default: return false;
+    case FsCall::status:
+      return fault == Fault::kNotFound;
+    case FsCall::open:
+      return nth == 2 && fault == Fault::kNotFound;
+    default:
+      return false;
   }
 }
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "error/numbered_error.h"
 #include "fakes/fake_streams.h"
 #include "host/file_system.h"
 #include "support/palettes.h"
 #include "support/temp_dir.h"
-#include "error/numbered_error.h"
 #include "termination/termination.h"
 
 namespace veldrask {

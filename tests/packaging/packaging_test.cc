@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "error/messages.h"
+#include "error/numbered_error.h"
 #include "main/main_flow.h"
 #include "palette/palette.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
-#include "error/messages.h"
-#include "error/numbered_error.h"
 #include "termination/termination.h"
 
 namespace veldrask {
@@ -156,9 +156,9 @@ TEST(ManPage, QuotesTheProgramsTextsAndErrorNumbers) {
   testing::TempDir scratch;
   const std::string page = collapse_blanks(rendered_page(scratch));
 
-  for (std::string_view text : {palette::kNotJasc, palette::kBadVersion, palette::kBadCount, kPrompt,
-                                message_text(msg::kRedoFromStart), message_text(msg::kHitAnyKey),
-                                message_text(msg::kBreak), message_text(msg::kInitializationError)}) {
+  for (std::string_view text :
+       {palette::kNotJasc, palette::kBadVersion, palette::kBadCount, kPrompt, message_text(msg::kRedoFromStart),
+        message_text(msg::kHitAnyKey), message_text(msg::kBreak), message_text(msg::kInitializationError)}) {
     EXPECT_NE(page.find(collapse_blanks(text)), std::string::npos) << text;
   }
   // Each numbered error a user can meet is listed as its number and its text.

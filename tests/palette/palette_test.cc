@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "error/numbered_error.h"
 #include "files/files.h"
 #include "host/file_system.h"
-#include "support/temp_dir.h"
 #include "support/errors.h"
-#include "error/numbered_error.h"
+#include "support/temp_dir.h"
 #include "text/text.h"
 
 namespace veldrask::palette {

@@ -29,8 +29,7 @@ TempDir::~TempDir() {
     std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
                                  ignored);
   }
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                               ignored);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(path_, ignored);
 }
 
@@ -48,8 +47,7 @@ std::string TempDir::read(const std::string& name) const {
 
 bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
 
-ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& folder)
-    : old_(std::filesystem::current_path()) {
+ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& folder) : old_(std::filesystem::current_path()) {
   std::filesystem::current_path(folder);
 }
 

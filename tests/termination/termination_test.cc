@@ -8,10 +8,10 @@
 #include <string>
 
 #include "console/console.h"
-#include "files/files.h"
+#include "error/numbered_error.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_streams.h"
-#include "error/numbered_error.h"
+#include "files/files.h"
 #include "support/printers.h"
 
 namespace veldrask::termination {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/errors.h"
 #include "error/numbered_error.h"
+#include "support/errors.h"
 
 namespace veldrask::text::testing {
 

@@ -2,7 +2,6 @@
 
 namespace veldrask::host::ansi {
 
-
 std::string strip_padding(const std::string& text) {
   std::string out;
   out.reserve(text.size());

@@ -15,11 +15,11 @@ struct Capabilities {
   std::string type_name;
   bool from_terminfo = false;
 
-  int colors = 8;            // below 8: no colours
-  bool bce = false;          // erasing fills with the current background
-  bool am = true;            // writing the last column wraps
-  bool ss = false;           // DECSCUSR cursor shapes (Ss)
-  bool linux_cursor = false; // the Linux console's own cursor shapes
+  int colors = 8;             // below 8: no colours
+  bool bce = false;           // erasing fills with the current background
+  bool am = true;             // writing the last column wraps
+  bool ss = false;            // DECSCUSR cursor shapes (Ss)
+  bool linux_cursor = false;  // the Linux console's own cursor shapes
 
   // Strings under their terminfo names, padding ($<..>) removed; empty when
   // the entry lacks them.

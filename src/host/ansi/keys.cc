@@ -36,9 +36,16 @@ constexpr ExtendedCodes kExtended[] = {
     {scan::kPageUp, scan::kPageUp, scan::kCtrlPageUp, scan::kAltPageUp},
     {scan::kPageDown, scan::kPageDown, scan::kCtrlPageDown, scan::kAltPageDown},
     // F1..F10: the plain, Shift, Ctrl and Alt codes run in steps of one.
-    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},  {62, 87, 97, 107},
-    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110}, {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113},
+    {59, 84, 94, 104},
+    {60, 85, 95, 105},
+    {61, 86, 96, 106},
+    {62, 87, 97, 107},
+    {63, 88, 98, 108},
+    {64, 89, 99, 109},
+    {65, 90, 100, 110},
+    {66, 91, 101, 111},
+    {67, 92, 102, 112},
+    {68, 93, 103, 113},
     {scan::kF11, scan::kShiftF11, scan::kCtrlF11, scan::kAltF11},
     {scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12},
 };
@@ -51,10 +58,9 @@ struct FinalByteKey {
   ExtendedKey key;
 };
 constexpr FinalByteKey kFinalKeys[] = {
-    {'A', ExtendedKey::kUp},   {'B', ExtendedKey::kDown}, {'C', ExtendedKey::kRight},
-    {'D', ExtendedKey::kLeft}, {'H', ExtendedKey::kHome}, {'F', ExtendedKey::kEnd},
-    {'P', ExtendedKey::kF1},   {'Q', ExtendedKey::kF2},   {'R', ExtendedKey::kF3},
-    {'S', ExtendedKey::kF4},
+    {'A', ExtendedKey::kUp},   {'B', ExtendedKey::kDown}, {'C', ExtendedKey::kRight}, {'D', ExtendedKey::kLeft},
+    {'H', ExtendedKey::kHome}, {'F', ExtendedKey::kEnd},  {'P', ExtendedKey::kF1},    {'Q', ExtendedKey::kF2},
+    {'R', ExtendedKey::kF3},   {'S', ExtendedKey::kF4},
 };
 
 // The number of CSI n ~ forms.
@@ -63,13 +69,11 @@ struct TildeKey {
   ExtendedKey key;
 };
 constexpr TildeKey kTildeKeys[] = {
-    {1, ExtendedKey::kHome},     {2, ExtendedKey::kInsert},  {3, ExtendedKey::kDelete},
-    {4, ExtendedKey::kEnd},      {5, ExtendedKey::kPageUp},  {6, ExtendedKey::kPageDown},
-    {7, ExtendedKey::kHome},     {8, ExtendedKey::kEnd},     {11, ExtendedKey::kF1},
-    {12, ExtendedKey::kF2},      {13, ExtendedKey::kF3},     {14, ExtendedKey::kF4},
-    {15, ExtendedKey::kF5},      {17, ExtendedKey::kF6},     {18, ExtendedKey::kF7},
-    {19, ExtendedKey::kF8},      {20, ExtendedKey::kF9},     {21, ExtendedKey::kF10},
-    {23, ExtendedKey::kF11},     {24, ExtendedKey::kF12},
+    {1, ExtendedKey::kHome},   {2, ExtendedKey::kInsert},   {3, ExtendedKey::kDelete}, {4, ExtendedKey::kEnd},
+    {5, ExtendedKey::kPageUp}, {6, ExtendedKey::kPageDown}, {7, ExtendedKey::kHome},   {8, ExtendedKey::kEnd},
+    {11, ExtendedKey::kF1},    {12, ExtendedKey::kF2},      {13, ExtendedKey::kF3},    {14, ExtendedKey::kF4},
+    {15, ExtendedKey::kF5},    {17, ExtendedKey::kF6},      {18, ExtendedKey::kF7},    {19, ExtendedKey::kF8},
+    {20, ExtendedKey::kF9},    {21, ExtendedKey::kF10},     {23, ExtendedKey::kF11},   {24, ExtendedKey::kF12},
 };
 
 void add(std::vector<KeyEntry>& table, std::string bytes, PcKey key) {
@@ -152,17 +156,28 @@ PcKey extended_pc_key(ExtendedKey key, int modifiers) {
 PcKey byte_key(std::uint8_t byte, std::uint8_t erase) {
   if (byte == erase || byte == 127) return PcKey{8, scan::kBackspace};
   switch (byte) {
-    case 0: return PcKey{0, scan::kCtrl2};
-    case 8: return PcKey{8, 35};    // Ctrl-H
-    case 9: return PcKey{9, scan::kTab};
-    case 10: return PcKey{10, 36};  // Ctrl-J
-    case 13: return PcKey{13, scan::kEnter};
-    case 27: return PcKey{27, scan::kEsc};
-    case 28: return PcKey{28, 43};  // Ctrl-backslash
-    case 29: return PcKey{29, 27};  // Ctrl-]
-    case 30: return PcKey{30, 7};   // Ctrl-^
-    case 31: return PcKey{31, 12};  // Ctrl-_
-    default: break;
+    case 0:
+      return PcKey{0, scan::kCtrl2};
+    case 8:
+      return PcKey{8, 35};  // Ctrl-H
+    case 9:
+      return PcKey{9, scan::kTab};
+    case 10:
+      return PcKey{10, 36};  // Ctrl-J
+    case 13:
+      return PcKey{13, scan::kEnter};
+    case 27:
+      return PcKey{27, scan::kEsc};
+    case 28:
+      return PcKey{28, 43};  // Ctrl-backslash
+    case 29:
+      return PcKey{29, 27};  // Ctrl-]
+    case 30:
+      return PcKey{30, 7};  // Ctrl-^
+    case 31:
+      return PcKey{31, 12};  // Ctrl-_
+    default:
+      break;
   }
   if (byte < 32) return PcKey{byte, kPrintableScan['a' + byte - 1 - 32]};
   if (byte < 127) return PcKey{byte, kPrintableScan[byte - 32]};
@@ -172,15 +187,23 @@ PcKey byte_key(std::uint8_t byte, std::uint8_t erase) {
 std::optional<PcKey> alt_key(std::uint8_t byte) {
   if (byte >= '1' && byte <= '9') return extended(static_cast<std::uint8_t>(scan::kAlt1 + byte - '1'));
   switch (byte) {
-    case '0': return extended(scan::kAlt0);
-    case '-': return extended(scan::kAltMinus);
-    case '=': return extended(scan::kAltEquals);
-    case 27: return extended(scan::kEsc);
-    case 13: return extended(scan::kEnter);
-    case 9: return extended(scan::kAltTab);
+    case '0':
+      return extended(scan::kAlt0);
+    case '-':
+      return extended(scan::kAltMinus);
+    case '=':
+      return extended(scan::kAltEquals);
+    case 27:
+      return extended(scan::kEsc);
+    case 13:
+      return extended(scan::kEnter);
+    case 9:
+      return extended(scan::kAltTab);
     case 8:
-    case 127: return extended(scan::kBackspace);
-    default: break;
+    case 127:
+      return extended(scan::kBackspace);
+    default:
+      break;
   }
   if (byte <= ' ' || byte >= 127) return std::nullopt;
   // Shift makes no difference with Alt: Alt-! is Alt-1, Alt-{ is Alt-[.
@@ -192,21 +215,18 @@ std::optional<PcKey> alt_key(std::uint8_t byte) {
 const std::vector<TerminfoKey>& terminfo_key_names() {
   static const std::vector<TerminfoKey> names = [] {
     std::vector<TerminfoKey> list = {
-        {"kcub1", extended(scan::kLeft)},   {"kcuf1", extended(scan::kRight)},
-        {"kcuu1", extended(scan::kUp)},     {"kcud1", extended(scan::kDown)},
-        {"khome", extended(scan::kHome)},   {"kend", extended(scan::kEnd)},
-        {"kich1", extended(scan::kInsert)}, {"kdch1", extended(scan::kDelete)},
-        {"kpp", extended(scan::kPageUp)},   {"knp", extended(scan::kPageDown)},
-        {"kcbt", extended(scan::kTab)},     {"kLFT", extended(scan::kLeft)},
-        {"kRIT", extended(scan::kRight)},   {"kHOM", extended(scan::kHome)},
-        {"kEND", extended(scan::kEnd)},     {"kDC", extended(scan::kDelete)},
-        {"kIC", extended(scan::kInsert)},
+        {"kcub1", extended(scan::kLeft)},   {"kcuf1", extended(scan::kRight)},  {"kcuu1", extended(scan::kUp)},
+        {"kcud1", extended(scan::kDown)},   {"khome", extended(scan::kHome)},   {"kend", extended(scan::kEnd)},
+        {"kich1", extended(scan::kInsert)}, {"kdch1", extended(scan::kDelete)}, {"kpp", extended(scan::kPageUp)},
+        {"knp", extended(scan::kPageDown)}, {"kcbt", extended(scan::kTab)},     {"kLFT", extended(scan::kLeft)},
+        {"kRIT", extended(scan::kRight)},   {"kHOM", extended(scan::kHome)},    {"kEND", extended(scan::kEnd)},
+        {"kDC", extended(scan::kDelete)},   {"kIC", extended(scan::kInsert)},
     };
     static const char* const kFunctionNames[] = {"kf1", "kf2", "kf3", "kf4",  "kf5",  "kf6",
                                                  "kf7", "kf8", "kf9", "kf10", "kf11", "kf12"};
     for (int i = 0; i < 12; ++i) {
-      list.push_back({kFunctionNames[i],
-                      extended_pc_key(static_cast<ExtendedKey>(static_cast<int>(ExtendedKey::kF1) + i), 0)});
+      list.push_back(
+          {kFunctionNames[i], extended_pc_key(static_cast<ExtendedKey>(static_cast<int>(ExtendedKey::kF1) + i), 0)});
     }
     // Extended capabilities: the suffix is the xterm modifier parameter.
     struct Named {
@@ -214,9 +234,9 @@ const std::vector<TerminfoKey>& terminfo_key_names() {
       ExtendedKey key;
     };
     static const Named kStems[] = {
-        {"kUP", ExtendedKey::kUp},     {"kDN", ExtendedKey::kDown},   {"kRIT", ExtendedKey::kRight},
-        {"kLFT", ExtendedKey::kLeft},  {"kHOM", ExtendedKey::kHome},  {"kEND", ExtendedKey::kEnd},
-        {"kIC", ExtendedKey::kInsert}, {"kDC", ExtendedKey::kDelete}, {"kPRV", ExtendedKey::kPageUp},
+        {"kUP", ExtendedKey::kUp},        {"kDN", ExtendedKey::kDown},   {"kRIT", ExtendedKey::kRight},
+        {"kLFT", ExtendedKey::kLeft},     {"kHOM", ExtendedKey::kHome},  {"kEND", ExtendedKey::kEnd},
+        {"kIC", ExtendedKey::kInsert},    {"kDC", ExtendedKey::kDelete}, {"kPRV", ExtendedKey::kPageUp},
         {"kNXT", ExtendedKey::kPageDown},
     };
     static const char* const kSuffixes[] = {"3", "5", "6", "7"};
@@ -240,8 +260,7 @@ std::vector<KeyEntry> terminfo_key_entries(const std::function<std::string(const
   return entries;
 }
 
-KeyDecoder::KeyDecoder(const std::vector<KeyEntry>& terminal_keys, std::uint8_t erase)
-    : erase_(erase) {
+KeyDecoder::KeyDecoder(const std::vector<KeyEntry>& terminal_keys, std::uint8_t erase) : erase_(erase) {
   for (const KeyEntry& entry : terminal_keys) {
     if (entry.bytes.size() >= 2 && static_cast<std::uint8_t>(entry.bytes[0]) == kEscByte) {
       add(table_, entry.bytes, entry.key);

@@ -37,9 +37,7 @@ Renderer::Renderer(TerminalDevice& device, Capabilities capabilities, GlyphTable
       size_(device.size()),
       front_(kScreenRows * kScreenColumns) {}
 
-bool Renderer::has_colour() const {
-  return caps_.colors >= 8 && !caps_.setaf.empty() && !caps_.setab.empty();
-}
+bool Renderer::has_colour() const { return caps_.colors >= 8 && !caps_.setaf.empty() && !caps_.setab.empty(); }
 
 bool Renderer::erase_fills_background() const { return caps_.bce || !has_colour(); }
 
@@ -94,8 +92,8 @@ bool Renderer::looks_same(FrontCell shown, Cell wanted) const {
 bool Renderer::pen_draws_like(Cell cell) const {
   if (!pen_known_ || pen_attribute_ == kDefaultColors) return false;
   if (pen_attribute_ == cell.attribute) return true;
-  return is_blank(cell.code) && pen_for(static_cast<std::uint8_t>(pen_attribute_)).background ==
-                                    pen_for(cell.attribute).background;
+  return is_blank(cell.code) &&
+         pen_for(static_cast<std::uint8_t>(pen_attribute_)).background == pen_for(cell.attribute).background;
 }
 
 std::string Renderer::best_move(int row, int column) const {
@@ -363,8 +361,6 @@ void Renderer::resize() {
   cursor_known_ = false;
 }
 
-std::string Renderer::restore_sequence() const {
-  return caps_.sgr0 + caps_.smam + shape_reset() + caps_.cnorm;
-}
+std::string Renderer::restore_sequence() const { return caps_.sgr0 + caps_.smam + shape_reset() + caps_.cnorm; }
 
 }  // namespace veldrask::host::ansi

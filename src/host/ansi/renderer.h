@@ -58,7 +58,7 @@ class Renderer {
 
  private:
   struct Pen {
-    int foreground = -1;   // ANSI colour number; -1 the terminal's default
+    int foreground = -1;  // ANSI colour number; -1 the terminal's default
     int background = -1;
     bool bold = false;
     bool blink = false;
@@ -98,18 +98,18 @@ class Renderer {
   int view_rows_ = kScreenRows;
   int view_columns_ = kScreenColumns;
   std::vector<FrontCell> front_;
-  bool frame_valid_ = false;     // front_ is what the terminal shows
-  bool taken_over_ = false;      // autowrap is off
+  bool frame_valid_ = false;  // front_ is what the terminal shows
+  bool taken_over_ = false;   // autowrap is off
   Pen pen_;
   bool pen_known_ = false;
   std::uint16_t pen_attribute_ = kDefaultColors;
   int cursor_row_ = 1;
   int cursor_column_ = 1;
   bool cursor_known_ = false;
-  int cursor_visible_ = -1;      // -1 unknown, 0 hidden, 1 shown
+  int cursor_visible_ = -1;  // -1 unknown, 0 hidden, 1 shown
   CursorShape shape_sent_{};
   bool shape_known_ = false;
-  bool shape_touched_ = false;   // a shape was sent since the last restore
+  bool shape_touched_ = false;  // a shape was sent since the last restore
   bool bell_pending_ = false;
   std::string out_;
 };

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/posix/posix_file_system.h"
 #include "host/posix/posix_faults.h"
+#include "host/posix/posix_file_system.h"
 
 namespace veldrask::host::posix {
 namespace {
@@ -90,8 +90,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Fault create_file(const std::string& path) override {
-    const int fd =
-        retry([&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+    const int fd = retry([&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
     if (fd < 0) return last_fault();
     return ::close(fd) == 0 || errno == EINTR ? Fault::kNone : last_fault();
   }

@@ -10,9 +10,7 @@
 namespace veldrask::host::posix {
 
 PosixStreams::PosixStreams(PosixProcess& process)
-    : process_(process),
-      stdin_redirected_(isatty(STDIN_FILENO) == 0),
-      stdout_redirected_(isatty(STDOUT_FILENO) == 0) {}
+    : process_(process), stdin_redirected_(isatty(STDIN_FILENO) == 0), stdout_redirected_(isatty(STDOUT_FILENO) == 0) {}
 
 PosixStreams::~PosixStreams() { flush_stdout(); }
 

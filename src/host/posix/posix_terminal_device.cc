@@ -151,7 +151,7 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
   termios saved_modes_{};
   bool saved_ = false;
   bool raw_ = false;
-  bool hung_up_ = false;   // the input side hung up: nothing will come
+  bool hung_up_ = false;  // the input side hung up: nothing will come
 };
 
 }  // namespace

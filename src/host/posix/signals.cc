@@ -4,8 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -39,8 +39,7 @@ void forward_signal(int signal_number) {
 
 void restore_terminal_now() {
   if (g_state.terminal_fd < 0) return;
-  [[maybe_unused]] ssize_t ignored =
-      write(g_state.terminal_fd, g_state.restore_bytes, g_state.restore_length);
+  [[maybe_unused]] ssize_t ignored = write(g_state.terminal_fd, g_state.restore_bytes, g_state.restore_length);
   if (g_state.has_modes) tcsetattr(g_state.terminal_fd, TCSAFLUSH, &g_state.modes);
 }
 

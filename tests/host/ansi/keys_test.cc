@@ -55,65 +55,85 @@ void expect_keys(const char* type, const std::vector<Expectation>& cases) {
     const KeyDecoder::Result result = decoder.decode(c.bytes);
     EXPECT_EQ(result.status, Status::kComplete) << type << " " << printable(c.bytes);
     EXPECT_EQ(result.used, static_cast<int>(c.bytes.size())) << type << " " << printable(c.bytes);
-    EXPECT_EQ(result.key, c.key) << type << " " << printable(c.bytes) << " gave " << int(result.key->char_code)
-                                 << "," << int(result.key->scan_code);
+    EXPECT_EQ(result.key, c.key) << type << " " << printable(c.bytes) << " gave " << int(result.key->char_code) << ","
+                                 << int(result.key->scan_code);
   }
 }
 
 // The keys as each terminal (or tmux inside it) sends them.
 TEST(KeyDecoderTable, XtermKeys) {
-  expect_keys("xterm-256color", {
-      {"\x1bOD", ext(75)},      {"\x1b[D", ext(75)},      {"\x1bOC", ext(77)},     {"\x1b[A", ext(72)},
-      {"\x1bOB", ext(80)},      {"\x1bOH", ext(71)},      {"\x1b[H", ext(71)},     {"\x1bOF", ext(79)},
-      {"\x1b[F", ext(79)},      {"\x1b[2~", ext(82)},     {"\x1b[3~", ext(83)},    {"\x1b[5~", ext(73)},
-      {"\x1b[6~", ext(81)},     {"\x1b[Z", ext(15)},      {"\x1bOP", ext(59)},     {"\x1bOS", ext(62)},
-      {"\x1b[15~", ext(63)},    {"\x1b[21~", ext(68)},    {"\x1b[23~", ext(133)},  {"\x1b[24~", ext(134)},
-      {"\x1b[1;5D", ext(115)},  {"\x1b[1;5C", ext(116)},  {"\x1b[1;5F", ext(117)}, {"\x1b[1;5H", ext(119)},
-      {"\x1b[6;5~", ext(118)},  {"\x1b[5;5~", ext(132)},  {"\x1b[1;5A", ext(141)}, {"\x1b[1;5B", ext(145)},
-      {"\x1b[1;2P", ext(84)},   {"\x1b[1;5P", ext(94)},   {"\x1b[1;3P", ext(104)}, {"\x1b[24;2~", ext(136)},
-      {"\x1b[24;5~", ext(138)}, {"\x1b[24;3~", ext(140)}, {"\x1b[1;2D", ext(75)},  {"\x1b[1;3D", ext(155)},
-      {"\x1b[3;5~", ext(147)},  {"\x1b[1;7D", ext(155)},  {"\x1b[1;6D", ext(115)}, {"\x1b[20;2~", ext(92)},
-  });
+  expect_keys("xterm-256color",
+              {
+                  {"\x1bOD", ext(75)},      {"\x1b[D", ext(75)},      {"\x1bOC", ext(77)},     {"\x1b[A", ext(72)},
+                  {"\x1bOB", ext(80)},      {"\x1bOH", ext(71)},      {"\x1b[H", ext(71)},     {"\x1bOF", ext(79)},
+                  {"\x1b[F", ext(79)},      {"\x1b[2~", ext(82)},     {"\x1b[3~", ext(83)},    {"\x1b[5~", ext(73)},
+                  {"\x1b[6~", ext(81)},     {"\x1b[Z", ext(15)},      {"\x1bOP", ext(59)},     {"\x1bOS", ext(62)},
+                  {"\x1b[15~", ext(63)},    {"\x1b[21~", ext(68)},    {"\x1b[23~", ext(133)},  {"\x1b[24~", ext(134)},
+                  {"\x1b[1;5D", ext(115)},  {"\x1b[1;5C", ext(116)},  {"\x1b[1;5F", ext(117)}, {"\x1b[1;5H", ext(119)},
+                  {"\x1b[6;5~", ext(118)},  {"\x1b[5;5~", ext(132)},  {"\x1b[1;5A", ext(141)}, {"\x1b[1;5B", ext(145)},
+                  {"\x1b[1;2P", ext(84)},   {"\x1b[1;5P", ext(94)},   {"\x1b[1;3P", ext(104)}, {"\x1b[24;2~", ext(136)},
+                  {"\x1b[24;5~", ext(138)}, {"\x1b[24;3~", ext(140)}, {"\x1b[1;2D", ext(75)},  {"\x1b[1;3D", ext(155)},
+                  {"\x1b[3;5~", ext(147)},  {"\x1b[1;7D", ext(155)},  {"\x1b[1;6D", ext(115)}, {"\x1b[20;2~", ext(92)},
+              });
 }
 
 TEST(KeyDecoderTable, TmuxAndScreenKeys) {
   for (const char* type : {"tmux-256color", "screen-256color"}) {
     expect_keys(type, {
-        {"\x1b[1~", ext(71)},    {"\x1b[4~", ext(79)},    {"\x1bOD", ext(75)},     {"\x1b[D", ext(75)},
-        {"\x1b[1;5D", ext(115)}, {"\x1b[1;2P", ext(84)},  {"\x1b[Z", ext(15)},     {"\x1b[24;2~", ext(136)},
-        {"\x1b[2~", ext(82)},    {"\x1b[3~", ext(83)},
-    });
+                          {"\x1b[1~", ext(71)},
+                          {"\x1b[4~", ext(79)},
+                          {"\x1bOD", ext(75)},
+                          {"\x1b[D", ext(75)},
+                          {"\x1b[1;5D", ext(115)},
+                          {"\x1b[1;2P", ext(84)},
+                          {"\x1b[Z", ext(15)},
+                          {"\x1b[24;2~", ext(136)},
+                          {"\x1b[2~", ext(82)},
+                          {"\x1b[3~", ext(83)},
+                      });
   }
 }
 
 TEST(KeyDecoderTable, LinuxConsoleKeys) {
   expect_keys("linux", {
-      {"\x1b[[A", ext(59)}, {"\x1b[[B", ext(60)}, {"\x1b[[E", ext(63)}, {"\x1b[17~", ext(64)},
-      {"\x1b[D", ext(75)},  {"\x1b[1~", ext(71)}, {"\x1b[4~", ext(79)}, {"\x1b\t", ext(15)},
-  });
+                           {"\x1b[[A", ext(59)},
+                           {"\x1b[[B", ext(60)},
+                           {"\x1b[[E", ext(63)},
+                           {"\x1b[17~", ext(64)},
+                           {"\x1b[D", ext(75)},
+                           {"\x1b[1~", ext(71)},
+                           {"\x1b[4~", ext(79)},
+                           {"\x1b\t", ext(15)},
+                       });
 }
 
 TEST(KeyDecoderTable, Vt100Keys) {
   expect_keys("vt100", {
-      {"\x1bOP", ext(59)}, {"\x1bOt", ext(63)}, {"\x1bOu", ext(64)}, {"\x1bOx", ext(68)}, {"\x1bOD", ext(75)},
-  });
+                           {"\x1bOP", ext(59)},
+                           {"\x1bOt", ext(63)},
+                           {"\x1bOu", ext(64)},
+                           {"\x1bOx", ext(68)},
+                           {"\x1bOD", ext(75)},
+                       });
 }
 
 TEST(KeyDecoderTable, RxvtForms) {
   expect_keys("xterm-256color", {
-      {"\x1b[7~", ext(71)}, {"\x1b[8~", ext(79)}, {"\x1bOd", ext(115)}, {"\x1b[8^", ext(117)},
-  });
+                                    {"\x1b[7~", ext(71)},
+                                    {"\x1b[8~", ext(79)},
+                                    {"\x1bOd", ext(115)},
+                                    {"\x1b[8^", ext(117)},
+                                });
 }
 
 TEST(KeyDecoder, SingleBytes) {
   const KeyDecoder decoder({}, 127);
   const Expectation cases[] = {
-      {"\r", {13, 28}},     {"\x7f", {8, 14}},   {"\x08", {8, 35}},    {"\x03", {3, 46}},
-      {std::string(1, '\0'), {0, 3}},            {"\t", {9, 15}},      {"\n", {10, 36}},
-      {"a", {'a', 30}},     {"A", {'A', 30}},    {"q", {'q', 16}},     {"m", {'m', 50}},
-      {"1", {'1', 2}},      {"0", {'0', 11}},    {" ", {' ', 57}},     {"~", {'~', 41}},
-      {"\x01", {1, 30}},    {"\x1a", {26, 44}},  {"\x1c", {28, 43}},   {"\x1d", {29, 27}},
-      {"\xc3", {0xc3, 0}},  {"\xe0", {0xe0, 0}}, {"\xff", {0xff, 0}},
+      {"\r", {13, 28}},    {"\x7f", {8, 14}},   {"\x08", {8, 35}},  {"\x03", {3, 46}},  {std::string(1, '\0'), {0, 3}},
+      {"\t", {9, 15}},     {"\n", {10, 36}},    {"a", {'a', 30}},   {"A", {'A', 30}},   {"q", {'q', 16}},
+      {"m", {'m', 50}},    {"1", {'1', 2}},     {"0", {'0', 11}},   {" ", {' ', 57}},   {"~", {'~', 41}},
+      {"\x01", {1, 30}},   {"\x1a", {26, 44}},  {"\x1c", {28, 43}}, {"\x1d", {29, 27}}, {"\xc3", {0xc3, 0}},
+      {"\xe0", {0xe0, 0}}, {"\xff", {0xff, 0}},
   };
   for (const Expectation& c : cases) {
     const KeyDecoder::Result result = decoder.decode(c.bytes + "z");
@@ -130,12 +150,34 @@ TEST(KeyDecoder, SingleBytes) {
 TEST(KeyDecoder, AltIsAnEscPrefix) {
   const KeyDecoder decoder({}, 127);
   const Expectation cases[] = {
-      {"\x1b" "a", ext(30)},  {"\x1bQ", ext(16)},  {"\x1bm", ext(50)},   {"\x1b" "1", ext(120)},
-      {"\x1b" "9", ext(128)}, {"\x1b" "0", ext(129)}, {"\x1b-", ext(130)}, {"\x1b=", ext(131)},
-      {"\x1b\r", ext(28)},    {"\x1b\x7f", ext(14)}, {"\x1b\t", ext(165)},
+      {"\x1b"
+       "a",
+       ext(30)},
+      {"\x1bQ", ext(16)},
+      {"\x1bm", ext(50)},
+      {"\x1b"
+       "1",
+       ext(120)},
+      {"\x1b"
+       "9",
+       ext(128)},
+      {"\x1b"
+       "0",
+       ext(129)},
+      {"\x1b-", ext(130)},
+      {"\x1b=", ext(131)},
+      {"\x1b\r", ext(28)},
+      {"\x1b\x7f", ext(14)},
+      {"\x1b\t", ext(165)},
       // With Shift too: the Alt code of the key.
-      {"\x1bO", ext(24)},    {"\x1b!", ext(120)},  {"\x1b)", ext(129)},  {"\x1b_", ext(130)},
-      {"\x1b+", ext(131)},   {"\x1b{", ext(26)},   {"\x1b[", ext(26)},   {"\x1b?", ext(53)},
+      {"\x1bO", ext(24)},
+      {"\x1b!", ext(120)},
+      {"\x1b)", ext(129)},
+      {"\x1b_", ext(130)},
+      {"\x1b+", ext(131)},
+      {"\x1b{", ext(26)},
+      {"\x1b[", ext(26)},
+      {"\x1b?", ext(53)},
   };
   for (const Expectation& c : cases) {
     // Esc [ and Esc O may still begin a sequence: only once the delay is over.
@@ -160,8 +202,8 @@ TEST(KeyDecoder, AltIsAnEscPrefix) {
 TEST(KeyDecoder, EscBeforeASequenceIsAltWithThatKey) {
   const KeyDecoder decoder(load_capabilities("xterm-256color").keys, 127);
   const Expectation cases[] = {
-      {"\x1b\x1b[A", ext(152)},    {"\x1b\x1bOD", ext(155)},    {"\x1b\x1b[1;5D", ext(155)},
-      {"\x1b\x1bOP", ext(104)},    {"\x1b\x1b[24~", ext(140)},  {"\x1b\x1b[3~", ext(163)},
+      {"\x1b\x1b[A", ext(152)}, {"\x1b\x1bOD", ext(155)},   {"\x1b\x1b[1;5D", ext(155)},
+      {"\x1b\x1bOP", ext(104)}, {"\x1b\x1b[24~", ext(140)}, {"\x1b\x1b[3~", ext(163)},
   };
   for (const Expectation& c : cases) {
     const KeyDecoder::Result result = decoder.decode(c.bytes + "x");
@@ -220,7 +262,7 @@ TEST(KeyStream, BytesArrivingWithinTheDelayCompleteTheSequence) {
   const auto t0 = KeyStream::Clock::now();
   stream.feed("\x1b", t0);
   stream.feed("[1;5", t0 + 30ms);
-  EXPECT_EQ(stream.take(t0 + 60ms), std::nullopt);   // 30 ms after the last byte
+  EXPECT_EQ(stream.take(t0 + 60ms), std::nullopt);  // 30 ms after the last byte
   stream.feed("D", t0 + 65ms);
   EXPECT_EQ(stream.take(t0 + 65ms), ext(115));
   EXPECT_TRUE(stream.empty());

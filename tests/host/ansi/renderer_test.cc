@@ -32,8 +32,7 @@ int count(const std::string& haystack, const std::string& needle) {
 
 // A console drawn on a scripted terminal of the given type and size.
 struct Rig {
-  explicit Rig(const std::string& type = "xterm-256color", TerminalSize size = {25, 80},
-               bool stdout_redirected = false)
+  explicit Rig(const std::string& type = "xterm-256color", TerminalSize size = {25, 80}, bool stdout_redirected = false)
       : streams(false, stdout_redirected), scripted(type, size), console(streams, &scripted.terminal) {}
 
   // What the next present sends.
@@ -158,8 +157,8 @@ TEST(Glyphs, NoGlyphIsAControlCharacter) {
   EXPECT_EQ(ascii[0xc4], "-");
   EXPECT_EQ(ascii['A'], "A");
   const GlyphTable latin1 = build_glyph_table("ISO-8859-1");
-  EXPECT_EQ(latin1[0x81], "\xfc");   // u with diaeresis exists there
-  EXPECT_EQ(latin1[0xdb], "#");      // the full block does not
+  EXPECT_EQ(latin1[0x81], "\xfc");  // u with diaeresis exists there
+  EXPECT_EQ(latin1[0xdb], "#");     // the full block does not
   EXPECT_EQ(build_glyph_table("EUC-JP")[0xc4], "-");
   EXPECT_EQ(utf8[0x1f], "\xe2\x96\xbc");
   EXPECT_EQ(utf8[0xff], "\xc2\xa0");
@@ -169,8 +168,8 @@ TEST(Glyphs, NoGlyphIsAControlCharacter) {
 TEST(Renderer, CursorShownWithItsShapeAndHiddenAgain) {
   struct Case {
     const char* type;
-    std::string overwrite;   // show_cursor(7, 7) from hidden
-    std::string insert;      // then show_cursor(4, 7)
+    std::string overwrite;  // show_cursor(7, 7) from hidden
+    std::string insert;     // then show_cursor(4, 7)
   };
   const Case cases[] = {
       {"xterm-256color", "\x1b[3;45H\x1b[?12l\x1b[?25h\x1b[4 q", "\x1b[2 q"},
@@ -362,14 +361,14 @@ TEST(ConsoleTerminalKeys, PollKeepsAndDropsKeysByScanCode) {
   };
   const Case cases[] = {
       {"a", "a"},
-      {"\x1bOP", std::string("\0;", 2)},            // F1: 0, 59
-      {"\x1b[A", std::string("\0H", 2)},            // Up: 0, 72
-      {"\x1b[Z", std::string("\0\x0f", 2)},         // Shift-Tab: 0, 15
-      {"\x1bq", std::string("\0\x10", 2)},          // Alt-Q: 0, 16
-      {"\x1b\r", ""},                               // Alt-Enter (28): dropped
-      {"\x1b\x1b", ""},                             // Alt-Esc (1): dropped
-      {"\x1b[1;5A", ""},                            // Ctrl-Up (141): dropped
-      {"\x1b[1;5Ab", "b"},                          // dropped, then the next key
+      {"\x1bOP", std::string("\0;", 2)},                 // F1: 0, 59
+      {"\x1b[A", std::string("\0H", 2)},                 // Up: 0, 72
+      {"\x1b[Z", std::string("\0\x0f", 2)},              // Shift-Tab: 0, 15
+      {"\x1bq", std::string("\0\x10", 2)},               // Alt-Q: 0, 16
+      {"\x1b\r", ""},                                    // Alt-Enter (28): dropped
+      {"\x1b\x1b", ""},                                  // Alt-Esc (1): dropped
+      {"\x1b[1;5A", ""},                                 // Ctrl-Up (141): dropped
+      {"\x1b[1;5Ab", "b"},                               // dropped, then the next key
       {std::string(1, '\0'), std::string("\0\x03", 2)},  // Ctrl-2: 0, 3
       {"\x7f", "\x08"},
   };

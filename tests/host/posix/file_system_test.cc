@@ -1,8 +1,8 @@
 // The POSIX file system in a temporary folder, and its errno table.
-#include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -14,8 +14,8 @@
 #include "host/file_system.h"
 #include "host/posix/posix_faults.h"
 #include "host/posix/posix_file_system.h"
-#include "support/temp_dir.h"
 #include "support/printers.h"
+#include "support/temp_dir.h"
 
 namespace veldrask::host::posix {
 namespace {
@@ -37,7 +37,7 @@ TEST(PosixFileSystem, WritingKeepsTheOldBytesUntilTruncatedAtThePosition) {
   dir.write("f", "0123456789");
   const Result<Handle> handle = fs->open_for_writing(dir.file("f"));
   ASSERT_TRUE(handle.ok());
-  EXPECT_EQ(dir.read("f"), "0123456789");   // opening truncates nothing
+  EXPECT_EQ(dir.read("f"), "0123456789");  // opening truncates nothing
   const Result<std::size_t> put = fs->write(handle.value, bytes_of("abc"));
   EXPECT_EQ(put.value, 3u);
   EXPECT_EQ(dir.read("f"), "abc3456789");
@@ -123,11 +123,11 @@ TEST(PosixFaults, ErrnoTable) {
     int errno_value;
     Fault fault;
   } rows[] = {
-      {ENOENT, Fault::kNotFound},        {ENOTDIR, Fault::kPathNotFound}, {ELOOP, Fault::kPathNotFound},
-      {EMFILE, Fault::kTooManyOpen},     {EISDIR, Fault::kAccessDenied},  {ETXTBSY, Fault::kSharingViolation},
-      {EAGAIN, Fault::kLockViolation},   {EDQUOT, Fault::kNoSpace},       {EFBIG, Fault::kTooLarge},
-      {EROFS, Fault::kWriteProtected},   {ENXIO, Fault::kNoDevice},       {ENOMEDIUM, Fault::kNotReady},
-      {EIO, Fault::kIoError},            {EXDEV, Fault::kOther},          // not in the table
+      {ENOENT, Fault::kNotFound},      {ENOTDIR, Fault::kPathNotFound}, {ELOOP, Fault::kPathNotFound},
+      {EMFILE, Fault::kTooManyOpen},   {EISDIR, Fault::kAccessDenied},  {ETXTBSY, Fault::kSharingViolation},
+      {EAGAIN, Fault::kLockViolation}, {EDQUOT, Fault::kNoSpace},       {EFBIG, Fault::kTooLarge},
+      {EROFS, Fault::kWriteProtected}, {ENXIO, Fault::kNoDevice},       {ENOMEDIUM, Fault::kNotReady},
+      {EIO, Fault::kIoError},          {EXDEV, Fault::kOther},  // not in the table
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.errno_value);
