@@ -62,9 +62,18 @@ WaitResult AnsiTerminal::wait_for_key(int timeout_ms) {
     }
     // Bytes held for the Esc delay become keys when it has passed.
     const int delay = stream_.milliseconds_to_deadline(now);
-    if (delay >= 0 && (wait < 0 || delay < wait)) wait = delay;
-    if (device_.wait_for_input(wait) == DeviceWait::kClosed) {
-      return key_ready() ? WaitResult::kKey : WaitResult::kClosed;
+    const bool for_delay = delay >= 0 && (wait < 0 || delay < wait);
+    if (for_delay) wait = delay;
+    switch (device_.wait_for_input(wait)) {
+      case DeviceWait::kClosed:
+        return key_ready() ? WaitResult::kKey : WaitResult::kClosed;
+      case DeviceWait::kTimeout:
+        // The whole time has passed.
+        if (!for_delay) return key_ready() ? WaitResult::kKey : WaitResult::kTimeout;
+        break;
+      case DeviceWait::kInput:
+      case DeviceWait::kEvent:
+        break;
     }
   }
 }

@@ -99,7 +99,8 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
       if (input_fd_ < 0 && event_fd < 0 && timeout_ms < 0) return DeviceWait::kClosed;
       int wait = timeout_ms;
       if (timeout_ms >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        // Rounded up: a wait never ends before its deadline.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         wait = left > 0 ? static_cast<int>(left) : 0;
       }
       // A negative descriptor is left out by poll.
