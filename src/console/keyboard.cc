@@ -8,12 +8,16 @@ constexpr PcKey kEnterKey{13, host::scan::kEnter};
 // A poll that found nothing twice in a row waits this long for a key.
 constexpr int kPollWaitMs = 20;
 
-// Extended keys that a poll hands on; every other one is dropped.
-bool poll_keeps_scan_code(int scan_code) {
-  return scan_code == 3 || (scan_code >= 15 && scan_code <= 25) || (scan_code >= 30 && scan_code <= 38) ||
-         (scan_code >= 44 && scan_code <= 50) || (scan_code >= 59 && scan_code <= 68) ||
-         (scan_code >= 71 && scan_code <= 73) || scan_code == 75 || scan_code == 77 ||
-         (scan_code >= 79 && scan_code <= 140);
+bool in(int value, int low, int high) { return value >= low && value <= high; }
+
+// Extended keys that a poll hands on: Ctrl-2, Shift-Tab and Alt with the
+// letters, F1..F10, Home, Up, PgUp, Left, Right, and End on to Alt-F12;
+// every other one is dropped.
+bool poll_keeps_scan_code(int s) {
+  namespace sc = host::scan;
+  return s == sc::kCtrl2 || in(s, sc::kTab, sc::kAltP) || in(s, sc::kAltA, sc::kAltL) ||
+         in(s, sc::kAltZ, sc::kAltM) || in(s, sc::kF1, sc::kF10) || in(s, sc::kHome, sc::kPageUp) ||
+         s == sc::kLeft || s == sc::kRight || in(s, sc::kEnd, sc::kAltF12);
 }
 
 }  // namespace

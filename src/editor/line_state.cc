@@ -47,11 +47,6 @@ constexpr std::uint8_t kStoredForNul = 254;
 
 bool in(int value, int low, int high) { return value >= low && value <= high; }
 
-// Scan codes of the Alt-letter keys: the letter rows Q..P, A..L and Z..M.
-constexpr int kAltQ = 16, kAltP = 25, kAltA = 30, kAltL = 38, kAltZ = 44, kAltM = 50;
-// Ctrl-PrtSc.
-constexpr int kCtrlPrintScreen = 114;
-
 Action extended_action(std::uint8_t scan) {
   namespace sc = host::scan;
   switch (scan) {
@@ -81,9 +76,9 @@ Action extended_action(std::uint8_t scan) {
   // digits, minus and equals, Ctrl-PgUp, and F11 and F12 with Shift, Ctrl or
   // Alt ring the bell.
   const int s = scan;
-  if (s == sc::kCtrl2 || s == sc::kTab || in(s, kAltQ, kAltP) || in(s, kAltA, kAltL) || in(s, kAltZ, kAltM) ||
+  if (s == sc::kCtrl2 || s == sc::kTab || in(s, sc::kAltQ, sc::kAltP) || in(s, sc::kAltA, sc::kAltL) || in(s, sc::kAltZ, sc::kAltM) ||
       s == sc::kUp || s == sc::kPageUp || s == sc::kDown || s == sc::kPageDown ||
-      in(s, sc::kShiftF1, kCtrlPrintScreen) || s == sc::kCtrlPageDown || s == sc::kCtrlHome ||
+      in(s, sc::kShiftF1, sc::kCtrlPrintScreen) || s == sc::kCtrlPageDown || s == sc::kCtrlHome ||
       in(s, sc::kAlt1, sc::kCtrlPageUp) || in(s, sc::kShiftF11, sc::kAltF12)) {
     return Action::bell;
   }
