@@ -15,9 +15,9 @@ bool in(int value, int low, int high) { return value >= low && value <= high; }
 // every other one is dropped.
 bool poll_keeps_scan_code(int s) {
   namespace sc = host::scan;
-  return s == sc::kCtrl2 || in(s, sc::kTab, sc::kAltP) || in(s, sc::kAltA, sc::kAltL) ||
-         in(s, sc::kAltZ, sc::kAltM) || in(s, sc::kF1, sc::kF10) || in(s, sc::kHome, sc::kPageUp) ||
-         s == sc::kLeft || s == sc::kRight || in(s, sc::kEnd, sc::kAltF12);
+  return s == sc::kCtrl2 || in(s, sc::kTab, sc::kAltP) || in(s, sc::kAltA, sc::kAltL) || in(s, sc::kAltZ, sc::kAltM) ||
+         in(s, sc::kF1, sc::kF10) || in(s, sc::kHome, sc::kPageUp) || s == sc::kLeft || s == sc::kRight ||
+         in(s, sc::kEnd, sc::kAltF12);
 }
 
 }  // namespace

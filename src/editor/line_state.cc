@@ -76,8 +76,8 @@ Action extended_action(std::uint8_t scan) {
   // digits, minus and equals, Ctrl-PgUp, and F11 and F12 with Shift, Ctrl or
   // Alt ring the bell.
   const int s = scan;
-  if (s == sc::kCtrl2 || s == sc::kTab || in(s, sc::kAltQ, sc::kAltP) || in(s, sc::kAltA, sc::kAltL) || in(s, sc::kAltZ, sc::kAltM) ||
-      s == sc::kUp || s == sc::kPageUp || s == sc::kDown || s == sc::kPageDown ||
+  if (s == sc::kCtrl2 || s == sc::kTab || in(s, sc::kAltQ, sc::kAltP) || in(s, sc::kAltA, sc::kAltL) ||
+      in(s, sc::kAltZ, sc::kAltM) || s == sc::kUp || s == sc::kPageUp || s == sc::kDown || s == sc::kPageDown ||
       in(s, sc::kShiftF1, sc::kCtrlPrintScreen) || s == sc::kCtrlPageDown || s == sc::kCtrlHome ||
       in(s, sc::kAlt1, sc::kCtrlPageUp) || in(s, sc::kShiftF11, sc::kAltF12)) {
     return Action::bell;
