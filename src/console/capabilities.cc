@@ -49,14 +49,14 @@ Capabilities builtin_capabilities() {
   caps.cuu1 = "\x1b[A";
   caps.cud1 = "\x1b[B";
   caps.cuf1 = "\x1b[C";
-  caps.cub1 = "\b";
+  caps.cub1.assign(1, '\b');
   caps.cuu = "\x1b[%p1%dA";
   caps.cud = "\x1b[%p1%dB";
   caps.cuf = "\x1b[%p1%dC";
   caps.cub = "\x1b[%p1%dD";
   caps.hpa = "\x1b[%i%p1%dG";
   caps.vpa = "\x1b[%i%p1%dd";
-  caps.cr = "\r";
+  caps.cr.assign(1, '\r');
   caps.clear = "\x1b[H\x1b[2J";
   caps.el = "\x1b[K";
   caps.sgr0 = "\x1b[m";
@@ -66,7 +66,7 @@ Capabilities builtin_capabilities() {
   caps.blink = "\x1b[5m";
   caps.civis = "\x1b[?25l";
   caps.cnorm = "\x1b[?25h";
-  caps.bel = "\a";
+  caps.bel.assign(1, '\a');
   caps.smam = "\x1b[?7h";
   caps.rmam = "\x1b[?7l";
   return caps;
@@ -121,8 +121,8 @@ Capabilities load_capabilities(const std::string& type_name) {
   if (caps.cup.empty()) caps.cup = fallback.cup;
   if (caps.clear.empty()) caps.clear = fallback.clear;
   if (caps.sgr0.empty()) caps.sgr0 = fallback.sgr0;
-  if (caps.cr.empty()) caps.cr = "\r";
-  if (caps.bel.empty()) caps.bel = "\a";
+  if (caps.cr.empty()) caps.cr.assign(1, '\r');
+  if (caps.bel.empty()) caps.bel.assign(1, '\a');
   // Every terminal of the VT100 line turns autowrap off and on with DECAWM,
   // tmux and screen included, whose entries do not say so.
   if (caps.rmam.empty() || caps.smam.empty()) {
