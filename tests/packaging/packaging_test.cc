@@ -145,7 +145,7 @@ TEST(ManPage, HasTheSectionsOfAUserManual) {
   const std::string page = rendered_page(scratch);
   for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "EDITING KEYS", "BATCH USE", "FILE NAMES",
                               "DIAGNOSTICS", "EXIT STATUS", "FILES", "ENVIRONMENT", "NOTES", "EXAMPLES"}) {
-    EXPECT_NE(page.find("\n" + std::string(section) + "\n"), std::string::npos) << section;
+    EXPECT_NE(page.find(std::string("\n") + section + "\n"), std::string::npos) << section;
   }
 }
 
