@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "host/posix_streams.h"
 #include "host/signals.h"
 #include "host/terminal.h"
+#include "main/command_line.h"
 #include "main/main_flow.h"
 #include "termination/termination.h"
 
@@ -36,8 +38,12 @@ void open_missing_standard_descriptors() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace veldrask;
+  if (const CommandLine command = read_command_line(argc, argv); command.action == CommandLine::Action::kPrint) {
+    std::fwrite(command.text.data(), 1, command.text.size(), stdout);
+    return 0;
+  }
   open_missing_standard_descriptors();
   // On the terminal raw mode turns Ctrl-C into a key; SIGINT still comes
   // from a redirected standard input's shell, or sent by another process.
