@@ -6,12 +6,17 @@
 
 #include "error/messages.h"
 #include "host/platform.h"
+#include "main/command_line.h"
 #include "main/main_flow.h"
 #include "termination/run_events.h"
 #include "termination/termination.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace veldrask;
+  if (const CommandLine command = read_command_line(argc, argv); command.action == CommandLine::Action::kPrint) {
+    std::fwrite(command.text.data(), 1, command.text.size(), stdout);
+    return 0;
+  }
   const std::unique_ptr<host::Platform> platform = host::start_platform();
   if (!platform) {
     // Nothing could be set up, so nothing needs putting back: the start-up

@@ -180,6 +180,53 @@ TEST(Batch, InterruptWhileWaitingForInput) {
   close(out_pipe[0]);
 }
 
+// --help, -h and --version print their text to standard output and end at
+// once: the dialogue does not start, standard input is not read and no file
+// is written, although a palette and its name are there.
+TEST(CommandLine, OptionsPrintInsteadOfTheDialogue) {
+  testing::TempDir dir;
+  dir.write("sunset.pal", testing::sample_palette_text());
+  const std::string version = std::string("veldrask ") + VELDRASK_VERSION + "\n";
+  const BatchResult help = run_batch(kProgram, dir.path(), "sunset\r", 20, {"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.output.rfind("Usage: veldrask\n", 0), 0u) << help.output;
+  EXPECT_NE(help.output.find("printf 'NAME\\r' | veldrask > LOG\n"), std::string::npos) << help.output;
+  EXPECT_NE(help.output.find("man veldrask\n"), std::string::npos) << help.output;
+  // Plain text for a pipe or a pager: no screen, no carriage returns.
+  EXPECT_EQ(help.output.find_first_of("\r\x1b"), std::string::npos) << help.output;
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {{"-h"}, help.output},
+      {{"--version"}, version},
+      {{"sunset", "--version", "--help"}, version},
+      {{"--help", "--version"}, help.output},
+  };
+  for (const Case& c : cases) {
+    const BatchResult result = run_batch(kProgram, dir.path(), "sunset\r", 20, c.args);
+    EXPECT_EQ(result.exit_code, 0) << c.args[0];
+    EXPECT_EQ(result.output, c.output) << c.args[0];
+  }
+  EXPECT_FALSE(dir.exists("SUNSET.BPA"));
+}
+
+// Any other argument is ignored: the run is the ordinary one.
+TEST(CommandLine, OtherArgumentsAreIgnored) {
+  testing::TempDir dir;
+  dir.write("sunset.pal", testing::sample_palette_text());
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--verbose"}, {"sunset.pal"}, {"-H", "--Help", "-version", "--help=all", "--", ""}}) {
+    const BatchResult result = run_batch(kProgram, dir.path(), "sunset\r", 20, args);
+    EXPECT_EQ(result.exit_code, 0) << args[0];
+    EXPECT_EQ(result.output, kDialogue) << args[0];
+    EXPECT_EQ(dir.read("SUNSET.BPA"), testing::sample_palette_bytes()) << args[0];
+    std::filesystem::remove(dir.file("SUNSET.BPA"));
+  }
+}
+
 // The published palettes kept as fixtures: each one converts, or is refused
 // with the message or error the rules give.
 // 64-bit FNV-1a, for comparing whole output files in a table.

@@ -174,7 +174,7 @@ std::vector<EditCase> edit_cases() {
       {"overwrite past the end", typed("abc") + kLeft + typed("XYZ"), "abXYZ", 5, false},
       {"insert", typed("abc") + kLeft + kLeft + kIns + typed("XY"), "aXYbc", 3, true},
       {"256th byte refused", typed(k255 + "b"), k255, 255, false, 1},
-      {"overwrite at the limit", typed(k255) + kHome + typed("b"), "b" + k255.substr(1), 1, false},
+      {"overwrite at the limit", typed(k255) + kHome + typed("b"), std::string("b") + k255.substr(1), 1, false},
       {"insert at the limit", typed(k255) + kHome + kIns + typed("b"), k255, 0, true, 1},
       {"backspace", typed("abc") + kBackspace, "ab", 2, false},
       {"backspace in the middle", typed("abc") + kLeft + kBackspace, "ac", 1, false},

@@ -50,7 +50,7 @@ std::string shown(const std::vector<std::string>& items) {
     for (const char c : item) {
       const auto u = static_cast<unsigned char>(c);
       if (u < 0x20 || u >= 0x7F) {
-        out += "<" + std::to_string(u) + ">";
+        out.append("<").append(std::to_string(u)).append(">");
       } else {
         out += c;
       }
@@ -147,12 +147,12 @@ TEST(ReadFileItem, ItemLengthLimit) {
   EXPECT_EQ(read_items(longest + "\r\n").items, std::vector<std::string>{longest});
   EXPECT_EQ(read_items(longest + "x\r\n").error, veldrask::err::kIllegalFunctionCall);
   // The opening quote counts; dropped bytes do not.
-  EXPECT_EQ(read_items("\"" + std::string(32765, 'x') + "\"").items,
+  EXPECT_EQ(read_items(std::string("\"") + std::string(32765, 'x') + "\"").items,
             std::vector<std::string>{std::string(32765, 'x')});
   EXPECT_EQ(read_items("\"" + longest + "\"").error, veldrask::err::kIllegalFunctionCall);
   std::string with_dropped = longest;
   with_dropped.insert(100, std::string(50, '\0'));
-  with_dropped.insert(10, "\n");
+  with_dropped.insert(10, 1, '\n');
   EXPECT_EQ(read_items(with_dropped).items, std::vector<std::string>{longest});
 }
 

@@ -1,4 +1,5 @@
-// The manual page, the installed tree and the Debian package.
+// The build configuration, the manual page, the installed tree, the Debian
+// package and the commands the README gives.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -130,9 +131,18 @@ bool has_entry(const std::string& text, const std::string& tag) {
 
 TEST(ManPage, RendersWithoutWarnings) {
   testing::TempDir scratch;
-  const CommandResult groff = run_command({"groff", "-man", "-ww", "-z", kManPage}, scratch);
-  EXPECT_EQ(groff.status, 0) << groff.err;
-  EXPECT_EQ(groff.err, "");
+  for (const char* device : {"-Tutf8", "-Tascii"}) {
+    const CommandResult groff = run_command({"groff", "-man", device, "-ww", "-z", kManPage}, scratch);
+    EXPECT_EQ(groff.status, 0) << device << groff.err;
+    EXPECT_EQ(groff.err, "") << device;
+  }
+  // As man shows it, with groff's warnings on.
+  if (on_path("man")) {
+    const CommandResult man = run_command({"man", "--warnings", "-l", kManPage}, scratch);
+    EXPECT_EQ(man.status, 0) << man.err;
+    EXPECT_EQ(man.err, "");
+    EXPECT_NE(man.out.find("veldrask"), std::string::npos);
+  }
 
   if (on_path("mandoc")) {
     const CommandResult mandoc = run_command({"mandoc", "-Tlint", "-W", "warning", kManPage}, scratch);
@@ -144,9 +154,9 @@ TEST(ManPage, RendersWithoutWarnings) {
 TEST(ManPage, HasTheSectionsOfAUserManual) {
   testing::TempDir scratch;
   const std::string page = rendered_page(scratch);
-  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "EDITING KEYS", "BATCH USE", "FILE NAMES",
+  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EDITING KEYS", "BATCH USE", "FILE NAMES",
                               "DIAGNOSTICS", "EXIT STATUS", "FILES", "ENVIRONMENT", "NOTES", "EXAMPLES"}) {
-    EXPECT_NE(page.find("\n" + std::string(section) + "\n"), std::string::npos) << section;
+    EXPECT_NE(page.find(std::string("\n") + section + "\n"), std::string::npos) << section;
   }
 }
 
@@ -194,20 +204,149 @@ TEST(ManPage, ShowsTheReportsTheProgramWrites) {
   }
 }
 
-TEST(Install, PutsTheProgramAndItsManualUnderThePrefix) {
-  testing::TempDir prefix;
-  testing::TempDir scratch;
-  ASSERT_EQ(access(VELDRASK_BINARY, X_OK), 0) << "build the program first";
-  const CommandResult install =
-      run_command({cmake_tool("CMAKE_COMMAND", "cmake"), "--install", kBuildDir, "--prefix", prefix.path()}, scratch);
-  ASSERT_EQ(install.status, 0) << install.out << install.err;
+// A configure step of the source tree in a new build folder of `scratch`,
+// with the compiler and generator of this build and the extra `options`.
+struct Configured {
+  CommandResult result;
+  std::string folder;
+};
+Configured configure(const std::vector<std::string>& options, const testing::TempDir& scratch,
+                     const std::string& name) {
+  Configured configured;
+  configured.folder = scratch.file(name);
+  std::vector<std::string> command = {cmake_tool("CMAKE_COMMAND", "cmake"), "-S", kSourceDir, "-B",
+                                      configured.folder, "-G", cache_value("CMAKE_GENERATOR"),
+                                      "-DCMAKE_CXX_COMPILER=" + cache_value("CMAKE_CXX_COMPILER"),
+                                      "-DCMAKE_C_COMPILER=" + cache_value("CMAKE_C_COMPILER")};
+  command.insert(command.end(), options.begin(), options.end());
+  configured.result = run_command(command, scratch);
+  return configured;
+}
 
-  EXPECT_EQ(read_file(prefix.file("share/man/man1/veldrask.1")), read_file(kManPage));
-  // The installed program runs on its own: a missing palette is error 53.
-  const std::string program = prefix.file("bin/veldrask");
-  ASSERT_EQ(access(program.c_str(), X_OK), 0);
-  testing::TempDir folder;
-  EXPECT_EQ(testing::run_batch(program, folder.path(), "nosuch\r").exit_code, err::kFileNotFound);
+// Without the test libraries a plain configure still succeeds: it says what
+// is missing and how to get it, and builds the program alone, without
+// -Werror. Asking for the tests or benchmarks then stops the configure.
+TEST(Configure, BuildsTheProgramAloneWhenTheTestLibrariesAreMissing) {
+  testing::TempDir scratch;
+  const std::vector<std::string> no_libraries = {"-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON",
+                                                 "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON"};
+  const Configured plain = configure(no_libraries, scratch, "plain");
+  ASSERT_EQ(plain.result.status, 0) << plain.result.out << plain.result.err;
+  EXPECT_NE(plain.result.out.find("-- Tests: not built, missing GoogleTest (libgtest-dev libgmock-dev); "
+                                  "tools/install-deps.sh test installs them\n"),
+            std::string::npos)
+      << plain.result.out;
+  EXPECT_NE(plain.result.out.find("-- Benchmarks: not built, missing Google Benchmark (libbenchmark-dev); "
+                                  "tools/install-deps.sh test installs them\n"),
+            std::string::npos)
+      << plain.result.out;
+  const std::string commands = read_file(plain.folder + "/compile_commands.json");
+  EXPECT_NE(commands.find("main/program.cc"), std::string::npos);
+  EXPECT_EQ(commands.find("_test.cc"), std::string::npos);
+  EXPECT_EQ(commands.find("_bench.cc"), std::string::npos);
+  EXPECT_EQ(commands.find("-Werror"), std::string::npos);
+
+  struct Case {
+    std::string option;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"-DVELDRASK_TESTS=ON", "VELDRASK_TESTS=ON, but these were not found: GoogleTest"},
+           {"-DVELDRASK_BENCH=ON", "VELDRASK_BENCH=ON, but these were not found: Google Benchmark"},
+           {"-DVELDRASK_TESTS=yes please", "VELDRASK_TESTS is \"yes please\": it takes AUTO, ON or OFF."}}) {
+    std::vector<std::string> options = no_libraries;
+    options.push_back(c.option);
+    const Configured asked = configure(options, scratch, "asked");
+    EXPECT_NE(asked.result.status, 0) << c.option << asked.result.out;
+    EXPECT_NE(collapse_blanks(asked.result.err).find(c.message), std::string::npos) << c.option << asked.result.err;
+    if (c.option.find("=ON") != std::string::npos) {
+      EXPECT_NE(collapse_blanks(asked.result.err).find("tools/install-deps.sh test installs them"), std::string::npos)
+          << asked.result.err;
+    }
+    fs::remove_all(asked.folder);
+  }
+}
+
+// The version the project states in its top CMakeLists.txt.
+std::string project_version() {
+  const std::string lists = read_file(kSourceDir + "/CMakeLists.txt");
+  const std::string project = "project(veldrask VERSION ";
+  const std::size_t version_at = lists.find(project);
+  if (version_at == std::string::npos) return {};
+  const std::size_t version_from = version_at + project.size();
+  return lists.substr(version_from, lists.find_first_not_of("0123456789.", version_from) - version_from);
+}
+
+// The manual page installed at `path`: gzip-compressed without a file name
+// or time stamp in its header (so the same page always gives the same
+// bytes), and the page itself once decompressed.
+void expect_compressed_man_page(const std::string& path, const testing::TempDir& scratch) {
+  const std::string gz = read_file(path);
+  ASSERT_GE(gz.size(), 10u) << path;
+  EXPECT_EQ(gz.substr(0, 3), "\x1f\x8b\x08") << path;
+  EXPECT_EQ(gz[3] & 0x08, 0) << "a file name in the gzip header of " << path;
+  EXPECT_EQ(gz.substr(4, 4), std::string(4, '\0')) << "a time stamp in the gzip header of " << path;
+  const CommandResult gunzip = run_command({"gzip", "-dc", path}, scratch);
+  ASSERT_EQ(gunzip.status, 0) << gunzip.err;
+  EXPECT_EQ(gunzip.out, read_file(kManPage)) << path;
+}
+
+// The copyright file at `path`, in Debian's machine-readable format, holds
+// the licence of LICENSE word for word and its copyright line.
+void expect_copyright_file(const std::string& path) {
+  const std::string copyright = read_file(path);
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u)
+      << copyright;
+  const std::string license = read_file(kSourceDir + "/LICENSE");
+  const std::string holder = "Copyright (c) ";
+  const std::size_t holder_at = license.find(holder);
+  ASSERT_NE(holder_at, std::string::npos) << license;
+  const std::string holder_line =
+      license.substr(holder_at + holder.size(), license.find('\n', holder_at) - holder_at - holder.size());
+  EXPECT_NE(copyright.find("\nCopyright: " + holder_line + "\n"), std::string::npos) << copyright;
+
+  const std::string field = "\nLicense: Expat\n";
+  const std::size_t field_at = copyright.find(field);
+  ASSERT_NE(field_at, std::string::npos) << copyright;
+  // The field's lines without their leading blank, " ." standing for an
+  // empty line; the field ends at the first line that does not start with a
+  // blank.
+  std::string text;
+  std::istringstream lines(copyright.substr(field_at + field.size()));
+  for (std::string line; std::getline(lines, line) && !line.empty() && line[0] == ' ';) {
+    text += (line == " ." ? "" : line.substr(1)) + "\n";
+  }
+  const std::size_t permission_at = license.find("Permission is hereby granted");
+  ASSERT_NE(permission_at, std::string::npos) << license;
+  EXPECT_EQ(text, license.substr(permission_at));
+}
+
+TEST(Install, PutsTheProgramItsManualAndItsLicenceUnderThePrefix) {
+  ASSERT_EQ(access(VELDRASK_BINARY, X_OK), 0) << "build the program first";
+  testing::TempDir scratch;
+  const CommandResult symbols = run_command({"readelf", "-S", "-W", VELDRASK_BINARY}, scratch);
+  ASSERT_EQ(symbols.status, 0) << symbols.err;
+  ASSERT_NE(symbols.out.find(".symtab"), std::string::npos) << "the built program has a symbol table";
+
+  for (const bool strip : {false, true}) {
+    testing::TempDir prefix;
+    std::vector<std::string> command = {cmake_tool("CMAKE_COMMAND", "cmake"), "--install", kBuildDir, "--prefix",
+                                        prefix.path()};
+    if (strip) command.push_back("--strip");
+    const CommandResult install = run_command(command, scratch);
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+
+    expect_compressed_man_page(prefix.file("share/man/man1/veldrask.1.gz"), scratch);
+    expect_copyright_file(prefix.file("share/doc/veldrask/copyright"));
+    // The installed program runs on its own: a missing palette is error 53.
+    const std::string program = prefix.file("bin/veldrask");
+    ASSERT_EQ(access(program.c_str(), X_OK), 0);
+    testing::TempDir folder;
+    EXPECT_EQ(testing::run_batch(program, folder.path(), "nosuch\r").exit_code, err::kFileNotFound) << strip;
+    // --strip takes the symbol table out; a plain install keeps it.
+    const CommandResult installed = run_command({"readelf", "-S", "-W", program}, scratch);
+    EXPECT_EQ(installed.out.find(".symtab") == std::string::npos, strip) << installed.out;
+  }
 }
 
 TEST(DebianPackage, HoldsTheProgramTheManualAndItsDependencies) {
@@ -227,14 +366,7 @@ TEST(DebianPackage, HoldsTheProgramTheManualAndItsDependencies) {
   }
   ASSERT_FALSE(deb.empty()) << cpack.out;
 
-  // The version the project states.
-  const std::string lists = read_file(kSourceDir + "/CMakeLists.txt");
-  const std::string project = "project(veldrask VERSION ";
-  const std::size_t version_at = lists.find(project);
-  ASSERT_NE(version_at, std::string::npos);
-  const std::size_t version_from = version_at + project.size();
-  const std::string version =
-      lists.substr(version_from, lists.find_first_not_of("0123456789.", version_from) - version_from);
+  const std::string version = project_version();
   ASSERT_FALSE(version.empty());
 
   const CommandResult control = run_command({"dpkg-deb", "-f", deb}, scratch);
@@ -242,7 +374,15 @@ TEST(DebianPackage, HoldsTheProgramTheManualAndItsDependencies) {
   EXPECT_NE(control.out.find("Package: veldrask\n"), std::string::npos) << control.out;
   EXPECT_NE(control.out.find("Version: " + version + "\n"), std::string::npos) << control.out;
   EXPECT_NE(control.out.find("Section: utils\n"), std::string::npos) << control.out;
-  EXPECT_NE(control.out.find("Maintainer: "), std::string::npos) << control.out;
+  // A maintainer with a name and a mail address that could be written to.
+  const CommandResult maintainer = run_command({"dpkg-deb", "-f", deb, "Maintainer"}, scratch);
+  const std::size_t open = maintainer.out.find(" <");
+  const std::size_t at = maintainer.out.find('@');
+  EXPECT_TRUE(open != std::string::npos && open > 0 && at > open + 2 && maintainer.out.ends_with(">\n") &&
+              maintainer.out.find('.', at) != std::string::npos &&
+              maintainer.out.find(".invalid>") == std::string::npos &&
+              maintainer.out.find("example.") == std::string::npos)
+      << maintainer.out;
   EXPECT_NE(control.out.find("Description: "), std::string::npos) << control.out;
   // The package names of the Depends field, without their versions.
   std::set<std::string> depends;
@@ -289,7 +429,40 @@ TEST(DebianPackage, HoldsTheProgramTheManualAndItsDependencies) {
     modes[line.substr(line.rfind(' ') + 1)] = line.substr(0, line.find(' '));
   }
   EXPECT_EQ(modes["./usr/bin/veldrask"], "-rwxr-xr-x") << contents.out;
-  EXPECT_EQ(modes["./usr/share/man/man1/veldrask.1"], "-rw-r--r--") << contents.out;
+  EXPECT_EQ(modes["./usr/share/man/man1/veldrask.1.gz"], "-rw-r--r--") << contents.out;
+  EXPECT_EQ(modes["./usr/share/doc/veldrask/copyright"], "-rw-r--r--") << contents.out;
+
+  // What those files hold.
+  testing::TempDir tree;
+  const CommandResult extract = run_command({"dpkg-deb", "-x", deb, tree.path()}, scratch);
+  ASSERT_EQ(extract.status, 0) << extract.err;
+  expect_compressed_man_page(tree.file("usr/share/man/man1/veldrask.1.gz"), scratch);
+  expect_copyright_file(tree.file("usr/share/doc/veldrask/copyright"));
+}
+
+// The manual's header names the version that --version prints.
+TEST(ManPage, NamesTheProjectsVersion) {
+  const std::string version = project_version();
+  ASSERT_FALSE(version.empty());
+  const std::string page = read_file(kManPage);
+  const std::size_t th = page.find("\n.TH ");
+  ASSERT_NE(th, std::string::npos);
+  const std::string header = page.substr(th + 1, page.find('\n', th + 1) - th - 1);
+  EXPECT_NE(header.find("\"veldrask " + version + "\""), std::string::npos) << header;
+}
+
+// .ci/run runs the README's test command as it stands, so that the command a
+// user copies is the one CI proves.
+TEST(Readme, CiRunsTheTestCommandVerbatim) {
+  const std::string readme = read_file(kSourceDir + "/README.md");
+  const std::string intro = "Build and run every test:\n\n    ";
+  const std::size_t intro_at = readme.find(intro);
+  ASSERT_NE(intro_at, std::string::npos);
+  const std::size_t command_at = intro_at + intro.size();
+  const std::string command = readme.substr(command_at, readme.find('\n', command_at) - command_at);
+  ASSERT_NE(command.find("ctest"), std::string::npos) << command;
+  const std::string ci = read_file(kSourceDir + "/.ci/run");
+  EXPECT_NE(ci.find("\n" + command + "\n"), std::string::npos) << command;
 }
 
 }  // namespace

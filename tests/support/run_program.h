@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace veldrask::testing {
 
@@ -12,10 +13,10 @@ struct BatchResult {
   int signal = 0;        // the signal that ended it, or 0
 };
 
-// Starts `program` in `folder` with `input` on standard input (then closed)
-// and collects its standard output until it ends. Gives up after `seconds`,
-// killing the child.
+// Starts `program` with the arguments `args` in `folder`, with `input` on
+// standard input (then closed), and collects its standard output until it
+// ends. Gives up after `seconds`, killing the child.
 BatchResult run_batch(const std::string& program, const std::string& folder, const std::string& input,
-                      int seconds = 20);
+                      int seconds = 20, const std::vector<std::string>& args = {});
 
 }  // namespace veldrask::testing

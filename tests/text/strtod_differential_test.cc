@@ -147,7 +147,7 @@ Generated make_text(const std::string& digits, int point, int exponent, bool neg
     text += digits.substr(0, static_cast<std::size_t>(point)) + "." +
             digits.substr(static_cast<std::size_t>(point));
   }
-  if (write_exponent) text += "e" + std::to_string(exponent);
+  if (write_exponent) text.append("e").append(std::to_string(exponent));
   return {text, digits, point + exponent, negative};
 }
 

@@ -358,8 +358,8 @@ TEST(TextToNumber, ShortcutAgreesWithTheGeneralPath) {
     x ^= x << 17;
     const int digits = 1 + static_cast<int>(x % 15);
     std::string text = std::to_string(x >> 4).substr(0, static_cast<std::size_t>(digits));
-    if (x & 1) text = "0" + text.substr(1);
-    if (x & 2) text = " \t" + text;
+    if (x & 1) text[0] = '0';
+    if (x & 2) text = std::string(" \t") + text;
     if (!same(text)) break;
   }
   EXPECT_EQ(detail::parse_number("999999999999999").value, 999999999999999.0);

@@ -1,0 +1,42 @@
+#include "main/command_line.h"
+
+#include <string_view>
+
+#ifndef VELDRASK_VERSION
+#error "VELDRASK_VERSION (the project's version, such as \"1.0.0\") must be defined by the build"
+#endif
+
+namespace veldrask {
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: veldrask\n"
+    "       printf 'NAME\\r' | veldrask > LOG\n"
+    "\n"
+    "Converts the 256-colour JASC-PAL text palette NAME.pal into the 770-byte\n"
+    "binary palette NAME.BPA beside it. On a terminal it asks for NAME on an\n"
+    "80 x 25 text screen; with standard input redirected, NAME is read from it\n"
+    "and ends with a carriage return. The file's base name has at most eight\n"
+    "characters and no dot. The exit status is 0 once the palette is converted.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     print this text and exit\n"
+    "      --version  print the version and exit\n"
+    "Any other argument is ignored.\n"
+    "\n"
+    "The manual: man veldrask\n";
+
+}  // namespace
+
+CommandLine read_command_line(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i] != nullptr ? argv[i] : "";
+    if (argument == "--help" || argument == "-h") return {CommandLine::Action::kPrint, std::string(kUsage)};
+    if (argument == "--version") {
+      return {CommandLine::Action::kPrint, std::string("veldrask ") + VELDRASK_VERSION + "\n"};
+    }
+  }
+  return {};
+}
+
+}  // namespace veldrask

@@ -1,0 +1,22 @@
+// The program's arguments: the two options that print a text instead of
+// starting the dialogue. Every other argument is ignored.
+#pragma once
+
+#include <string>
+
+namespace veldrask {
+
+struct CommandLine {
+  enum class Action {
+    kRun,    // start the dialogue
+    kPrint,  // write `text` to standard output and exit with status 0
+  };
+  Action action = Action::kRun;
+  std::string text;
+};
+
+// What `argv[1]` to `argv[argc - 1]` ask for: the first of them that is
+// --help (or -h) or --version decides; without one, the dialogue runs.
+CommandLine read_command_line(int argc, const char* const* argv);
+
+}  // namespace veldrask
