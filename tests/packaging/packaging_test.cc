@@ -214,8 +214,13 @@ Configured configure(const std::vector<std::string>& options, const testing::Tem
                      const std::string& name) {
   Configured configured;
   configured.folder = scratch.file(name);
-  std::vector<std::string> command = {cmake_tool("CMAKE_COMMAND", "cmake"), "-S", kSourceDir, "-B",
-                                      configured.folder, "-G", cache_value("CMAKE_GENERATOR"),
+  std::vector<std::string> command = {cmake_tool("CMAKE_COMMAND", "cmake"),
+                                      "-S",
+                                      kSourceDir,
+                                      "-B",
+                                      configured.folder,
+                                      "-G",
+                                      cache_value("CMAKE_GENERATOR"),
                                       "-DCMAKE_CXX_COMPILER=" + cache_value("CMAKE_CXX_COMPILER"),
                                       "-DCMAKE_C_COMPILER=" + cache_value("CMAKE_C_COMPILER")};
   command.insert(command.end(), options.begin(), options.end());

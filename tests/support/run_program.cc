@@ -11,8 +11,8 @@
 
 namespace veldrask::testing {
 
-BatchResult run_batch(const std::string& program, const std::string& folder, const std::string& input,
-                      int seconds, const std::vector<std::string>& args) {
+BatchResult run_batch(const std::string& program, const std::string& folder, const std::string& input, int seconds,
+                      const std::vector<std::string>& args) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);

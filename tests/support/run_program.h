@@ -16,7 +16,7 @@ struct BatchResult {
 // Starts `program` with the arguments `args` in `folder`, with `input` on
 // standard input (then closed), and collects its standard output until it
 // ends. Gives up after `seconds`, killing the child.
-BatchResult run_batch(const std::string& program, const std::string& folder, const std::string& input,
-                      int seconds = 20, const std::vector<std::string>& args = {});
+BatchResult run_batch(const std::string& program, const std::string& folder, const std::string& input, int seconds = 20,
+                      const std::vector<std::string>& args = {});
 
 }  // namespace veldrask::testing
