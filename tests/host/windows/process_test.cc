@@ -7,6 +7,8 @@
 //                         byte; the status tells which streams were redirected
 //   --child-emit          writes the test pattern to standard output
 //   --child-exit C S      writes "bye" without flushing, then exit(C, S)
+//   --child-closed        the console closes while the main thread does not
+//                         wait: the routine's grace time runs out
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "host/platform.h"
+#include "host/windows/console_control.h"
 
 namespace veldrask::host {
 namespace {
@@ -57,6 +60,11 @@ int run_child(const std::string& mode, char** arguments, int count) {
   if (mode == "--child-exit" && count == 2) {
     streams.write_stdout("bye");
     platform->process().exit(std::atoi(arguments[0]), std::atoi(arguments[1]));
+  }
+  if (mode == "--child-closed") {
+    // As Windows would, but on this thread, which therefore never takes it.
+    windows::on_console_control(2);  // CTRL_CLOSE_EVENT
+    return 97;
   }
   return 98;
 }
@@ -120,6 +128,11 @@ TEST_F(ProcessTest, ExitGivesTheCodeOrTheSignalsStatusAfterSendingTheOutput) {
     EXPECT_EQ(run(program + " --child-exit " + arguments + " > " + path("out.txt")), row.status) << arguments;
     EXPECT_EQ(contents("out.txt"), "bye") << arguments;
   }
+}
+
+TEST_F(ProcessTest, AClosedConsoleEndsTheProcessByHangUpWhenTheRunDoesNotEndItself) {
+  const std::string program = std::string("\"") + kProgram + "\"";
+  EXPECT_EQ(run(program + " --child-closed"), 128 + kHangUpSignal);
 }
 
 }  // namespace
