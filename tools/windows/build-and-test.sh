@@ -23,7 +23,7 @@ cmake --build "$build_dir"
 echo "build: $(seconds_since "$build_start") s"
 
 # A prefix of its own, gone afterwards; no Mono or Gecko prompts, no debug noise.
-WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/veldrask-wine.XXXXXX")
+WINEPREFIX=$(mktemp -d -t veldrask-wine.XXXXXX)
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
