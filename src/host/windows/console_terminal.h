@@ -1,0 +1,101 @@
+// The Windows console as the terminal the screen is drawn on and the keys
+// come from.
+//
+// Drawing: the 80 x 25 frame goes into the console's visible window from its
+// top-left corner, cell by cell (the window's own colours stay outside it).
+// A cell's PC attribute is the console's attribute, bit 7 (blink) cleared;
+// its byte is its CP437 glyph, 0 a blank. A present writes only the cells
+// that changed since the last one, one write per row's changed span; a
+// window that moved or changed its size is drawn again whole. A window of
+// 24 rows shows rows 1..24, a smaller one the rows around the cursor, a
+// narrower one the left columns. The cursor is sized 25 for the underline
+// shapes, 100 for the taller ones. Bells rung since the last present sound
+// once, as a BEL written to the console.
+//
+// Keys: key events read with the console's input calls, translated by
+// key_translation.h; Ctrl-C and Ctrl-Break that arrive as control
+// notifications become keys too while the console is taken over. Waiting
+// blocks on the console's input handle and the control notifications; a
+// change of the buffer's size is handed on as kResized.
+//
+// take_over() saves the input and output modes, the cursor and the text
+// attributes, and turns off processed input (Ctrl-C a key), line input and
+// echo, and keys as escape sequences; size changes are asked for.
+// give_back() presents, puts all that back, and leaves the cursor on the
+// first column below what was drawn, scrolling the buffer by a line when
+// the drawing ends on its last row.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <optional>
+
+#include "host/terminal.h"
+#include "host/windows/console_api.h"
+#include "host/windows/host_waits.h"
+
+namespace veldrask::host::windows {
+
+class ConsoleTerminal final : public Terminal, public KeySink {
+ public:
+  // `reads_keys`: keys come from this console's input.
+  ConsoleTerminal(ConsoleApi& api, HostWaits& waits, bool reads_keys);
+  ~ConsoleTerminal() override;
+  ConsoleTerminal(const ConsoleTerminal&) = delete;
+  ConsoleTerminal& operator=(const ConsoleTerminal&) = delete;
+
+  void take_over() override;
+  void give_back(const Frame& frame) override;
+  void present(const Frame& frame) override;
+  void ring_bell() override { bell_pending_ = true; }
+  void redraw_all() override;
+  TerminalSize size() override;
+
+  bool reads_keys() const override { return reads_keys_; }
+  std::optional<PcKey> take_key() override;
+  WaitResult wait_for_key(int timeout_ms) override;
+  void discard_keys() override;
+
+  void push_key(PcKey key) override { keys_.push_back(key); }
+
+ private:
+  // Where the frame is shown: the window it is drawn in, the first frame
+  // row shown and how many rows and columns are.
+  struct Viewport {
+    ConsoleRect window{};
+    int top = 1;
+    int rows = 0;
+    int columns = 0;
+    bool operator==(const Viewport&) const = default;
+  };
+
+  Viewport viewport_for(const ScreenInfo& info, const Frame& frame);
+  void draw_row(const Frame& frame, int row);
+  void place_cursor(const Frame& frame);
+  void note_end_position();
+  void put_cursor_below();
+  void pump();
+  void note_input(const InputRecord& record);
+
+  Cell& front(int row, int column) { return front_[(row - 1) * kScreenColumns + column - 1]; }
+
+  ConsoleApi& api_;
+  HostWaits& waits_;
+  const bool reads_keys_;
+  bool taken_over_ = false;
+  SavedConsole saved_{};
+
+  std::array<Cell, kScreenRows * kScreenColumns> front_{};  // what the window shows
+  bool front_valid_ = false;
+  Viewport view_{};
+  int small_window_top_ = 1;
+  std::optional<ConsoleCursor> cursor_sent_;
+  std::optional<std::pair<int, int>> position_sent_;
+  bool bell_pending_ = false;
+
+  std::deque<PcKey> keys_;
+  bool resized_ = false;
+  bool input_failed_ = false;
+};
+
+}  // namespace veldrask::host::windows

@@ -1,0 +1,177 @@
+#include "host/windows/windows_streams.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "host/windows/win32_event.h"
+
+namespace veldrask::host::windows {
+
+// Shared by the stream and its thread, which may outlive the stream while
+// it is blocked in a read; the last owner frees it.
+struct WindowsStreams::Reader {
+  explicit Reader(HANDLE from) : handle(from) {}
+  HANDLE handle;
+  Win32Event request{false};  // auto reset: one read per request
+  Win32Event done{true};      // set when the chunk is there
+  std::atomic<bool> quit{false};
+  std::uint8_t chunk[4096];
+  DWORD got = 0;
+  bool ok = false;
+};
+
+namespace {
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && GetConsoleMode(handle, &mode) != FALSE;
+}
+
+void read_chunks(std::shared_ptr<WindowsStreams::Reader> reader) {
+  for (;;) {
+    if (WaitForSingleObject(reader->request.handle(), INFINITE) != WAIT_OBJECT_0 || reader->quit) return;
+    reader->got = 0;
+    reader->ok = ReadFile(reader->handle, reader->chunk, sizeof reader->chunk, &reader->got, nullptr) != FALSE;
+    reader->done.set();
+  }
+}
+
+}  // namespace
+
+WindowsStreams::WindowsStreams(void* input, void* output, HostWaits& waits)
+    : input_(input == INVALID_HANDLE_VALUE ? nullptr : input),
+      output_(output == INVALID_HANDLE_VALUE ? nullptr : output),
+      waits_(waits),
+      input_kind_(InputKind::kNone),
+      stdin_redirected_(!is_console(static_cast<HANDLE>(input_))),
+      stdout_redirected_(!is_console(static_cast<HANDLE>(output_))) {
+  if (input_ == nullptr) return;
+  switch (GetFileType(static_cast<HANDLE>(input_))) {
+    case FILE_TYPE_DISK: input_kind_ = InputKind::kDirect; break;
+    case FILE_TYPE_PIPE: input_kind_ = InputKind::kPipe; break;
+    case FILE_TYPE_CHAR: input_kind_ = stdin_redirected_ ? InputKind::kDirect : InputKind::kThreaded; break;
+    default: break;
+  }
+}
+
+WindowsStreams::~WindowsStreams() {
+  flush_stdout();
+  if (reader_) {
+    reader_->quit = true;
+    reader_->request.set();
+  }
+}
+
+bool WindowsStreams::stdin_byte_ready() {
+  if (at_end_ || position_ < buffered_) return true;
+  switch (input_kind_) {
+    case InputKind::kNone:
+    case InputKind::kDirect:
+      return true;  // a read returns at once
+    case InputKind::kPipe:
+    case InputKind::kThreaded:
+      break;
+  }
+  if (requested_) return WaitForSingleObject(reader_->done.handle(), 0) == WAIT_OBJECT_0;
+  if (input_kind_ != InputKind::kPipe) return false;
+  DWORD available = 0;
+  // A pipe whose writer has gone reads as its end, which is ready too.
+  if (!PeekNamedPipe(static_cast<HANDLE>(input_), nullptr, 0, nullptr, &available, nullptr)) return true;
+  return available > 0;
+}
+
+int WindowsStreams::read_stdin_byte() {
+  if (position_ >= buffered_) flush_stdout();
+  while (position_ >= buffered_) {
+    if (at_end_) return -1;
+    if (!fill()) at_end_ = true;
+  }
+  return buffer_[position_++];
+}
+
+bool WindowsStreams::fill() {
+  switch (input_kind_) {
+    case InputKind::kNone: return false;
+    case InputKind::kDirect: return fill_directly();
+    case InputKind::kPipe:
+    case InputKind::kThreaded: break;
+  }
+  if (!reader_) {
+    try {
+      reader_ = std::make_shared<Reader>(static_cast<HANDLE>(input_));
+      std::thread(read_chunks, reader_).detach();
+    } catch (...) {
+      // No thread: the pipe is read here, without watching notifications.
+      reader_.reset();
+      input_kind_ = InputKind::kDirect;
+      return fill_directly();
+    }
+  }
+  return fill_through_reader();
+}
+
+bool WindowsStreams::fill_directly() {
+  DWORD got = 0;
+  // A failed read (a broken pipe, the end of a file) is the input's end.
+  if (!ReadFile(static_cast<HANDLE>(input_), buffer_, sizeof buffer_, &got, nullptr) || got == 0) return false;
+  buffered_ = got;
+  position_ = 0;
+  return true;
+}
+
+bool WindowsStreams::fill_through_reader() {
+  if (!requested_) {
+    reader_->request.set();
+    requested_ = true;
+  }
+  if (WaitForSingleObject(reader_->done.handle(), 0) != WAIT_OBJECT_0 && wait_hook_) wait_hook_();
+  for (;;) {
+    switch (waits_.wait(reader_->done.handle(), -1)) {
+      case WaitOutcome::kReady:
+        return take_chunk();
+      case WaitOutcome::kControl:
+        waits_.dispatch();
+        break;
+      case WaitOutcome::kTimeout:
+        break;
+      case WaitOutcome::kFailed:
+        return false;
+    }
+  }
+}
+
+bool WindowsStreams::take_chunk() {
+  reader_->done.reset();
+  requested_ = false;
+  if (!reader_->ok || reader_->got == 0) return false;
+  std::memcpy(buffer_, reader_->chunk, reader_->got);
+  buffered_ = reader_->got;
+  position_ = 0;
+  return true;
+}
+
+void WindowsStreams::write_stdout(std::string_view bytes) {
+  // Collected, so that a run costs a few write calls rather than one a byte.
+  pending_output_.append(bytes);
+  if (pending_output_.size() >= sizeof buffer_) flush_stdout();
+}
+
+void WindowsStreams::flush_stdout() {
+  const char* data = pending_output_.data();
+  std::size_t left = pending_output_.size();
+  while (left > 0 && output_ != nullptr) {
+    DWORD done = 0;
+    const auto size = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 20));
+    // A closed or failing standard output cannot report anything itself.
+    if (!WriteFile(static_cast<HANDLE>(output_), data, size, &done, nullptr) || done == 0) break;
+    data += done;
+    left -= done;
+  }
+  pending_output_.clear();
+}
+
+}  // namespace veldrask::host::windows

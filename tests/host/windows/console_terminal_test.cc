@@ -1,0 +1,309 @@
+// The console terminal against a console in memory: what a present writes,
+// where the cursor goes, what take_over and give_back do to the console,
+// and the keys it reads.
+#include "host/windows/console_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fake_console.h"
+#include "host/windows/windows_process.h"
+
+namespace veldrask::host::windows {
+namespace {
+
+using testing::FakeConsole;
+
+constexpr KeyEventRecord kKeyA{true, 1, 'A', 30, 'a', 0};
+constexpr KeyEventRecord kLeft{true, 1, 0x25, 75, 0, 0};
+
+// A frame whose every cell differs from its neighbours.
+Frame patterned_frame() {
+  Frame frame;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      frame.at(row, column) = Cell{static_cast<std::uint8_t>('A' + (row + column) % 26),
+                                   static_cast<std::uint8_t>((row * 3 + column) % 0x7F)};
+    }
+  }
+  return frame;
+}
+
+class RecordingHandler final : public EventHandler {
+ public:
+  void on_event(const Event& event) override { events.push_back(event); }
+  std::vector<Event> events;
+};
+
+// A 120 x 40 window, scrolled to column 10 and row 50 of a larger buffer.
+class ConsoleTerminalTest : public ::testing::Test {
+ protected:
+  static constexpr int kLeftEdge = 10;
+  static constexpr int kTopEdge = 50;
+  FakeConsole console{200, 300, ConsoleRect{kLeftEdge, kTopEdge, kLeftEdge + 119, kTopEdge + 39}};
+  WindowsProcess process;
+  ConsoleTerminal terminal{console, process, true};
+};
+
+TEST_F(ConsoleTerminalTest, FirstPresentDrawsAllCellsIntoTheWindowsTopLeftCorner) {
+  const Frame frame = patterned_frame();
+  terminal.present(frame);
+  ASSERT_EQ(console.writes().size(), 25u);
+  for (const ConsoleRect& write : console.writes()) {
+    EXPECT_EQ(write.left, kLeftEdge);
+    EXPECT_EQ(write.width(), 80);
+    EXPECT_EQ(write.height(), 1);
+  }
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const ConsoleCell& cell = console.cell(kLeftEdge + column - 1, kTopEdge + row - 1);
+      ASSERT_EQ(cell.glyph, static_cast<wchar_t>(frame.at(row, column).code)) << row << "," << column;
+      ASSERT_EQ(cell.attribute, frame.at(row, column).attribute) << row << "," << column;
+    }
+  }
+  // Nothing beside or below the screen is touched.
+  EXPECT_EQ(console.cell(kLeftEdge + 80, kTopEdge).glyph, L'.');
+  EXPECT_EQ(console.cell(kLeftEdge, kTopEdge + 25).glyph, L'.');
+  EXPECT_EQ(console.cell(kLeftEdge - 1, kTopEdge).glyph, L'.');
+}
+
+TEST_F(ConsoleTerminalTest, LaterPresentsWriteOnlyTheSpanOfChangedCells) {
+  Frame frame = patterned_frame();
+  terminal.present(frame);
+  console.clear_log();
+  terminal.present(frame);
+  EXPECT_TRUE(console.writes().empty());
+
+  frame.at(3, 10).code = '#';
+  frame.at(3, 14).attribute = 0x4F;
+  frame.at(20, 80).code = '$';
+  terminal.present(frame);
+  const std::vector<ConsoleRect> expected = {
+      {kLeftEdge + 9, kTopEdge + 2, kLeftEdge + 13, kTopEdge + 2},
+      {kLeftEdge + 79, kTopEdge + 19, kLeftEdge + 79, kTopEdge + 19},
+  };
+  EXPECT_EQ(console.writes(), expected);
+  EXPECT_EQ(console.cell(kLeftEdge + 9, kTopEdge + 2).glyph, L'#');
+  EXPECT_EQ(console.cell(kLeftEdge + 13, kTopEdge + 2).attribute, 0x4F);
+}
+
+TEST_F(ConsoleTerminalTest, ChangesTheConsoleCannotShowWriteNothing) {
+  Frame frame;
+  frame.at(1, 1) = Cell{'x', 0x1E};
+  terminal.present(frame);
+  console.clear_log();
+  frame.at(1, 1).attribute = 0x9E;     // blink is not shown
+  frame.at(2, 5).code = 0;             // 0 shows as a blank, like ' '
+  terminal.present(frame);
+  EXPECT_TRUE(console.writes().empty());
+}
+
+TEST_F(ConsoleTerminalTest, AttributesLoseBlinkAndBytesShowTheirGlyphs) {
+  struct Case {
+    Cell cell;
+    ConsoleCell shown;
+  };
+  const Case cases[] = {
+      {{0, 0x9E}, {L' ', 0x1E}},        {{1, 0x07}, {0x263A, 0x07}}, {{2, 0xFF}, {0x263B, 0x7F}},
+      {{31, 0x07}, {0x25BC, 0x07}},     {{'A', 0x80}, {L'A', 0x00}}, {{127, 0x07}, {0x2302, 0x07}},
+      {{130, 0x07}, {0x00E9, 0x07}},    {{176, 0x07}, {0x2591, 0x07}}, {{219, 0x07}, {0x2588, 0x07}},
+      {{224, 0x07}, {0x03B1, 0x07}},    {{255, 0x07}, {0x00A0, 0x07}},
+  };
+  Frame frame;
+  int column = 1;
+  for (const Case& c : cases) frame.at(1, column++) = c.cell;
+  terminal.present(frame);
+  column = 0;
+  for (const Case& c : cases) {
+    const ConsoleCell& got = console.cell(kLeftEdge + column++, kTopEdge);
+    EXPECT_EQ(got, c.shown) << "byte " << int{c.cell.code} << " attribute " << int{c.cell.attribute} << ": glyph "
+                            << std::hex << int(got.glyph) << " attribute " << got.attribute;
+  }
+}
+
+TEST_F(ConsoleTerminalTest, CursorFollowsTheFrameWithItsSizeAndVisibility) {
+  Frame frame;
+  frame.cursor_visible = true;
+  frame.cursor_row = 5;
+  frame.cursor_column = 10;
+  frame.cursor_shape = CursorShape{7, 7};
+  terminal.present(frame);
+  EXPECT_EQ(console.cursor_x(), kLeftEdge + 9);
+  EXPECT_EQ(console.cursor_y(), kTopEdge + 4);
+  EXPECT_EQ(console.cursor_info(), (ConsoleCursor{25, true}));
+
+  frame.cursor_shape = CursorShape{4, 7};
+  frame.cursor_column = 81;  // pending wrap: shown on column 80
+  terminal.present(frame);
+  EXPECT_EQ(console.cursor_x(), kLeftEdge + 79);
+  EXPECT_EQ(console.cursor_info(), (ConsoleCursor{100, true}));
+
+  frame.cursor_visible = false;
+  terminal.present(frame);
+  EXPECT_FALSE(console.cursor_info().visible);
+}
+
+TEST_F(ConsoleTerminalTest, TakeOverMakesCtrlCAKeyAndGiveBackPutsEverythingBack) {
+  using namespace console_mode;
+  const std::uint32_t start_input = FakeConsole::kStartInputMode | kVirtualTerminalInput;
+  console.set_input_mode(start_input);
+  console.set_output_mode(0);
+  console.set_cursor(ConsoleCursor{50, true});
+  console.set_attributes(0x1E);
+
+  terminal.take_over();
+  const std::uint32_t input = console.current_input_mode();
+  EXPECT_EQ(input & (kProcessedInput | kLineInput | kEchoInput | kVirtualTerminalInput), 0u);
+  EXPECT_NE(input & kWindowInput, 0u);
+  EXPECT_NE(console.current_output_mode() & kProcessedOutput, 0u);
+  ASSERT_TRUE(console.crash_restore().has_value());
+  EXPECT_EQ(console.crash_restore()->input_mode, start_input);
+
+  Frame frame = patterned_frame();
+  frame.cursor_visible = true;
+  frame.cursor_shape = CursorShape{4, 7};
+  terminal.present(frame);
+  frame.at(25, 1).code = '!';
+  terminal.give_back(frame);
+
+  EXPECT_EQ(console.cell(kLeftEdge, kTopEdge + 24).glyph, L'!');  // presented first
+  EXPECT_EQ(console.current_input_mode(), start_input);
+  EXPECT_EQ(console.current_output_mode(), 0u);
+  EXPECT_EQ(console.cursor_info(), (ConsoleCursor{50, true}));
+  EXPECT_EQ(console.current_attributes(), 0x1E);
+  // On the first column below the drawing.
+  EXPECT_EQ(console.cursor_x(), kLeftEdge);
+  EXPECT_EQ(console.cursor_y(), kTopEdge + 25);
+  EXPECT_FALSE(console.crash_restore().has_value());
+}
+
+TEST(ConsoleTerminalBufferEnd, GiveBackScrollsWhenTheDrawingEndsOnTheBuffersLastRow) {
+  FakeConsole console{80, 25, ConsoleRect{0, 0, 79, 24}};
+  WindowsProcess process;
+  ConsoleTerminal terminal{console, process, true};
+  terminal.take_over();
+  Frame frame;
+  frame.at(25, 1).code = 'Z';
+  terminal.give_back(frame);
+  EXPECT_EQ(console.lines_scrolled(), 1);
+  EXPECT_EQ(console.cell(0, 23).glyph, L'Z');  // moved up with the buffer
+  EXPECT_EQ(console.cursor_x(), 0);
+  EXPECT_EQ(console.cursor_y(), 24);
+}
+
+TEST(ConsoleTerminalSmallWindow, ShowsTheRowsAroundTheCursorAndTheLeftColumns) {
+  FakeConsole console{200, 300, ConsoleRect{0, 0, 59, 9}};  // 60 x 10
+  WindowsProcess process;
+  ConsoleTerminal terminal{console, process, true};
+  Frame frame = patterned_frame();
+  frame.cursor_visible = true;
+  frame.cursor_row = 20;
+  frame.cursor_column = 70;
+  terminal.present(frame);
+  ASSERT_EQ(console.writes().size(), 10u);
+  EXPECT_EQ(console.writes().front().width(), 60);
+  // Rows 11..20 fill the window; the cursor is on its last row.
+  EXPECT_EQ(console.cell(0, 0).glyph, static_cast<wchar_t>(frame.at(11, 1).code));
+  EXPECT_EQ(console.cell(59, 9).glyph, static_cast<wchar_t>(frame.at(20, 60).code));
+  EXPECT_EQ(console.cell(60, 0).glyph, L'.');
+  EXPECT_EQ(console.cursor_x(), 59);
+  EXPECT_EQ(console.cursor_y(), 9);
+
+  // The window keeps its rows while the cursor stays inside them.
+  console.clear_log();
+  frame.cursor_row = 12;
+  frame.at(12, 1).code = '*';
+  terminal.present(frame);
+  EXPECT_EQ(console.writes(), (std::vector<ConsoleRect>{{0, 1, 0, 1}}));
+  EXPECT_EQ(console.cursor_y(), 1);
+}
+
+TEST(ConsoleTerminalSmallWindow, TwentyFourRowsShowRowsOneToTwentyFour) {
+  FakeConsole console{80, 24, ConsoleRect{0, 0, 79, 23}};
+  WindowsProcess process;
+  ConsoleTerminal terminal{console, process, true};
+  Frame frame = patterned_frame();
+  frame.cursor_row = 25;
+  terminal.present(frame);
+  EXPECT_EQ(console.writes().size(), 24u);
+  EXPECT_EQ(console.cell(0, 23).glyph, static_cast<wchar_t>(frame.at(24, 1).code));
+}
+
+TEST_F(ConsoleTerminalTest, ASizeChangeIsHandedOnAndTheNextPresentDrawsEverything) {
+  RecordingHandler handler;
+  process.set_event_handler(&handler);
+  terminal.take_over();
+  const Frame frame = patterned_frame();
+  terminal.present(frame);
+  console.clear_log();
+
+  console.resize(200, 300, ConsoleRect{kLeftEdge, kTopEdge, kLeftEdge + 99, kTopEdge + 29});
+  EXPECT_EQ(terminal.wait_for_key(0), WaitResult::kTimeout);
+  EXPECT_EQ(handler.events, (std::vector<Event>{Event{EventKind::kResized, 0}}));
+  EXPECT_EQ(terminal.size(), (TerminalSize{30, 100}));
+  terminal.present(frame);
+  EXPECT_EQ(console.writes().size(), 25u);
+
+  // A window scrolled elsewhere, with no event, is drawn whole there too.
+  console.clear_log();
+  console.resize(200, 300, ConsoleRect{0, 100, 99, 129});
+  console.flush_input();
+  terminal.present(frame);
+  ASSERT_EQ(console.writes().size(), 25u);
+  EXPECT_EQ(console.writes().front(), (ConsoleRect{0, 100, 79, 100}));
+  process.set_event_handler(nullptr);
+}
+
+TEST_F(ConsoleTerminalTest, KeysComeInOrderWithTheirRepeatsAndUntypableOnesRingOnce) {
+  console.type(kKeyA);
+  console.type(KeyEventRecord{false, 1, 'A', 30, 'a', 0});    // released: nothing
+  console.type(KeyEventRecord{true, 3, 0x25, 75, 0, 0});      // held: three Lefts
+  console.type(KeyEventRecord{true, 1, 0, 0, 0x20AC, 0});     // euro: no code
+  console.type(KeyEventRecord{true, 1, 0, 0, 0x4E00, 0});     // a CJK character: no code
+  std::vector<PcKey> keys;
+  while (const std::optional<PcKey> key = terminal.take_key()) keys.push_back(*key);
+  EXPECT_EQ(keys, (std::vector<PcKey>{{'a', 30}, {0, 75}, {0, 75}, {0, 75}}));
+  terminal.present(Frame{});
+  EXPECT_EQ(console.text_written(), L"\a");
+}
+
+TEST_F(ConsoleTerminalTest, BellsRungBetweenPresentsSoundOnceAfterTheDrawing) {
+  terminal.ring_bell();
+  terminal.ring_bell();
+  EXPECT_EQ(console.text_written(), L"");
+  terminal.present(patterned_frame());
+  EXPECT_EQ(console.text_written(), L"\a");
+  terminal.present(patterned_frame());
+  EXPECT_EQ(console.text_written(), L"\a");
+}
+
+TEST_F(ConsoleTerminalTest, DiscardDropsQueuedAndWaitingKeys) {
+  console.type(kKeyA);
+  ASSERT_EQ(terminal.wait_for_key(0), WaitResult::kKey);  // read into the queue
+  console.type(kLeft);
+  terminal.discard_keys();
+  EXPECT_EQ(console.events_waiting(), 0u);
+  EXPECT_EQ(terminal.take_key(), std::nullopt);
+}
+
+TEST_F(ConsoleTerminalTest, WaitingEndsWithTheTimeOrAnInputThatFailed) {
+  EXPECT_EQ(terminal.wait_for_key(20), WaitResult::kTimeout);
+  console.fail_input();
+  EXPECT_EQ(terminal.wait_for_key(-1), WaitResult::kClosed);
+}
+
+TEST(ConsoleTerminalWithoutKeys, NeverReadsTheConsolesInput) {
+  FakeConsole console{80, 25, ConsoleRect{0, 0, 79, 24}};
+  WindowsProcess process;
+  ConsoleTerminal terminal{console, process, false};
+  console.type(kKeyA);
+  terminal.take_over();
+  EXPECT_EQ(console.current_input_mode(), FakeConsole::kStartInputMode);
+  EXPECT_EQ(terminal.take_key(), std::nullopt);
+  EXPECT_EQ(terminal.wait_for_key(-1), WaitResult::kClosed);
+  EXPECT_EQ(console.events_waiting(), 1u);
+}
+
+}  // namespace
+}  // namespace veldrask::host::windows

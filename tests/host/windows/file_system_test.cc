@@ -1,0 +1,187 @@
+// The Windows file system on the real disk, in a folder of its own under
+// the temporary folder. Names are full names with CP437 bytes, as the file
+// layer hands them over.
+#include "host/windows/windows_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "host/windows/cp437.h"
+
+namespace veldrask::host::windows {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowsFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    folder_ = fs::temp_directory_path() / ("veldrask-fs-" + std::to_string(stamp) + "-" +
+                                           std::to_string(std::random_device{}()));
+    fs::create_directories(folder_ / "sub");
+    start_directory_ = fs::current_path();
+  }
+  void TearDown() override {
+    files.reset();  // no handle keeps a file from going
+    fs::current_path(start_directory_);
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_, ignored)) {
+      fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(folder_, ignored);
+  }
+
+  // The full name of `name` in the folder, as bytes.
+  std::string full(const std::string& name) const { return *wide_to_cp437(folder_.wstring()) + "\\" + name; }
+
+  std::string read_all(const std::string& name) {
+    const Result<Handle> opened = files->open_for_reading(full(name));
+    EXPECT_TRUE(opened.ok());
+    std::string text;
+    std::uint8_t buffer[4];
+    for (;;) {
+      const Result<std::size_t> got = files->read(opened.value, buffer);
+      EXPECT_TRUE(got.ok());
+      if (!got.ok() || got.value == 0) break;
+      text.append(reinterpret_cast<const char*>(buffer), got.value);
+    }
+    files->close(opened.value);
+    return text;
+  }
+
+  Fault write_text(Handle handle, std::string_view text) {
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    const Result<std::size_t> put = files->write(handle, bytes);
+    if (put.ok() && put.value != text.size()) return Fault::kOther;
+    return put.error;
+  }
+
+  fs::path folder_;
+  fs::path start_directory_;
+  std::unique_ptr<FileSystem> files = make_windows_file_system();
+};
+
+TEST_F(WindowsFileSystemTest, CreatesOpensWritesReadsCutsAndCloses) {
+  EXPECT_TRUE(files->takes_full_names());
+  ASSERT_EQ(files->create_file(full("SUNSET.BPA")), Fault::kNone);
+  EXPECT_EQ(files->create_file(full("SUNSET.BPA")), Fault::kExists);
+
+  Result<Handle> output = files->open_for_writing(full("SUNSET.BPA"));
+  ASSERT_TRUE(output.ok());
+  EXPECT_EQ(files->is_character_device(output.value).value, false);
+  EXPECT_EQ(write_text(output.value, "ABC\r\nDEF\x1A\xFF"), Fault::kNone);
+  EXPECT_EQ(files->truncate_here(output.value), Fault::kNone);  // already ends here
+  EXPECT_EQ(files->close(output.value), Fault::kNone);
+  EXPECT_EQ(read_all("SUNSET.BPA"), "ABC\r\nDEF\x1A\xFF");
+
+  // Opening keeps the contents; the cut comes where the writing stopped.
+  output = files->open_for_writing(full("sunset.bpa"));
+  ASSERT_TRUE(output.ok());
+  EXPECT_EQ(read_all("SUNSET.BPA"), "ABC\r\nDEF\x1A\xFF");
+  EXPECT_EQ(write_text(output.value, "xy"), Fault::kNone);
+  EXPECT_EQ(files->truncate_here(output.value), Fault::kNone);
+  EXPECT_EQ(files->close(output.value), Fault::kNone);
+  EXPECT_EQ(read_all("SUNSET.BPA"), "xy");
+
+  EXPECT_EQ(files->close(output.value), Fault::kBadHandle);
+  EXPECT_EQ(files->read(output.value, std::span<std::uint8_t>()).error, Fault::kBadHandle);
+}
+
+TEST_F(WindowsFileSystemTest, MissingEntriesAndFoldersHaveTheirFaults) {
+  EXPECT_EQ(files->open_for_reading(full("NONE.PAL")).error, Fault::kNotFound);
+  EXPECT_EQ(files->status(full("NONE.PAL")).error, Fault::kNotFound);
+  EXPECT_EQ(files->open_for_writing(full("NOWHERE\\X.PAL")).error, Fault::kPathNotFound);
+  EXPECT_EQ(files->create_file(full("NOWHERE\\X.PAL")), Fault::kPathNotFound);
+
+  const Result<FileStatus> folder = files->status(full("SUB"));
+  ASSERT_TRUE(folder.ok());
+  EXPECT_EQ(folder.value.kind, EntryKind::directory);
+  EXPECT_EQ(files->open_for_reading(full("SUB")).error, Fault::kAccessDenied);
+}
+
+TEST_F(WindowsFileSystemTest, NameBytesAreCp437Codes) {
+  // Code 130 is é; the file system ignores the case of the rest.
+  ASSERT_EQ(files->create_file(full("CAF\x82.PAL")), Fault::kNone);
+  EXPECT_TRUE(fs::exists(folder_ / L"caf\u00E9.pal"));
+  { std::ofstream(folder_ / L"sub" / L"\u00E6\u263A.pal") << "x"; }       // codes 145 and 1
+  { std::ofstream(folder_ / L"sub" / L"\u65E5\u672C.pal") << "x"; }       // no codes
+  const Result<std::vector<std::string>> names = files->list_directory(full("SUB"));
+  ASSERT_TRUE(names.ok());
+  EXPECT_EQ(names.value, (std::vector<std::string>{"\x91\x01.pal"}));
+  const Result<Handle> opened = files->open_for_reading(full("SUB\\\x91\x01.PAL"));
+  ASSERT_TRUE(opened.ok());
+  EXPECT_EQ(files->close(opened.value), Fault::kNone);
+}
+
+// The file layer refuses output to a read-only file itself: Windows would
+// too, but Wine run by root opens it for writing.
+TEST_F(WindowsFileSystemTest, TheReadOnlyAttributeIsReported) {
+  { std::ofstream(folder_ / "LOCKED.BPA") << "old"; }
+  { std::ofstream(folder_ / "OPEN.BPA") << "old"; }
+  fs::permissions(folder_ / "LOCKED.BPA", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(files->status(full("LOCKED.BPA")).value.read_only, true);
+  EXPECT_EQ(files->status(full("OPEN.BPA")).value.read_only, false);
+  const Result<Handle> opened = files->open_for_reading(full("LOCKED.BPA"));
+  ASSERT_TRUE(opened.ok());
+  EXPECT_EQ(files->close(opened.value), Fault::kNone);
+}
+
+TEST_F(WindowsFileSystemTest, ReservedDeviceNamesAreNoDevicesAndNeverOpened) {
+  for (const char* name : {"nul", "NUL.txt", "SUB\\con.pal", "COM1", "LPT9.BPA", "aux .pal", "Prn.", "CONOUT$",
+                           "sub\\com9.x.y", "LPT1\\"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(files->status(full(name)).error, Fault::kNoDevice);
+    EXPECT_EQ(files->open_for_reading(full(name)).error, Fault::kNoDevice);
+    EXPECT_EQ(files->open_for_writing(full(name)).error, Fault::kNoDevice);
+    EXPECT_EQ(files->create_file(full(name)), Fault::kNoDevice);
+  }
+  // Names that only begin like a device's are files.
+  for (const char* name : {"NULL.PAL", "COM10", "CONSOLE.BPA", "LPT.PAL", "CON_1.PAL"}) {
+    EXPECT_EQ(files->create_file(full(name)), Fault::kNone) << name;
+  }
+}
+
+TEST_F(WindowsFileSystemTest, EachDriveHasItsOwnCurrentDirectory) {
+  fs::current_path(folder_ / "sub");
+  const std::wstring here = fs::current_path().wstring();
+  const char drive = static_cast<char>(std::toupper(here[0]));
+  const Result<std::string> current = files->current_directory(drive);
+  ASSERT_TRUE(current.ok());
+  EXPECT_EQ(current.value, *wide_to_cp437(here.substr(3)));
+
+  fs::current_path(here.substr(0, 3));
+  EXPECT_EQ(files->current_directory(drive).value, "");
+
+  // Another drive that exists has a folder of its own on that drive.
+  for (char other = 'A'; other <= 'Z'; ++other) {
+    const std::wstring root{static_cast<wchar_t>(other), L':', L'\\'};
+    std::error_code error;
+    if (other == drive || !fs::is_directory(root, error)) continue;
+    const Result<std::string> directory = files->current_directory(other);
+    ASSERT_TRUE(directory.ok()) << other;
+    EXPECT_TRUE(fs::is_directory(root + cp437_to_wide(directory.value))) << other << ": " << directory.value;
+    break;
+  }
+}
+
+TEST_F(WindowsFileSystemTest, ADriveThatIsNotThereHasNoCurrentDirectory) {
+  char missing = 0;
+  for (char letter = 'Y'; letter >= 'B' && missing == 0; --letter) {
+    std::error_code error;
+    if (!fs::exists(std::wstring{static_cast<wchar_t>(letter), L':', L'\\'}, error)) missing = letter;
+  }
+  ASSERT_NE(missing, 0) << "every drive letter is taken";
+  EXPECT_EQ(files->current_directory(missing).error, Fault::kNoDevice);
+  EXPECT_EQ(files->current_directory('1').error, Fault::kNoDevice);
+}
+
+}  // namespace
+}  // namespace veldrask::host::windows
