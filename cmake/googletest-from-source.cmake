@@ -1,15 +1,18 @@
 # GoogleTest and GoogleMock built from the sources that Debian's googletest
 # package installs, for a build (a cross build) that cannot use the host's
 # prebuilt libraries. Gives the usual targets GTest::gtest, GTest::gtest_main,
-# GTest::gmock and GTest::gmock_main.
+# GTest::gmock and GTest::gmock_main, and sets VELDRASK_GOOGLETEST_FOUND;
+# without the sources it only sets that to FALSE.
 #
 # VELDRASK_GOOGLETEST_SOURCE_DIR says where the sources are.
 set(VELDRASK_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's source tree")
 
-if(NOT TARGET GTest::gtest)
-  if(NOT EXISTS ${VELDRASK_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
-    message(FATAL_ERROR "No GoogleTest sources in ${VELDRASK_GOOGLETEST_SOURCE_DIR}")
-  endif()
+if(TARGET GTest::gtest)
+  set(VELDRASK_GOOGLETEST_FOUND TRUE)
+elseif(NOT EXISTS ${VELDRASK_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
+  set(VELDRASK_GOOGLETEST_FOUND FALSE)
+else()
+  set(VELDRASK_GOOGLETEST_FOUND TRUE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   # The project's own warning flags do not reach GoogleTest's targets.

@@ -173,7 +173,7 @@ std::string current_directory_of(host::FileSystem& fs, char drive) {
 }  // namespace
 
 FullFileName build_full_file_name(host::FileSystem& fs, std::string_view name) {
-  char drive = 'C';
+  char drive = fs.current_drive();
   if (name.size() >= 2 && name[1] == ':') {
     drive = to_upper(name[0]);
     name.remove_prefix(2);

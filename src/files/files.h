@@ -26,10 +26,10 @@ struct FullFileName {
 };
 
 // Validates and rewrites a name into its full, upper-case form: the drive
-// (C: when the name has none), the drive's current directory for a relative
-// name, then the name's parts in 8.3 form. Raises 64 "Bad file name", or 68
-// "Device unavailable" for a relative name on a drive without a current
-// directory.
+// (the host's current drive when the name has none), the drive's current
+// directory for a relative name, then the name's parts in 8.3 form. Raises
+// 64 "Bad file name", or 68 "Device unavailable" for a relative name on a
+// drive without a current directory.
 FullFileName build_full_file_name(host::FileSystem& fs, std::string_view name);
 
 struct ChannelRecord {

@@ -52,4 +52,14 @@ char cp437_ascii(std::uint8_t code) {
   return kAsciiHigh[code - 128];
 }
 
+std::optional<std::uint8_t> cp437_from_code_point(std::uint32_t code_point) {
+  if (code_point < 0x80) return static_cast<std::uint8_t>(code_point);
+  // Code 0 shows as a blank, which is ASCII's own: the search starts at 1.
+  for (int code = 1; code < 256; ++code) {
+    if (code >= 32 && code < 127) continue;
+    if (cp437_code_point(static_cast<std::uint8_t>(code)) == code_point) return static_cast<std::uint8_t>(code);
+  }
+  return std::nullopt;
+}
+
 }  // namespace veldrask::host

@@ -64,6 +64,9 @@ class FileSystem {
   // host takes a full name as its path (its own drive letters, case ignored
   // by the file system itself).
   virtual bool takes_full_names() const { return false; }
+  // The drive of a name that names none (an upper-case letter). A host
+  // without drive letters has C: alone.
+  virtual char current_drive() { return 'C'; }
   // The current directory of `drive` (an upper-case letter) as the parts of
   // a full name: "\" between them, none at either end, empty for the root.
   // Fault::kNoDevice when the drive has no current directory.

@@ -1,7 +1,6 @@
-// Channels on the real file system, in a temporary working directory.
+// Channels on the real file system, in a temporary working directory. What
+// holds for POSIX hosts alone is in channels_posix_test.cc.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -62,14 +61,9 @@ TEST_F(ChannelsTest, InputOfMissingFileOrFolder) {
 }
 
 TEST_F(ChannelsTest, OutputFileIsCreatedEmptyAtOnceWithTheFullNamesSpelling) {
-  const mode_t old_mask = umask(022);
   open("sunset.bpa", 2, kOutput);
-  umask(old_mask);
-  ASSERT_TRUE(dir_.exists("SUNSET.BPA"));
+  EXPECT_EQ(names(), std::vector<std::string>{"SUNSET.BPA"});
   EXPECT_EQ(dir_.read("SUNSET.BPA"), "");
-  struct stat st {};
-  ASSERT_EQ(stat(dir_.file("SUNSET.BPA").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);   // 0666 less the umask
   channels_->close_channels({2});
   EXPECT_EQ(dir_.read("SUNSET.BPA"), "");
   EXPECT_EQ(names(), std::vector<std::string>{"SUNSET.BPA"});
@@ -109,7 +103,7 @@ TEST_F(ChannelsTest, LongLinesAndLineEndsAreStoredAsTheyAre) {
 TEST_F(ChannelsTest, ReadOnlyFileAndFolderAreRefusedForOutputAndStayUnchanged) {
   // This holds for every user, the superuser included.
   dir_.write("locked.bpa", "keep me");
-  ASSERT_EQ(chmod(dir_.file("locked.bpa").c_str(), 0444), 0);
+  dir_.make_read_only("locked.bpa");
   EXPECT_EQ(error_of([&] { open("locked.bpa", 2, kOutput); }), err::kPathFileAccessError);
   EXPECT_EQ(dir_.read("locked.bpa"), "keep me");
   std::filesystem::create_directory(dir_.file("folder.bpa"));
@@ -125,9 +119,7 @@ TEST_F(ChannelsTest, FolderIsNoInputFile) {
   EXPECT_EQ(error_of([&] { open("folder.pal", 1, kInput); }), err::kPathFileAccessError);
 }
 
-TEST_F(ChannelsTest, CharacterDevicesAndDeviceNamesAreUnavailable) {
-  EXPECT_EQ(error_of([&] { open("\\dev\\null", 1, kInput); }), err::kDeviceUnavailable);
-  EXPECT_EQ(error_of([&] { open("\\DEV\\NULL", 2, kOutput); }), err::kDeviceUnavailable);
+TEST_F(ChannelsTest, DeviceNamesAreUnavailable) {
   // The device form is refused before the channel number is looked at.
   for (const char* name : {"KYBD:", "scrn:", "Cons:", "COM1:", "COM2:", "LPT1:", "LPT2:", "LPT3:",
                            "PIPE:", "pipe:x"}) {

@@ -1,15 +1,16 @@
-// Full names placed on the real file system, in a temporary folder.
+// Full names placed on the host's real file system, from a temporary working
+// folder: what holds on every host, whether it maps the name part by part
+// itself or takes the full name as its path. The part-by-part mapping on a
+// host that tells letter case apart is in host_path_posix_test.cc.
 #include "files/host_path.h"
 
-#include <cerrno>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
-#include "error/numbered_error.h"
 #include "files/files.h"
 #include "support/printers.h"
 #include "support/temp_dir.h"
@@ -17,58 +18,46 @@
 namespace veldrask::files {
 namespace {
 
+namespace fs = std::filesystem;
+
 class HostPathTest : public ::testing::Test {
  protected:
-  // The full name of `rest` inside the temporary folder.
-  std::string full(const std::string& rest) const { return "C:" + dir_.path() + "\\" + rest; }
-  HostPath map(const std::string& rest) { return map_to_host_path(*fs_, full(rest)); }
-  void make_folder(const std::string& name) const { std::filesystem::create_directory(dir_.file(name)); }
+  // Where the full name of `typed` (as the program makes it) lies.
+  HostPath map(std::string_view typed) { return map_to_host_path(*fs_, build_full_file_name(*fs_, typed).name); }
 
   testing::TempDir dir_;
+  testing::ScopedWorkingDirectory in_dir_{dir_.path()};
   std::unique_ptr<host::FileSystem> fs_ = host::make_host_file_system();
 };
 
-TEST_F(HostPathTest, PartsMatchIgnoringLetterCase) {
-  make_folder("Pal");
+TEST_F(HostPathTest, EntriesSpelledWithOtherLettersAreFound) {
+  fs::create_directory(dir_.file("Pal"));
   dir_.write("Pal/Sunset.pal", "");
-  const HostPath found = map("PAL\\SUNSET.PAL");
-  EXPECT_EQ(found.error, host::Fault::kNone);
-  EXPECT_TRUE(found.exists);
-  EXPECT_EQ(found.path, dir_.file("Pal/Sunset.pal"));
-  // "/" separates parts as "\" does.
-  EXPECT_EQ(map("PAL/SUNSET.PAL").path, dir_.file("Pal/Sunset.pal"));
+  for (const char* typed : {"pal\\sunset.pal", "PAL/SUNSET.PAL", "Pal\\Sunset.pal"}) {
+    SCOPED_TRACE(typed);
+    const HostPath found = map(typed);
+    EXPECT_EQ(found.error, host::Fault::kNone);
+    EXPECT_TRUE(found.exists);
+    std::error_code error;
+    EXPECT_TRUE(fs::equivalent(found.path, dir_.file("Pal/Sunset.pal"), error)) << found.path;
+  }
 }
 
-TEST_F(HostPathTest, OfSeveralMatchesTheExactSpellingElseTheFirstInByteOrder) {
-  dir_.write("sunset.PAL", "");
-  dir_.write("Sunset.pal", "");
-  dir_.write("sUNSET.pal", "");
-  EXPECT_EQ(map("SUNSET.PAL").path, dir_.file("Sunset.pal"));   // "S" sorts before "s"
-  dir_.write("SUNSET.PAL", "");
-  EXPECT_EQ(map("SUNSET.PAL").path, dir_.file("SUNSET.PAL"));
-  EXPECT_EQ(map("sUNSET.pal").path, dir_.file("sUNSET.pal"));   // an exact host spelling, as a working directory has
-}
-
-TEST_F(HostPathTest, MissingFileKeepsTheFullNamesSpelling) {
+TEST_F(HostPathTest, MissingFileGetsTheFullNamesSpellingInItsFolder) {
   dir_.write("other.bpa", "");
-  const HostPath place = map("SUNSET.BPA");
+  const HostPath place = map("sunset.bpa");
   EXPECT_EQ(place.error, host::Fault::kNone);
   EXPECT_FALSE(place.exists);
-  EXPECT_EQ(place.path, dir_.file("SUNSET.BPA"));
+  const fs::path path(place.path);
+  EXPECT_EQ(path.filename().string(), "SUNSET.BPA");
+  EXPECT_TRUE(fs::equivalent(path.parent_path(), dir_.path())) << place.path;
 }
 
-TEST_F(HostPathTest, OnlyAsciiLettersIgnoreCase) {
-  dir_.write("\xe4" "b.pal", "");   // a byte from 80h up is compared as it is
-  EXPECT_TRUE(map("\xe4" "B.PAL").exists);
-  EXPECT_FALSE(map("\xc4" "B.PAL").exists);
-}
-
-TEST_F(HostPathTest, PathNotFound) {
+TEST_F(HostPathTest, MissingFoldersAndDrivesAreAPathNotFound) {
   dir_.write("file.pal", "");
-  for (const char* rest : {"NODIR\\X.PAL", "FILE.PAL\\X.PAL", "\\X.PAL", "X\\"}) {
-    EXPECT_EQ(map(rest).error, host::Fault::kPathNotFound) << rest;
+  for (const char* typed : {"nodir\\x.pal", "file.pal\\x.pal", "Q:\\x.pal"}) {
+    EXPECT_EQ(map(typed).error, host::Fault::kPathNotFound) << typed;
   }
-  EXPECT_EQ(map_to_host_path(*fs_, "Q:\\X.PAL").error, host::Fault::kPathNotFound);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "main/main_flow.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -106,7 +104,7 @@ TEST_F(MainFlowTest, FatalReportOnTheScreenFollowsTheCursor) {
 TEST_F(MainFlowTest, OutputFailureIsReportedBelowTheAnnouncement) {
   dir_.write("sunset.pal", testing::sample_palette_text());
   dir_.write("SUNSET.BPA", "keep");
-  ASSERT_EQ(chmod(dir_.file("SUNSET.BPA").c_str(), 0444), 0);
+  dir_.make_read_only("SUNSET.BPA");
   EXPECT_EQ(run(false, "sunset\r"), err::kPathFileAccessError);
   EXPECT_EQ(row(5), " Done, Saved as SUNSET.BPA");
   EXPECT_EQ(row(8), "");

@@ -1,8 +1,6 @@
 #include "palette/palette.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -202,7 +200,7 @@ TEST_F(PaletteTest, WriterCreatesTheUpperCaseName) {
 
 TEST_F(PaletteTest, WriterLeavesAReadOnlyFileUnchanged) {
   dir_.write("LOCKED.BPA", "old");
-  ASSERT_EQ(chmod(dir_.file("LOCKED.BPA").c_str(), 0444), 0);
+  dir_.make_read_only("LOCKED.BPA");
   EXPECT_EQ(error_of([&] { write_binary_palette(*channels_, space_, "locked", std::string(768, 'a')); }),
             err::kPathFileAccessError);
   EXPECT_EQ(dir_.read("LOCKED.BPA"), "old");

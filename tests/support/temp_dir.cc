@@ -47,6 +47,12 @@ std::string TempDir::read(const std::string& name) const {
 
 bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
 
+void TempDir::make_read_only(const std::string& name) const {
+  using std::filesystem::perms;
+  std::filesystem::permissions(file(name), perms::owner_write | perms::group_write | perms::others_write,
+                               std::filesystem::perm_options::remove);
+}
+
 ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& folder) : old_(std::filesystem::current_path()) {
   std::filesystem::current_path(folder);
 }

@@ -21,6 +21,8 @@ class TempDir {
   void write(const std::string& name, const std::string& bytes) const;
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
+  // Takes every write permission away: the read-only attribute on Windows.
+  void make_read_only(const std::string& name) const;
 
  private:
   std::string path_;

@@ -32,9 +32,9 @@ namespace console_mode {
 inline constexpr std::uint32_t kProcessedInput = 0x0001;  // Ctrl-C is a signal
 inline constexpr std::uint32_t kLineInput = 0x0002;
 inline constexpr std::uint32_t kEchoInput = 0x0004;
-inline constexpr std::uint32_t kWindowInput = 0x0008;     // size changes come as input events
+inline constexpr std::uint32_t kWindowInput = 0x0008;           // size changes come as input events
 inline constexpr std::uint32_t kVirtualTerminalInput = 0x0200;  // keys as escape sequences
-inline constexpr std::uint32_t kProcessedOutput = 0x0001; // BEL rings, LF moves down
+inline constexpr std::uint32_t kProcessedOutput = 0x0001;       // BEL rings, LF moves down
 }  // namespace console_mode
 
 // A rectangle of cells, its edges included.
@@ -66,32 +66,32 @@ struct ScreenInfo {
   ConsoleRect window{0, 0, 79, 24};  // the visible part of the buffer
   int cursor_x = 0;
   int cursor_y = 0;
-  std::uint16_t attributes = 7;      // what text is written in
+  std::uint16_t attributes = 7;  // what text is written in
 };
 
 struct KeyEventRecord {
   bool key_down = true;
   std::uint16_t repeat_count = 1;
   std::uint16_t virtual_key = 0;
-  std::uint16_t scan_code = 0;       // the key's make code
-  wchar_t character = 0;             // the UTF-16 unit the key typed, or 0
-  std::uint32_t control_state = 0;   // key_state bits
+  std::uint16_t scan_code = 0;      // the key's make code
+  wchar_t character = 0;            // the UTF-16 unit the key typed, or 0
+  std::uint32_t control_state = 0;  // key_state bits
 };
 
 enum class InputKind { kKey, kBufferSize, kOther };
 
 struct InputRecord {
   InputKind kind = InputKind::kOther;
-  KeyEventRecord key{};              // kKey only
+  KeyEventRecord key{};  // kKey only
 };
 
 // What the console had when the program took it over, for putting back.
 struct SavedConsole {
-  std::optional<std::uint32_t> input_mode;   // none when keys are not read
+  std::optional<std::uint32_t> input_mode;  // none when keys are not read
   std::optional<std::uint32_t> output_mode;
   ConsoleCursor cursor{};
   std::uint16_t attributes = 7;
-  int below_x = 0;                           // where the cursor goes at the end
+  int below_x = 0;  // where the cursor goes at the end
   int below_y = 0;
 };
 

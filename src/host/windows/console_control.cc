@@ -58,12 +58,18 @@ BOOL WINAPI control_routine(DWORD control_type) { return on_console_control(cont
 
 std::optional<ControlKind> kind_of(unsigned long control_type) {
   switch (control_type) {
-    case CTRL_C_EVENT: return ControlKind::kInterrupt;
-    case CTRL_BREAK_EVENT: return ControlKind::kBreak;
-    case CTRL_CLOSE_EVENT: return ControlKind::kClose;
-    case CTRL_LOGOFF_EVENT: return ControlKind::kLogoff;
-    case CTRL_SHUTDOWN_EVENT: return ControlKind::kShutdown;
-    default: return std::nullopt;
+    case CTRL_C_EVENT:
+      return ControlKind::kInterrupt;
+    case CTRL_BREAK_EVENT:
+      return ControlKind::kBreak;
+    case CTRL_CLOSE_EVENT:
+      return ControlKind::kClose;
+    case CTRL_LOGOFF_EVENT:
+      return ControlKind::kLogoff;
+    case CTRL_SHUTDOWN_EVENT:
+      return ControlKind::kShutdown;
+    default:
+      return std::nullopt;
   }
 }
 

@@ -47,7 +47,7 @@ enum class WaitOutcome {
   kReady,    // `handle` is signalled
   kControl,  // a control notification is waiting
   kTimeout,
-  kFailed,   // the handle cannot be waited on
+  kFailed,  // the handle cannot be waited on
 };
 
 // Blocks until `handle` is signalled, `timeout_ms` passes (-1: no limit)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "host/windows/cp437.h"
+#include "host/cp437.h"
 #include "host/windows/key_translation.h"
 
 namespace veldrask::host::windows {
@@ -21,7 +21,7 @@ Cell shown(Cell cell) {
 
 ConsoleCell console_cell(Cell cell) {
   const Cell look = shown(cell);
-  return ConsoleCell{cp437_glyph(look.code), look.attribute};
+  return ConsoleCell{static_cast<wchar_t>(cp437_code_point(look.code)), look.attribute};
 }
 
 // The underline shapes as a low cursor, the taller ones as a full block.
@@ -246,7 +246,8 @@ void ConsoleTerminal::pump() {
       return;
     }
     if (*waiting <= 0) return;
-    const int got = api_.read_input(std::span<InputRecord>(batch.data(), std::min<std::size_t>(*waiting, batch.size())));
+    const int got =
+        api_.read_input(std::span<InputRecord>(batch.data(), std::min<std::size_t>(*waiting, batch.size())));
     if (got < 0) {
       input_failed_ = true;
       return;

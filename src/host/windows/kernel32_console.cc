@@ -16,7 +16,8 @@ static_assert(key_state::kShift == SHIFT_PRESSED && key_state::kEnhancedKey == E
 static_assert(key_state::kNumLock == NUMLOCK_ON && key_state::kCapsLock == CAPSLOCK_ON);
 static_assert(console_mode::kProcessedInput == ENABLE_PROCESSED_INPUT && console_mode::kLineInput == ENABLE_LINE_INPUT);
 static_assert(console_mode::kEchoInput == ENABLE_ECHO_INPUT && console_mode::kWindowInput == ENABLE_WINDOW_INPUT);
-static_assert(console_mode::kVirtualTerminalInput == 0x0200 && console_mode::kProcessedOutput == ENABLE_PROCESSED_OUTPUT);
+static_assert(console_mode::kVirtualTerminalInput == 0x0200 &&
+              console_mode::kProcessedOutput == ENABLE_PROCESSED_OUTPUT);
 
 InputRecord plain_record(const INPUT_RECORD& record) {
   InputRecord plain;
@@ -25,8 +26,8 @@ InputRecord plain_record(const INPUT_RECORD& record) {
   } else if (record.EventType == KEY_EVENT) {
     const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
     plain.kind = InputKind::kKey;
-    plain.key = KeyEventRecord{key.bKeyDown != FALSE, key.wRepeatCount, key.wVirtualKeyCode,
-                               key.wVirtualScanCode, key.uChar.UnicodeChar, key.dwControlKeyState};
+    plain.key = KeyEventRecord{key.bKeyDown != FALSE, key.wRepeatCount,      key.wVirtualKeyCode,
+                               key.wVirtualScanCode,  key.uChar.UnicodeChar, key.dwControlKeyState};
   }
   return plain;
 }
@@ -50,7 +51,7 @@ class Kernel32Console final : public ConsoleApi {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(output_, &info)) return std::nullopt;
     const SMALL_RECT& w = info.srWindow;
-    return ScreenInfo{info.dwSize.X, info.dwSize.Y, ConsoleRect{w.Left, w.Top, w.Right, w.Bottom},
+    return ScreenInfo{info.dwSize.X,           info.dwSize.Y,           ConsoleRect{w.Left, w.Top, w.Right, w.Bottom},
                       info.dwCursorPosition.X, info.dwCursorPosition.Y, info.wAttributes};
   }
 
@@ -79,8 +80,8 @@ class Kernel32Console final : public ConsoleApi {
       buffer[i].Char.UnicodeChar = cells[i].glyph;
       buffer[i].Attributes = cells[i].attribute;
     }
-    SMALL_RECT target{static_cast<SHORT>(region.left), static_cast<SHORT>(region.top),
-                      static_cast<SHORT>(region.right), static_cast<SHORT>(region.bottom)};
+    SMALL_RECT target{static_cast<SHORT>(region.left), static_cast<SHORT>(region.top), static_cast<SHORT>(region.right),
+                      static_cast<SHORT>(region.bottom)};
     const COORD size{static_cast<SHORT>(region.width()), static_cast<SHORT>(region.height())};
     return WriteConsoleOutputW(output_, buffer.data(), size, COORD{0, 0}, &target) != FALSE;
   }

@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "host/windows/cp437.h"
+#include "host/cp437.h"
 
 namespace veldrask::host::windows {
 namespace {
@@ -84,8 +84,16 @@ std::optional<Codes> named_codes(std::uint16_t virtual_key) {
 
 bool is_modifier_key(std::uint16_t virtual_key) {
   switch (virtual_key) {
-    case vk::kShift: case vk::kControl: case vk::kMenu: case vk::kCapital: case vk::kNumLock:
-    case vk::kScroll: case vk::kLeftWin: case vk::kRightWin: case vk::kApps: case vk::kPause:
+    case vk::kShift:
+    case vk::kControl:
+    case vk::kMenu:
+    case vk::kCapital:
+    case vk::kNumLock:
+    case vk::kScroll:
+    case vk::kLeftWin:
+    case vk::kRightWin:
+    case vk::kApps:
+    case vk::kPause:
       return true;
     default:
       return virtual_key >= vk::kLeftShift && virtual_key <= vk::kRightMenu;
@@ -116,7 +124,7 @@ KeyOutcome alt_key(const KeyEventRecord& event) {
 
 KeyOutcome typed(wchar_t character, std::uint8_t make) {
   if (character >= 0xD800 && character <= 0xDFFF) return {KeyOutcome::kBell, {}};
-  const std::optional<std::uint8_t> code = cp437_code(character);
+  const std::optional<std::uint8_t> code = cp437_from_code_point(static_cast<std::uint16_t>(character));
   if (!code) return {KeyOutcome::kBell, {}};
   return {KeyOutcome::kKey, PcKey{*code, *code >= 128 ? std::uint8_t{0} : make}};
 }

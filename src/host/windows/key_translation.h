@@ -43,18 +43,18 @@ KeyOutcome translate_key(const KeyEventRecord& event);
 
 // Virtual-key codes the translation knows by name.
 namespace vk {
-inline constexpr std::uint16_t kCancel = 0x03;   // Ctrl-Break
+inline constexpr std::uint16_t kCancel = 0x03;  // Ctrl-Break
 inline constexpr std::uint16_t kBack = 0x08;
 inline constexpr std::uint16_t kTab = 0x09;
 inline constexpr std::uint16_t kReturn = 0x0D;
 inline constexpr std::uint16_t kShift = 0x10;
 inline constexpr std::uint16_t kControl = 0x11;
-inline constexpr std::uint16_t kMenu = 0x12;     // Alt
+inline constexpr std::uint16_t kMenu = 0x12;  // Alt
 inline constexpr std::uint16_t kPause = 0x13;
 inline constexpr std::uint16_t kCapital = 0x14;
 inline constexpr std::uint16_t kEscape = 0x1B;
-inline constexpr std::uint16_t kPrior = 0x21;    // PgUp
-inline constexpr std::uint16_t kNext = 0x22;     // PgDn
+inline constexpr std::uint16_t kPrior = 0x21;  // PgUp
+inline constexpr std::uint16_t kNext = 0x22;   // PgDn
 inline constexpr std::uint16_t kEnd = 0x23;
 inline constexpr std::uint16_t kHome = 0x24;
 inline constexpr std::uint16_t kLeft = 0x25;

@@ -5,7 +5,6 @@
 set(VELDRASK_WINDOWS_HOST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/console_control.cc
   ${CMAKE_CURRENT_LIST_DIR}/console_terminal.cc
-  ${CMAKE_CURRENT_LIST_DIR}/cp437.cc
   ${CMAKE_CURRENT_LIST_DIR}/device_names.cc
   ${CMAKE_CURRENT_LIST_DIR}/kernel32_console.cc
   ${CMAKE_CURRENT_LIST_DIR}/key_translation.cc
@@ -15,4 +14,5 @@ set(VELDRASK_WINDOWS_HOST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/windows_platform.cc
   ${CMAKE_CURRENT_LIST_DIR}/windows_process.cc
   ${CMAKE_CURRENT_LIST_DIR}/windows_streams.cc
+  ${CMAKE_CURRENT_LIST_DIR}/wide_names.cc
 )

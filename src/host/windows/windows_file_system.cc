@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/windows/cp437.h"
 #include "host/windows/device_names.h"
+#include "host/windows/wide_names.h"
 #include "host/windows/win32_faults.h"
 
 namespace veldrask::host::windows {
@@ -18,10 +18,20 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // The most one read or write call moves.
 constexpr std::size_t kMaxTransfer = 1u << 30;
 
+// True when `path` begins with a drive letter that names no drive. A name
+// there is a path not found, as Windows reports it; Wine reports a missing
+// file instead, so the drive is looked at first.
+bool on_missing_drive(std::wstring_view path) {
+  if (path.size() < 2 || path[1] != L':') return false;
+  const std::wstring root{path[0], L':', L'\\'};
+  return GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR;
+}
+
 // The UTF-16 path of a full name, or the fault that stops it being opened.
 Result<std::wstring> wide_path(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) return {{}, Fault::kPathNotFound};
   std::wstring wide = cp437_to_wide(path);
+  if (on_missing_drive(wide)) return {{}, Fault::kPathNotFound};
   if (names_reserved_device(wide)) return {{}, Fault::kNoDevice};
   return {std::move(wide), Fault::kNone};
 }
@@ -69,6 +79,17 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   bool takes_full_names() const override { return true; }
+
+  // The drive of the process's current directory; C: for one on a network
+  // share (\\server\share), which has no letter.
+  char current_drive() override {
+    std::wstring here(GetCurrentDirectoryW(0, nullptr), L'\0');
+    if (here.size() < 3 || GetCurrentDirectoryW(static_cast<DWORD>(here.size()), here.data()) < 2 || here[1] != L':') {
+      return 'C';
+    }
+    const wchar_t letter = here[0] & ~0x20;  // a..z as A..Z
+    return letter >= L'A' && letter <= L'Z' ? static_cast<char>(letter) : 'C';
+  }
 
   Result<std::string> current_directory(char drive) override {
     if (drive < 'A' || drive > 'Z') return {{}, Fault::kNoDevice};
@@ -219,3 +240,9 @@ class WindowsFileSystem final : public FileSystem {
 std::unique_ptr<FileSystem> make_windows_file_system() { return std::make_unique<WindowsFileSystem>(); }
 
 }  // namespace veldrask::host::windows
+
+namespace veldrask::host {
+
+std::unique_ptr<FileSystem> make_host_file_system() { return windows::make_windows_file_system(); }
+
+}  // namespace veldrask::host

@@ -48,13 +48,21 @@ std::unique_ptr<windows::ConsoleApi> open_console(HANDLE input, HANDLE output, c
   return windows::make_kernel32_console(keys, console, true);
 }
 
+// The C library's standard streams pass bytes unchanged, as the host's own
+// calls do, from the start of the process on: main() writes the text of
+// --help and --version through them before the platform is started, and a
+// line feed there must not become CR LF. Set once, before main(); nothing
+// changes it afterwards.
+[[maybe_unused]] const bool kStandardStreamsBinary = [] {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  return true;
+}();
+
 }  // namespace
 
 std::unique_ptr<Platform> start_platform() {
   if (!windows::install_control_handlers()) return nullptr;
-  // Nothing is to translate bytes even where the C library's streams are used.
-  _setmode(_fileno(stdin), _O_BINARY);
-  _setmode(_fileno(stdout), _O_BINARY);
   auto platform = std::make_unique<WindowsPlatform>();
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);

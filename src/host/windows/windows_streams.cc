@@ -51,10 +51,17 @@ WindowsStreams::WindowsStreams(void* input, void* output, HostWaits& waits)
       stdout_redirected_(!is_console(static_cast<HANDLE>(output_))) {
   if (input_ == nullptr) return;
   switch (GetFileType(static_cast<HANDLE>(input_))) {
-    case FILE_TYPE_DISK: input_kind_ = InputKind::kDirect; break;
-    case FILE_TYPE_PIPE: input_kind_ = InputKind::kPipe; break;
-    case FILE_TYPE_CHAR: input_kind_ = stdin_redirected_ ? InputKind::kDirect : InputKind::kThreaded; break;
-    default: break;
+    case FILE_TYPE_DISK:
+      input_kind_ = InputKind::kDirect;
+      break;
+    case FILE_TYPE_PIPE:
+      input_kind_ = InputKind::kPipe;
+      break;
+    case FILE_TYPE_CHAR:
+      input_kind_ = stdin_redirected_ ? InputKind::kDirect : InputKind::kThreaded;
+      break;
+    default:
+      break;
   }
 }
 
@@ -95,10 +102,13 @@ int WindowsStreams::read_stdin_byte() {
 
 bool WindowsStreams::fill() {
   switch (input_kind_) {
-    case InputKind::kNone: return false;
-    case InputKind::kDirect: return fill_directly();
+    case InputKind::kNone:
+      return false;
+    case InputKind::kDirect:
+      return fill_directly();
     case InputKind::kPipe:
-    case InputKind::kThreaded: break;
+    case InputKind::kThreaded:
+      break;
   }
   if (!reader_) {
     try {
@@ -128,7 +138,6 @@ bool WindowsStreams::fill_through_reader() {
     reader_->request.set();
     requested_ = true;
   }
-  if (WaitForSingleObject(reader_->done.handle(), 0) != WAIT_OBJECT_0 && wait_hook_) wait_hook_();
   for (;;) {
     switch (waits_.wait(reader_->done.handle(), -1)) {
       case WaitOutcome::kReady:

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,10 +35,6 @@ class WindowsStreams final : public Streams {
   void write_stdout(std::string_view bytes) override;
   void flush_stdout() override;
 
-  // Runs before a read of standard input waits (to bring the screen up to
-  // date); it must not read standard input.
-  void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
-
   struct Reader;  // the reading thread's side
 
  private:
@@ -59,7 +54,6 @@ class WindowsStreams final : public Streams {
   std::shared_ptr<Reader> reader_;
   bool requested_ = false;
   bool at_end_ = false;
-  std::function<void()> wait_hook_;
   std::uint8_t buffer_[4096];
   std::size_t buffered_ = 0;
   std::size_t position_ = 0;

@@ -93,8 +93,8 @@ TEST_F(ConsoleTerminalTest, ChangesTheConsoleCannotShowWriteNothing) {
   frame.at(1, 1) = Cell{'x', 0x1E};
   terminal.present(frame);
   console.clear_log();
-  frame.at(1, 1).attribute = 0x9E;     // blink is not shown
-  frame.at(2, 5).code = 0;             // 0 shows as a blank, like ' '
+  frame.at(1, 1).attribute = 0x9E;  // blink is not shown
+  frame.at(2, 5).code = 0;          // 0 shows as a blank, like ' '
   terminal.present(frame);
   EXPECT_TRUE(console.writes().empty());
 }
@@ -105,10 +105,10 @@ TEST_F(ConsoleTerminalTest, AttributesLoseBlinkAndBytesShowTheirGlyphs) {
     ConsoleCell shown;
   };
   const Case cases[] = {
-      {{0, 0x9E}, {L' ', 0x1E}},        {{1, 0x07}, {0x263A, 0x07}}, {{2, 0xFF}, {0x263B, 0x7F}},
-      {{31, 0x07}, {0x25BC, 0x07}},     {{'A', 0x80}, {L'A', 0x00}}, {{127, 0x07}, {0x2302, 0x07}},
-      {{130, 0x07}, {0x00E9, 0x07}},    {{176, 0x07}, {0x2591, 0x07}}, {{219, 0x07}, {0x2588, 0x07}},
-      {{224, 0x07}, {0x03B1, 0x07}},    {{255, 0x07}, {0x00A0, 0x07}},
+      {{0, 0x9E}, {L' ', 0x1E}},     {{1, 0x07}, {0x263A, 0x07}},   {{2, 0xFF}, {0x263B, 0x7F}},
+      {{31, 0x07}, {0x25BC, 0x07}},  {{'A', 0x80}, {L'A', 0x00}},   {{127, 0x07}, {0x2302, 0x07}},
+      {{130, 0x07}, {0x00E9, 0x07}}, {{176, 0x07}, {0x2591, 0x07}}, {{219, 0x07}, {0x2588, 0x07}},
+      {{224, 0x07}, {0x03B1, 0x07}}, {{255, 0x07}, {0x00A0, 0x07}},
   };
   Frame frame;
   int column = 1;
@@ -257,10 +257,10 @@ TEST_F(ConsoleTerminalTest, ASizeChangeIsHandedOnAndTheNextPresentDrawsEverythin
 
 TEST_F(ConsoleTerminalTest, KeysComeInOrderWithTheirRepeatsAndUntypableOnesRingOnce) {
   console.type(kKeyA);
-  console.type(KeyEventRecord{false, 1, 'A', 30, 'a', 0});    // released: nothing
-  console.type(KeyEventRecord{true, 3, 0x25, 75, 0, 0});      // held: three Lefts
-  console.type(KeyEventRecord{true, 1, 0, 0, 0x20AC, 0});     // euro: no code
-  console.type(KeyEventRecord{true, 1, 0, 0, 0x4E00, 0});     // a CJK character: no code
+  console.type(KeyEventRecord{false, 1, 'A', 30, 'a', 0});  // released: nothing
+  console.type(KeyEventRecord{true, 3, 0x25, 75, 0, 0});    // held: three Lefts
+  console.type(KeyEventRecord{true, 1, 0, 0, 0x20AC, 0});   // euro: no code
+  console.type(KeyEventRecord{true, 1, 0, 0, 0x4E00, 0});   // a CJK character: no code
   std::vector<PcKey> keys;
   while (const std::optional<PcKey> key = terminal.take_key()) keys.push_back(*key);
   EXPECT_EQ(keys, (std::vector<PcKey>{{'a', 30}, {0, 75}, {0, 75}, {0, 75}}));

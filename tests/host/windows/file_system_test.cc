@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "host/windows/cp437.h"
+#include "host/windows/wide_names.h"
 
 namespace veldrask::host::windows {
 namespace {
@@ -23,8 +23,8 @@ class WindowsFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    folder_ = fs::temp_directory_path() / ("veldrask-fs-" + std::to_string(stamp) + "-" +
-                                           std::to_string(std::random_device{}()));
+    folder_ = fs::temp_directory_path() /
+              ("veldrask-fs-" + std::to_string(stamp) + "-" + std::to_string(std::random_device{}()));
     fs::create_directories(folder_ / "sub");
     start_directory_ = fs::current_path();
   }
@@ -110,8 +110,8 @@ TEST_F(WindowsFileSystemTest, NameBytesAreCp437Codes) {
   // Code 130 is é; the file system ignores the case of the rest.
   ASSERT_EQ(files->create_file(full("CAF\x82.PAL")), Fault::kNone);
   EXPECT_TRUE(fs::exists(folder_ / L"caf\u00E9.pal"));
-  { std::ofstream(folder_ / L"sub" / L"\u00E6\u263A.pal") << "x"; }       // codes 145 and 1
-  { std::ofstream(folder_ / L"sub" / L"\u65E5\u672C.pal") << "x"; }       // no codes
+  { std::ofstream(folder_ / L"sub" / L"\u00E6\u263A.pal") << "x"; }  // codes 145 and 1
+  { std::ofstream(folder_ / L"sub" / L"\u65E5\u672C.pal") << "x"; }  // no codes
   const Result<std::vector<std::string>> names = files->list_directory(full("SUB"));
   ASSERT_TRUE(names.ok());
   EXPECT_EQ(names.value, (std::vector<std::string>{"\x91\x01.pal"}));

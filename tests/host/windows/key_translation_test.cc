@@ -72,8 +72,7 @@ const Row kRows[] = {
     {"Alt-[", down(219, 26, '[', kLeftAlt), key(0, 26)},
     {"Alt-/", down(191, 53, '/', kLeftAlt), key(0, 53)},
     {"Alt and a keypad digit composes", down(0x61, 79, 0, kLeftAlt | kNumLock), kNothing},
-    {"the composed character comes with Alt's release", KeyEventRecord{false, 1, 0x12, 56, 0x00E9, kNone},
-     key(130, 0)},
+    {"the composed character comes with Alt's release", KeyEventRecord{false, 1, 0x12, 56, 0x00E9, kNone}, key(130, 0)},
     // Cursor keys and function keys: extended codes.
     {"Left (Wine)", down(37, 75, 0, kNone), key(0, 75)},
     {"grey Left", down(37, 75, 0, kEnhancedKey), key(0, 75)},

@@ -73,8 +73,8 @@ class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    folder_ = fs::temp_directory_path() / ("veldrask-process-" + std::to_string(stamp) + "-" +
-                                           std::to_string(std::random_device{}()));
+    folder_ = fs::temp_directory_path() /
+              ("veldrask-process-" + std::to_string(stamp) + "-" + std::to_string(std::random_device{}()));
     fs::create_directories(folder_);
   }
   void TearDown() override {
