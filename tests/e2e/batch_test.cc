@@ -25,7 +25,12 @@ namespace {
 using testing::BatchResult;
 using testing::run_batch;
 
-const std::string kProgram = VELDRASK_BINARY;
+// The batch cases run the program that VELDRASK_PROGRAM names, when it is
+// set (the Windows build under Wine, in CI), else the one of this build. The
+// cases that set the process up themselves (descriptor and file size
+// limits, signals) always run the program of this build.
+const std::vector<std::string> kProgram = testing::program_command(VELDRASK_BINARY);
+const std::string kBinary = VELDRASK_BINARY;
 
 const std::string kDialogue = std::string(80, ' ') + "\r\n" + std::string(35, ' ') + "VELDRASK\r\n\r\n" +
                               " JASC palette filename (without extention)? sunset\r\n\r\n" +
@@ -91,7 +96,7 @@ TEST(Batch, StartupFailureWithoutFileDescriptors) {
     // not enough for its signal pipe.
     const rlimit limit{4, 4};
     setrlimit(RLIMIT_NOFILE, &limit);
-    execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
+    execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -121,7 +126,7 @@ TEST(Batch, FileSizeLimitIsADiskFull) {
     // The first 512 bytes fit; the second write call finds no room at all.
     const rlimit limit{512, 512};
     setrlimit(RLIMIT_FSIZE, &limit);
-    execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
+    execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out_pipe[1]);
@@ -155,7 +160,7 @@ TEST(Batch, InterruptWhileWaitingForInput) {
     dup2(out_pipe[1], STDOUT_FILENO);
     close_range(3, ~0U, 0);
     if (chdir(dir.path().c_str()) != 0) _exit(126);
-    execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
+    execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(in_pipe[0]);

@@ -7,13 +7,25 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 namespace veldrask::testing {
 
-BatchResult run_batch(const std::string& program, const std::string& folder, const std::string& input, int seconds,
-                      const std::vector<std::string>& args) {
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+std::vector<std::string> program_command(const std::string& built) {
+  const char* chosen = std::getenv("VELDRASK_PROGRAM");
+  std::vector<std::string> words;
+  std::istringstream text(chosen != nullptr ? chosen : "");
+  for (std::string word; text >> word;) words.push_back(word);
+  if (words.empty()) words.push_back(built);
+  return words;
+}
+
+BatchResult run_batch(const std::vector<std::string>& command, const std::string& folder, const std::string& input,
+                      int seconds, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   int in_pipe[2];
@@ -27,7 +39,7 @@ BatchResult run_batch(const std::string& program, const std::string& folder, con
     dup2(in_pipe[0], STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
     if (chdir(folder.c_str()) != 0) _exit(126);
-    execv(program.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(in_pipe[0]);

@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""One dialogue of the Windows program in Wine's console, inside tmux.
+
+    wine_dialogue_test.py PROGRAM.exe PALETTE.pal
+
+A private tmux server runs `wine PROGRAM.exe` as its pane's first output, at
+80 x 25, in a folder holding PALETTE.pal as sunset.pal. The test waits for
+the prompt, types "sunset" and Enter, checks the screen's rows and the title
+bar's colours, presses a key, then checks the exit status (written by the
+pane's shell) and the 770 bytes of SUNSET.BPA, worked out here from the
+palette's own numbers. Every wait polls with a deadline.
+
+Wine's prefix is WINEPREFIX when it is set, else a throwaway one made here.
+Exits 77 (skipped) when Wine is not installed; tmux is required.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIPPED = 77
+TITLE_ROW = " " * 35 + "VELDRASK" + " " * 37
+PROMPT = " JASC palette filename (without extention)? "
+# The rows of the finished dialogue, 1 to 8, trailing blanks left off.
+DIALOGUE = [
+    " " * 35 + "VELDRASK",
+    "",
+    PROMPT + "sunset",
+    "",
+    " Done, Saved as SUNSET.BPA",
+    " Rename it to BLOOD.PAL before adding it to the BLOOD.RFF",
+    "",
+    " Press any key to exit...",
+]
+# Yellow on red, from the first column to the last: the title's attribute
+# 4Eh as Wine's console sends it (bright yellow 93, red 41), and nothing
+# else until the row's end.
+TITLE_LINE = re.compile(r"(?:\x1b\[93m\x1b\[41m|\x1b\[41m\x1b\[93m)" + re.escape(TITLE_ROW) + r"(?:\x1b\[[0-9;]*m)*")
+
+
+class Failure(Exception):
+    pass
+
+
+def wine_loader():
+    return shutil.which("wine") or shutil.which("wine64")
+
+
+def expected_binary_palette(path):
+    """Red, green and blue of the 256 entries as bytes, then CR LF."""
+    with open(path, "rb") as source:
+        lines = source.read().split(b"\r\n")
+    values = []
+    for line in lines[3:259]:
+        values.extend(int(part) for part in line.split()[:3])
+    return bytes(values) + b"\r\n"
+
+
+class Pane:
+    def __init__(self, socket):
+        self.socket = socket
+
+    def tmux(self, *args, check=True):
+        result = subprocess.run(["tmux", "-L", self.socket, *args], capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise Failure(f"tmux {' '.join(args)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def rows(self, escapes=False):
+        args = ["capture-pane", "-p"] + (["-e", "-N"] if escapes else [])
+        return self.tmux(*args).split("\n")
+
+    def wait_for(self, what, condition, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            rows = self.rows()
+            if condition(rows):
+                return rows
+            time.sleep(0.05)
+        raise Failure(f"no {what} within {seconds} s; the pane shows:\n" + "\n".join(self.rows()))
+
+
+def make_prefix():
+    prefix = tempfile.mkdtemp(prefix="veldrask-wine-")
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    subprocess.run(["wineboot", "-i"], env=env, capture_output=True, check=False)
+    subprocess.run(["wineserver", "-w"], env=env, check=False)
+    return prefix
+
+
+def check_dialogue(pane, folder, palette):
+    pane.wait_for("prompt", lambda rows: len(rows) > 2 and rows[2] == PROMPT.rstrip(), 60)
+    pane.tmux("send-keys", "-l", "sunset")
+    pane.tmux("send-keys", "Enter")
+    rows = pane.wait_for("final key wait", lambda rows: len(rows) > 7 and rows[7] == DIALOGUE[7], 30)
+    if rows[:8] != DIALOGUE:
+        raise Failure("rows 1 to 8 differ:\n" + "\n".join(rows[:8]))
+    title = pane.rows(escapes=True)[0]
+    if not TITLE_LINE.fullmatch(title):
+        raise Failure(f"row 1 is not yellow on red from its first column: {title!r}")
+    pane.tmux("send-keys", "x")
+    status_file = os.path.join(folder, "status")
+    deadline = time.monotonic() + 30
+    while not (os.path.exists(status_file) and open(status_file).read().endswith("\n")):
+        if time.monotonic() > deadline:
+            raise Failure("the program did not end within 30 s of the key")
+        time.sleep(0.05)
+    status = open(status_file).read().strip()
+    if status != "0":
+        raise Failure(f"exit status {status}, not 0")
+    with open(os.path.join(folder, "SUNSET.BPA"), "rb") as written:
+        output = written.read()
+    if output != expected_binary_palette(palette):
+        raise Failure(f"SUNSET.BPA differs from the palette's numbers ({len(output)} bytes)")
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__.strip().split("\n\n")[1], file=sys.stderr)
+        return 2
+    program, palette = (os.path.abspath(path) for path in sys.argv[1:])
+    loader = wine_loader()
+    if loader is None:
+        print("SKIPPED: Wine is not installed (Debian: wine wine64), so the Windows program cannot run here")
+        return SKIPPED
+    if shutil.which("tmux") is None:
+        print("FAILED: tmux is needed to give Wine's console a terminal (Debian: tmux)")
+        return 1
+    own_prefix = None if os.environ.get("WINEPREFIX") else make_prefix()
+    prefix = own_prefix or os.environ["WINEPREFIX"]
+    folder = tempfile.mkdtemp(prefix="veldrask-dialogue-")
+    pane = Pane(f"veldrask-wine-{os.getpid()}")
+    try:
+        shutil.copyfile(palette, os.path.join(folder, "sunset.pal"))
+        # Wine draws its console from the terminal's top-left corner: nothing
+        # may be printed in the pane before it starts.
+        command = f"'{loader}' '{program}'; echo $? > status; exec sleep 600"
+        pane.tmux("new-session", "-d", "-x", "80", "-y", "25", "-c", folder, "-e", f"WINEPREFIX={prefix}",
+                  "-e", "WINEDEBUG=-all", command)
+        check_dialogue(pane, folder, palette)
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        return 1
+    finally:
+        pane.tmux("kill-server", check=False)
+        shutil.rmtree(folder, ignore_errors=True)
+        if own_prefix:
+            subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=own_prefix), check=False)
+            shutil.rmtree(own_prefix, ignore_errors=True)
+    print("passed: the dialogue, its colours, the exit status and SUNSET.BPA")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
