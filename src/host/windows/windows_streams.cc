@@ -55,7 +55,7 @@ WindowsStreams::WindowsStreams(void* input, void* output, HostWaits& waits)
       input_kind_ = InputKind::kDirect;
       break;
     case FILE_TYPE_PIPE:
-      input_kind_ = InputKind::kPipe;
+      input_kind_ = InputKind::kThreaded;
       break;
     case FILE_TYPE_CHAR:
       input_kind_ = stdin_redirected_ ? InputKind::kDirect : InputKind::kThreaded;
@@ -75,20 +75,13 @@ WindowsStreams::~WindowsStreams() {
 
 bool WindowsStreams::stdin_byte_ready() {
   if (at_end_ || position_ < buffered_) return true;
-  switch (input_kind_) {
-    case InputKind::kNone:
-    case InputKind::kDirect:
-      return true;  // a read returns at once
-    case InputKind::kPipe:
-    case InputKind::kThreaded:
-      break;
-  }
-  if (requested_) return WaitForSingleObject(reader_->done.handle(), 0) == WAIT_OBJECT_0;
-  if (input_kind_ != InputKind::kPipe) return false;
-  DWORD available = 0;
-  // A pipe whose writer has gone reads as its end, which is ready too.
-  if (!PeekNamedPipe(static_cast<HANDLE>(input_), nullptr, 0, nullptr, &available, nullptr)) return true;
-  return available > 0;
+  if (input_kind_ != InputKind::kThreaded) return true;  // a read returns at once
+  // The reader is asked for the next chunk now; the bytes are there when it
+  // has it (or has met the end). Asking the pipe itself is no answer: the
+  // pipes Wine makes of a Linux pipe refuse PeekNamedPipe.
+  if (!start_reader()) return true;
+  request_chunk();
+  return WaitForSingleObject(reader_->done.handle(), 0) == WAIT_OBJECT_0;
 }
 
 int WindowsStreams::read_stdin_byte() {
@@ -106,22 +99,31 @@ bool WindowsStreams::fill() {
       return false;
     case InputKind::kDirect:
       return fill_directly();
-    case InputKind::kPipe:
     case InputKind::kThreaded:
       break;
   }
-  if (!reader_) {
-    try {
-      reader_ = std::make_shared<Reader>(static_cast<HANDLE>(input_));
-      std::thread(read_chunks, reader_).detach();
-    } catch (...) {
-      // No thread: the pipe is read here, without watching notifications.
-      reader_.reset();
-      input_kind_ = InputKind::kDirect;
-      return fill_directly();
-    }
-  }
+  // No thread: the input is read here, without watching notifications.
+  if (!start_reader()) return fill_directly();
   return fill_through_reader();
+}
+
+bool WindowsStreams::start_reader() {
+  if (reader_) return true;
+  try {
+    reader_ = std::make_shared<Reader>(static_cast<HANDLE>(input_));
+    std::thread(read_chunks, reader_).detach();
+    return true;
+  } catch (...) {
+    reader_.reset();
+    input_kind_ = InputKind::kDirect;
+    return false;
+  }
+}
+
+void WindowsStreams::request_chunk() {
+  if (requested_) return;
+  reader_->request.set();
+  requested_ = true;
 }
 
 bool WindowsStreams::fill_directly() {
@@ -134,10 +136,7 @@ bool WindowsStreams::fill_directly() {
 }
 
 bool WindowsStreams::fill_through_reader() {
-  if (!requested_) {
-    reader_->request.set();
-    requested_ = true;
-  }
+  request_chunk();
   for (;;) {
     switch (waits_.wait(reader_->done.handle(), -1)) {
       case WaitOutcome::kReady:

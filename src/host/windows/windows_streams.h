@@ -6,8 +6,10 @@
 // (or a console read as a stream) cannot be waited on, so it is read on a
 // thread of its own, a chunk at a time on request, and the main thread waits
 // for that chunk and for control notifications together: a notification that
-// ends the run is handed on from inside the wait. What standard output holds
-// is sent before a read of standard input, on flush_stdout() and at the end.
+// ends the run is handed on from inside the wait. stdin_byte_ready() asks
+// that thread for the next chunk and answers whether it has come. What
+// standard output holds is sent before a read of standard input, on
+// flush_stdout() and at the end.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +40,17 @@ class WindowsStreams final : public Streams {
   struct Reader;  // the reading thread's side
 
  private:
-  enum class InputKind { kNone, kDirect, kThreaded, kPipe };
+  // kDirect: read where it is asked for (a file, a device); kThreaded: read
+  // on the reader thread (a pipe, a console read as a stream).
+  enum class InputKind { kNone, kDirect, kThreaded };
 
   bool fill();
   bool fill_directly();
+  // Starts the reader thread once; false when no thread can be made (the
+  // input is then read directly).
+  bool start_reader();
+  // Asks the reader for the next chunk unless a request is pending.
+  void request_chunk();
   bool fill_through_reader();
   bool take_chunk();
 
