@@ -1,6 +1,10 @@
 # Installation of the manual page and the copyright file, and the Debian
 # package (cpack -G DEB in the build folder). The program's own install rule
-# is in src/CMakeLists.txt.
+# is in src/CMakeLists.txt. A Windows build makes a ZIP instead.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows.cmake)
+  return()
+endif()
 include(GNUInstallDirs)
 
 set(VELDRASK_MAINTAINER "VELDRASK developers <maintainers@veldrask.org>")

@@ -5,10 +5,13 @@
 
 A private tmux server runs `wine PROGRAM.exe` as its pane's first output, at
 80 x 25, in a folder holding PALETTE.pal as sunset.pal. The test waits for
-the prompt, types "sunset" and Enter, checks the screen's rows and the title
-bar's colours, presses a key, then checks the exit status (written by the
-pane's shell) and the 770 bytes of SUNSET.BPA, worked out here from the
-palette's own numbers. Every wait polls with a deadline.
+the prompt, edits its way to "sunset" with the line editor's keys (Esc,
+Backspace, Left, Del, Ins and characters) and presses Enter, checks the
+screen's rows and the title bar's colours, presses a key, then checks the
+exit status (written by the pane's shell) and the 770 bytes of SUNSET.BPA,
+worked out here from the palette's own numbers. A second run types a few
+characters and Ctrl-C: the break, its key wait, and exit status 130. Every
+wait polls with a deadline.
 
 Wine's prefix is WINEPREFIX when it is set, else a throwaway one made here.
 Exits 77 (skipped) when Wine is not installed; tmux is required.
@@ -91,9 +94,44 @@ def make_prefix():
     return prefix
 
 
-def check_dialogue(pane, folder, palette):
-    pane.wait_for("prompt", lambda rows: len(rows) > 2 and rows[2] == PROMPT.rstrip(), 60)
-    pane.tmux("send-keys", "-l", "sunset")
+# Editing keys through Wine's console, each step awaited on the prompt's
+# row: what to send (tmux key names, or text after "-l") and the line then.
+EDITING = [
+    (["-l", "junk"], "junk"),
+    (["Escape"], ""),  # erases the line
+    (["-l", "sunsxtq"], "sunsxtq"),
+    (["BSpace"], "sunsxt"),
+    (["Left", "Left", "DC"], "sunst"),  # Del takes the character under the cursor
+    (["IC", "e"], "sunset"),  # Ins: insert mode
+]
+
+
+def prompt_row_is(line):
+    return lambda rows: len(rows) > 2 and rows[2] == (PROMPT + line).rstrip()
+
+
+def status_after_a_key(pane, folder):
+    """Presses a key, again every half second (a key wait may first drop
+    the keys typed before it), until the pane's shell has written the
+    program's exit status; gives that status."""
+    status_file = os.path.join(folder, "status")
+    deadline = time.monotonic() + 30
+    next_key = 0.0
+    while not (os.path.exists(status_file) and open(status_file).read().endswith("\n")):
+        if time.monotonic() > deadline:
+            raise Failure("the program did not end within 30 s of pressing keys")
+        if time.monotonic() >= next_key:
+            pane.tmux("send-keys", "x")
+            next_key = time.monotonic() + 0.5
+        time.sleep(0.05)
+    return open(status_file).read().strip()
+
+
+def check_conversion(pane, folder, palette):
+    pane.wait_for("prompt", prompt_row_is(""), 60)
+    for keys, line in EDITING:
+        pane.tmux("send-keys", *keys)
+        pane.wait_for(f"line {line!r} after {' '.join(keys)}", prompt_row_is(line), 10)
     pane.tmux("send-keys", "Enter")
     rows = pane.wait_for("final key wait", lambda rows: len(rows) > 7 and rows[7] == DIALOGUE[7], 30)
     if rows[:8] != DIALOGUE:
@@ -101,20 +139,47 @@ def check_dialogue(pane, folder, palette):
     title = pane.rows(escapes=True)[0]
     if not TITLE_LINE.fullmatch(title):
         raise Failure(f"row 1 is not yellow on red from its first column: {title!r}")
-    pane.tmux("send-keys", "x")
-    status_file = os.path.join(folder, "status")
-    deadline = time.monotonic() + 30
-    while not (os.path.exists(status_file) and open(status_file).read().endswith("\n")):
-        if time.monotonic() > deadline:
-            raise Failure("the program did not end within 30 s of the key")
-        time.sleep(0.05)
-    status = open(status_file).read().strip()
+    status = status_after_a_key(pane, folder)
     if status != "0":
         raise Failure(f"exit status {status}, not 0")
     with open(os.path.join(folder, "SUNSET.BPA"), "rb") as written:
         output = written.read()
     if output != expected_binary_palette(palette):
         raise Failure(f"SUNSET.BPA differs from the palette's numbers ({len(output)} bytes)")
+
+
+def check_break(pane, folder, palette):
+    """Ctrl-C reaches the program as Wine's console control notification,
+    which the host turns into the key: the line editor's break."""
+    pane.wait_for("prompt", prompt_row_is(""), 60)
+    pane.tmux("send-keys", "-l", "abc")
+    pane.wait_for("line 'abc'", prompt_row_is("abc"), 10)
+    pane.tmux("send-keys", "C-c")
+    pane.wait_for("break", lambda rows: len(rows) > 3 and rows[2] == PROMPT + "abc*Break*"
+                  and rows[3] == "Hit any key to return to system", 10)
+    status = status_after_a_key(pane, folder)
+    if status != "130":
+        raise Failure(f"exit status {status} after the break, not 130")
+    if os.path.exists(os.path.join(folder, "SUNSET.BPA")) or os.path.exists(os.path.join(folder, "ABC.BPA")):
+        raise Failure("a file was written after the break")
+
+
+def run_session(check, program, palette, loader, prefix):
+    folder = tempfile.mkdtemp(prefix="veldrask-dialogue-")
+    pane = Pane(f"veldrask-wine-{os.getpid()}")
+    try:
+        shutil.copyfile(palette, os.path.join(folder, "sunset.pal"))
+        # Wine draws its console from the terminal's top-left corner: nothing
+        # may be printed in the pane before it starts. Ctrl-C also interrupts
+        # the pane's shell, which ignores it so as to write the status; Wine
+        # sets its own handler.
+        command = f"trap '' INT; '{loader}' '{program}'; echo $? > status; exec sleep 600"
+        pane.tmux("new-session", "-d", "-x", "80", "-y", "25", "-c", folder, "-e", f"WINEPREFIX={prefix}",
+                  "-e", "WINEDEBUG=-all", command)
+        check(pane, folder, palette)
+    finally:
+        pane.tmux("kill-server", check=False)
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def main():
@@ -130,27 +195,17 @@ def main():
         print("FAILED: tmux is needed to give Wine's console a terminal (Debian: tmux)")
         return 1
     own_prefix = None if os.environ.get("WINEPREFIX") else make_prefix()
-    prefix = own_prefix or os.environ["WINEPREFIX"]
-    folder = tempfile.mkdtemp(prefix="veldrask-dialogue-")
-    pane = Pane(f"veldrask-wine-{os.getpid()}")
     try:
-        shutil.copyfile(palette, os.path.join(folder, "sunset.pal"))
-        # Wine draws its console from the terminal's top-left corner: nothing
-        # may be printed in the pane before it starts.
-        command = f"'{loader}' '{program}'; echo $? > status; exec sleep 600"
-        pane.tmux("new-session", "-d", "-x", "80", "-y", "25", "-c", folder, "-e", f"WINEPREFIX={prefix}",
-                  "-e", "WINEDEBUG=-all", command)
-        check_dialogue(pane, folder, palette)
+        for check in (check_conversion, check_break):
+            run_session(check, program, palette, loader, own_prefix or os.environ["WINEPREFIX"])
+            print(f"passed: {check.__name__}")
     except Failure as failure:
         print(f"FAILED: {failure}")
         return 1
     finally:
-        pane.tmux("kill-server", check=False)
-        shutil.rmtree(folder, ignore_errors=True)
         if own_prefix:
             subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=own_prefix), check=False)
             shutil.rmtree(own_prefix, ignore_errors=True)
-    print("passed: the dialogue, its colours, the exit status and SUNSET.BPA")
     return 0
 
 

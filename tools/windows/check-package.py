@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Checks the Windows package that `cpack -G ZIP` makes:
+
+    tools/windows/check-package.py PACKAGE.zip [OBJDUMP]
+
+- it holds exactly veldrask.exe, README.txt and LICENSE.txt, at its top;
+- both texts end every line with CR LF (no lone LF, no lone CR);
+- veldrask.exe is a 64-bit Windows program that imports only DLLs every
+  Windows system has (OBJDUMP, default x86_64-w64-mingw32-objdump, reads its
+  import table) and is stripped of its debugging sections.
+
+Prints what it found; exits 1 on the first thing that is wrong.
+"""
+import re
+import subprocess
+import sys
+import tempfile
+import zipfile
+from pathlib import Path
+
+ENTRIES = {"veldrask.exe", "README.txt", "LICENSE.txt"}
+# Part of Windows itself; nothing here comes with a compiler.
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "ntdll.dll", "shell32.dll",
+               "ws2_32.dll", "bcrypt.dll"}
+
+
+def fail(message):
+    print(f"check-package: {message}")
+    sys.exit(1)
+
+
+def check_crlf(name, data):
+    if b"\r\n" not in data:
+        fail(f"{name} has no CR LF line ends")
+    if re.search(rb"(?<!\r)\n", data) or re.search(rb"\r(?!\n)", data):
+        fail(f"{name} has a line end other than CR LF")
+    lines = data.count(b"\r\n")
+    print(f"{name}: {lines} lines, every one ending in CR LF")
+
+
+def check_program(path, objdump):
+    headers = subprocess.run([objdump, "-p", "-h", str(path)], capture_output=True, text=True, check=True).stdout
+    if "file format pei-x86-64" not in headers:
+        fail("veldrask.exe is not a 64-bit Windows program")
+    dlls = re.findall(r"DLL Name: (\S+)", headers)
+    if not dlls:
+        fail("veldrask.exe imports no DLL at all: the import table was not read")
+    foreign = [dll for dll in dlls if dll.lower() not in SYSTEM_DLLS]
+    if foreign:
+        fail(f"veldrask.exe needs DLLs that Windows does not have: {', '.join(foreign)}")
+    if ".debug_" in headers:
+        fail("veldrask.exe still holds debugging sections")
+    print(f"veldrask.exe: {path.stat().st_size} bytes, stripped, imports {', '.join(dlls)}")
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__.strip().split("\n\n")[1], file=sys.stderr)
+        return 2
+    package = Path(sys.argv[1])
+    objdump = sys.argv[2] if len(sys.argv) == 3 else "x86_64-w64-mingw32-objdump"
+    with zipfile.ZipFile(package) as archive:
+        names = set(archive.namelist())
+        if names != ENTRIES:
+            fail(f"{package.name} holds {sorted(names)}, not {sorted(ENTRIES)}")
+        print(f"{package.name}: {', '.join(sorted(names))}")
+        for text in ("README.txt", "LICENSE.txt"):
+            check_crlf(text, archive.read(text))
+        with tempfile.TemporaryDirectory() as folder:
+            check_program(Path(archive.extract("veldrask.exe", folder)), objdump)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
