@@ -14,22 +14,15 @@
 #include "host/file_system.h"
 #include "host/posix/posix_faults.h"
 #include "host/posix/posix_file_system.h"
+#include "support/file_bytes.h"
 #include "support/printers.h"
 #include "support/temp_dir.h"
 
 namespace veldrask::host::posix {
 namespace {
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-std::string read_some(FileSystem& fs, Handle handle, std::size_t count) {
-  std::vector<std::uint8_t> buffer(count);
-  const Result<std::size_t> got = fs.read(handle, buffer);
-  EXPECT_TRUE(got.ok());
-  return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got.value));
-}
+using testing::bytes_of;
+using testing::read_some;
 
 TEST(PosixFileSystem, WritingKeepsTheOldBytesUntilTruncatedAtThePosition) {
   testing::TempDir dir;
