@@ -152,7 +152,8 @@ TEST_F(ChannelsTest, FifosAndSocketsAreUnavailableWithoutWaiting) {
     Mode mode;
   } rows[] = {{"fifo.pal", 1, kInput}, {"fifo.bpa", 2, kOutput}, {"sock.pal", 1, kInput}, {"sock.bpa", 2, kOutput}};
   for (const auto& row : rows) {
-    const int error = testing::run_in_child([&] { return error_of([&] { open(row.name, row.channel, row.mode); }); }, 3s);
+    const int error =
+        testing::run_in_child([&] { return error_of([&] { open(row.name, row.channel, row.mode); }); }, 3s);
     EXPECT_EQ(error, err::kDeviceUnavailable) << row.name;
   }
   EXPECT_EQ(names(), (std::vector<std::string>{"FIFO.BPA", "SOCK.BPA", "fifo.pal", "sock.pal"}));

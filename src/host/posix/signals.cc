@@ -35,7 +35,7 @@ HandlerState g_state;
 
 // The signals that end the run, besides the real-time ones.
 constexpr int kEnding[] = {
-    SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP,
+    SIGHUP,    SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP,
 #ifdef SIGPWR
     SIGPWR,
 #endif

@@ -41,15 +41,15 @@ TEST(PosixProcess, SignalsAndTheirEvents) {
     int signal_number;
     std::optional<Event> event;
   } rows[] = {
-      {SIGWINCH, kResized}, {SIGTSTP, kStop},          {SIGCONT, kResumed},       {SIGPIPE, std::nullopt},
-      {SIGXFSZ, std::nullopt}, {SIGCHLD, std::nullopt}, {SIGSEGV, std::nullopt}, {SIGABRT, std::nullopt},
-      {SIGURG, std::nullopt},
+      {SIGWINCH, kResized},    {SIGTSTP, kStop},        {SIGCONT, kResumed},
+      {SIGPIPE, std::nullopt}, {SIGXFSZ, std::nullopt}, {SIGCHLD, std::nullopt},
+      {SIGSEGV, std::nullopt}, {SIGABRT, std::nullopt}, {SIGURG, std::nullopt},
   };
   for (const auto& row : rows) EXPECT_EQ(event_for_signal(row.signal_number), row.event) << row.signal_number;
   // Every signal whose default action ends the process ends the run by it.
-  for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                                  SIGXCPU, SIGSYS, SIGTRAP, SIGPWR, SIGSTKFLT, SIGIO, SIGRTMIN, SIGRTMIN + 5,
-                                  SIGRTMAX}) {
+  for (const int signal_number :
+       {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP,
+        SIGPWR, SIGSTKFLT, SIGIO, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
     EXPECT_EQ(event_for_signal(signal_number), (Event{EventKind::kEndRun, signal_number})) << signal_number;
   }
   // Those the C library keeps for its threads are left to it.
@@ -96,8 +96,7 @@ class FullPipe {
     const int flags = fcntl(fds_[1], F_GETFL);
     fcntl(fds_[1], F_SETFL, flags | O_NONBLOCK);
     const std::string block(4096, 'x');
-    while (write(fds_[1], block.data(), block.size()) > 0) {
-    }
+    while (write(fds_[1], block.data(), block.size()) > 0) {}
     fcntl(fds_[1], F_SETFL, flags);
   }
   ~FullPipe() {
@@ -121,8 +120,7 @@ class Rescue {
           if (done_condition_.wait_for(lock, limit, [this] { return done_; })) return;
           fcntl(pipe.read_end(), F_SETFL, fcntl(pipe.read_end(), F_GETFL) | O_NONBLOCK);
           char buffer[65536];
-          while (read(pipe.read_end(), buffer, sizeof buffer) > 0) {
-          }
+          while (read(pipe.read_end(), buffer, sizeof buffer) > 0) {}
         }) {}
   ~Rescue() {
     {
