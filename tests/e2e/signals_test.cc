@@ -172,33 +172,51 @@ INSTANTIATE_TEST_SUITE_P(Table, SignalInState, ::testing::ValuesIn(kCases),
                          });
 
 // The terminal stops taking output (flow control) while the program has
-// more to show: the echo of keys, the report lines after Enter, or the
-// fatal report. The
-// signal still ends the run, the restore is given up, and the modes are put
-// back. What the terminal shows afterwards is not checked: the bytes that
-// would have put the cursor and autowrap back could not be written.
-TEST_F(SignalTest, EndsWhileTheTerminalTakesNoOutput) {
-  const struct {
-    const char* typed;
-    int signal_number;
-  } rows[] = {{"xyz", SIGTERM}, {"sunset\r", SIGHUP}, {"missing\r", SIGUSR1}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.typed);
-    PtySession session({kProgram}, options(State::kEditor));
-    ASSERT_TRUE(session.wait_for_text(3, "(without extention)?"));
-    ASSERT_TRUE(session.wait_quiet(50ms));
-    session.stop_output(true);
-    session.send(row.typed);
-    // Time for the program to reach its write; nothing can arrive meanwhile.
-    session.wait_quiet(200ms);
-    ASSERT_FALSE(session.exited());
-    kill(session.pid(), row.signal_number);
-    ASSERT_TRUE(session.wait_exit(3s));
-    EXPECT_EQ(session.exit_code(), 128 + row.signal_number);
-    EXPECT_TRUE(testing::same_modes(session.modes(), session.initial_modes()));
-    session.stop_output(false);
-  }
+// more to show: the echo of keys, the report lines after Enter, the fatal
+// report, or the last frame and the restore of an ending that was under way
+// (the final key pressed). The signal still ends the run, a crash signal
+// still takes its default action, the restore is given up, and the modes are
+// put back. What the terminal shows afterwards is not checked: the bytes
+// that would have put the cursor and autowrap back could not be written.
+struct StallCase {
+  State before;       // where the program is when the output stops
+  const char* typed;  // then sent
+  int signal_number;
+};
+
+void PrintTo(const StallCase& c, std::ostream* out) {
+  *out << state_name(c.before) << " then \"" << c.typed << "\", SIG" << signal_name(c.signal_number);
 }
+
+class StalledTerminal : public SignalTest, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(StalledTerminal, EndsWhileTheTerminalTakesNoOutput) {
+  const StallCase c = GetParam();
+  PtySession session({kProgram}, options(c.before));
+  ASSERT_TRUE(bring_to(session, c.before));
+  ASSERT_TRUE(session.wait_quiet(50ms));
+  session.stop_output(true);
+  session.send(c.typed);
+  // Time for the program to reach its write; nothing can arrive meanwhile.
+  session.wait_quiet(200ms);
+  ASSERT_FALSE(session.exited());
+  kill(session.pid(), c.signal_number);
+  ASSERT_TRUE(session.wait_exit(3s));
+  EXPECT_EQ(session.exit_code(), 128 + c.signal_number);
+  EXPECT_TRUE(testing::same_modes(session.modes(), session.initial_modes()));
+  session.stop_output(false);
+}
+
+const StallCase kStallCases[] = {
+    {State::kEditor, "xyz", SIGTERM},  {State::kEditor, "sunset\r", SIGHUP}, {State::kEditor, "missing\r", SIGUSR1},
+    {State::kFinal, "x", SIGTERM},     {State::kEditor, "xyz", SIGSEGV},      {State::kFatal, "k", SIGABRT},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, StalledTerminal, ::testing::ValuesIn(kStallCases),
+                         [](const ::testing::TestParamInfo<StallCase>& info) {
+                           return std::to_string(info.index) + "_" + state_name(info.param.before) + "_" +
+                                  signal_name(info.param.signal_number);
+                         });
 
 }  // namespace
 }  // namespace veldrask

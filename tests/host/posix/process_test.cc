@@ -10,13 +10,16 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/posix/posix_terminal_device.h"
 #include "support/child_process.h"
+#include "support/pty_session.h"
 
 namespace veldrask::host::posix {
 namespace {
@@ -214,6 +217,25 @@ TEST(PosixProcess, ExitStatus) {
         3s);
     EXPECT_EQ(status, row.status) << row.code << " " << row.signal_number << " " << row.raised;
   }
+}
+
+// An ending cut short before it gave the terminal back (a signal during
+// its restore): the exit puts back what a crash would, then ends.
+TEST(PosixProcess, ExitPutsBackATerminalStillTakenOver) {
+  testing::PtySession session([]() -> int {
+    SignalPipe signals(false);
+    PosixProcess process(signals);
+    const std::unique_ptr<ansi::TerminalDevice> device =
+        make_terminal_device(STDOUT_FILENO, false, STDIN_FILENO, process);
+    device->take_over("\x1b[?7h\x1b[?25h");
+    device->write("\x1b[?7l\x1b[?25l");
+    process.exit(3, 0);
+  });
+  ASSERT_TRUE(session.wait_exit(3s));
+  EXPECT_EQ(session.exit_code(), 3);
+  EXPECT_TRUE(testing::same_modes(session.modes(), session.initial_modes()));
+  EXPECT_TRUE(session.screen().cursor().visible);
+  EXPECT_TRUE(testing::wraps_at_right_margin(session.screen()));
 }
 
 }  // namespace
