@@ -208,8 +208,8 @@ TEST_P(StalledTerminal, EndsWhileTheTerminalTakesNoOutput) {
 }
 
 const StallCase kStallCases[] = {
-    {State::kEditor, "xyz", SIGTERM},  {State::kEditor, "sunset\r", SIGHUP}, {State::kEditor, "missing\r", SIGUSR1},
-    {State::kFinal, "x", SIGTERM},     {State::kEditor, "xyz", SIGSEGV},      {State::kFatal, "k", SIGABRT},
+    {State::kEditor, "xyz", SIGTERM}, {State::kEditor, "sunset\r", SIGHUP}, {State::kEditor, "missing\r", SIGUSR1},
+    {State::kFinal, "x", SIGTERM},    {State::kEditor, "xyz", SIGSEGV},     {State::kFatal, "k", SIGABRT},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, StalledTerminal, ::testing::ValuesIn(kStallCases),
