@@ -12,6 +12,7 @@
 #include "error/numbered_error.h"
 #include "files/files.h"
 #include "host/file_system.h"
+#include "support/child_process.h"
 #include "support/errors.h"
 #include "support/temp_dir.h"
 
@@ -19,6 +20,7 @@ namespace veldrask::files {
 namespace {
 
 using veldrask::testing::error_of;
+using namespace std::chrono_literals;
 
 constexpr Mode kInput = Mode::input;
 constexpr Mode kOutput = Mode::output;
@@ -134,6 +136,27 @@ TEST_F(ChannelsTest, CharacterDevicesAndDeviceNamesAreUnavailable) {
     EXPECT_EQ(error_of([&] { open(name, 0, kInput); }), err::kDeviceUnavailable) << name;
   }
   EXPECT_FALSE(channels_->any_open());
+}
+
+// A FIFO or a socket under either name is no file: 68 at once (each open
+// runs in a child given 3 s, since an ordinary open of a FIFO waits for a
+// peer), and nothing is made in its place.
+TEST_F(ChannelsTest, FifosAndSocketsAreUnavailableWithoutWaiting) {
+  dir_.make_fifo("fifo.pal");
+  dir_.make_fifo("FIFO.BPA");
+  dir_.make_socket("sock.pal");
+  dir_.make_socket("SOCK.BPA");
+  const struct {
+    const char* name;
+    int channel;
+    Mode mode;
+  } rows[] = {{"fifo.pal", 1, kInput}, {"fifo.bpa", 2, kOutput}, {"sock.pal", 1, kInput}, {"sock.bpa", 2, kOutput}};
+  for (const auto& row : rows) {
+    const int error =
+        testing::run_in_child([&] { return error_of([&] { open(row.name, row.channel, row.mode); }); }, 3s);
+    EXPECT_EQ(error, err::kDeviceUnavailable) << row.name;
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"FIFO.BPA", "SOCK.BPA", "fifo.pal", "sock.pal"}));
 }
 
 TEST_F(ChannelsTest, OpeningChecksInTheirOrder) {

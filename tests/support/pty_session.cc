@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,6 +216,8 @@ void PtySession::start(const std::function<void()>& in_child, const PtyOptions& 
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     close(master_);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     int in = slave;
@@ -240,6 +243,10 @@ PtySession::~PtySession() {
   if (pid_ > 0 && !exited_) {
     kill(pid_, SIGKILL);
     reap(true);
+  }
+  if (slave_ >= 0) {
+    tcflow(slave_, TCOON);
+    close(slave_);
   }
   if (master_ >= 0) close(master_);
 }
@@ -326,6 +333,17 @@ termios PtySession::modes() const {
   termios modes{};
   tcgetattr(master_, &modes);
   return modes;
+}
+
+void PtySession::stop_output(bool stopped) {
+  if (slave_ < 0) slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_ < 0) throw std::runtime_error("cannot open the terminal's child side");
+  tcflow(slave_, stopped ? TCOOFF : TCOON);
+}
+
+bool wraps_at_right_margin(Emulator& screen) {
+  screen.feed("\x1b[1;" + std::to_string(screen.columns()) + "HAB");
+  return screen.code_point(1, screen.columns()) == 'A' && screen.code_point(2, 1) == 'B';
 }
 
 bool same_modes(const termios& a, const termios& b) {

@@ -119,7 +119,8 @@ struct PtyOptions {
 };
 
 // A child process whose controlling terminal is a new pseudo-terminal, its
-// output shown on an Emulator of the same size. The destructor kills a child
+// output shown on an Emulator of the same size. The child dumps no core (the
+// tests end children by signals that would). The destructor kills a child
 // that is still running.
 class PtySession {
  public:
@@ -167,6 +168,10 @@ class PtySession {
   const std::string& output() const { return output_; }
   pid_t pid() const { return pid_; }
 
+  // Stops the child's output as flow control does (a terminal that takes
+  // nothing more: the child's writes wait), or lets it go on again.
+  void stop_output(bool stopped);
+
  private:
   void start(const std::function<void()>& in_child, const PtyOptions& options);
   void reap(bool block);
@@ -178,7 +183,13 @@ class PtySession {
   int exit_code_ = -1;
   termios initial_modes_{};
   std::string output_;
+  int slave_ = -1;  // the child's side, opened again for stop_output()
 };
+
+// Whether the terminal wraps at the right margin (autowrap on), found out by
+// writing two characters into the last column of row 1: what they overwrite
+// is lost.
+bool wraps_at_right_margin(Emulator& screen);
 
 // Compares two sets of terminal modes in what a program changes (local,
 // input and output flags, VMIN, VTIME, the erase and interrupt characters).

@@ -21,6 +21,9 @@ class TempDir {
   void write(const std::string& name, const std::string& bytes) const;
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
+  // Entries that are no files: a FIFO, and a socket nobody listens on.
+  void make_fifo(const std::string& name) const;
+  void make_socket(const std::string& name) const;
 
  private:
   std::string path_;
