@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <string>
 
 #include "support/pty_session.h"
@@ -10,6 +11,16 @@
 
 namespace veldrask {
 namespace {
+
+// The state letter of a process in /proc (R, S, T for stopped, ...); 0 when
+// it cannot be read.
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t end_of_name = line.rfind(')');
+  return end_of_name != std::string::npos && end_of_name + 2 < line.size() ? line[end_of_name + 2] : '\0';
+}
 
 using testing::PtyOptions;
 using testing::PtySession;
@@ -182,8 +193,10 @@ TEST_F(EndingTest, StopAndContinue) {
   session.send("ab");
   ASSERT_TRUE(session.wait_for_text(3, "? ab"));
   kill(session.pid(), SIGTSTP);
-  // Stopped with the user's modes back.
+  // Stopped with the user's modes back. The continue is sent once the
+  // process has stopped, as a shell's job control sends it.
   ASSERT_TRUE(session.wait_until([&] { return testing::same_modes(session.modes(), session.initial_modes()); }));
+  ASSERT_TRUE(session.wait_until([&] { return process_state(session.pid()) == 'T'; }));
   kill(session.pid(), SIGCONT);
   ASSERT_TRUE(session.wait_until([&] { return !testing::same_modes(session.modes(), session.initial_modes()); }));
   session.send("c\x03");
