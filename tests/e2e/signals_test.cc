@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/palettes.h"
 #include "support/pty_session.h"
@@ -145,27 +146,20 @@ TEST_P(SignalInState, EndsByItWithTheTerminalAsItWas) {
   EXPECT_TRUE(testing::wraps_at_right_margin(session.screen()));
 }
 
-// Every signal in at least two states, every state with five or six
-// signals; TERM, the commonest, in each.
-constexpr State kEditor = State::kEditor;
-constexpr State kFinal = State::kFinal;
-constexpr State kFatal = State::kFatal;
-constexpr State kBreak = State::kBreak;
-constexpr State kFifo = State::kFifo;
-constexpr State kPipe = State::kPipe;
+// Every signal whose default action ends the process, in every state.
+const State kStates[] = {State::kEditor, State::kFinal, State::kFatal, State::kBreak, State::kFifo, State::kPipe};
 
-const Case kCases[] = {
-    {kEditor, SIGTERM},  {kEditor, SIGUSR1}, {kEditor, SIGVTALRM}, {kEditor, SIGTRAP}, {kEditor, SIGIO},
-    {kEditor, SIGHUP},   {kFinal, SIGTERM},  {kFinal, SIGUSR2},    {kFinal, SIGPROF},  {kFinal, SIGPWR},
-    {kFinal, SIGINT},    {kFinal, SIGQUIT},  {kFatal, SIGTERM},    {kFatal, SIGALRM},  {kFatal, SIGXCPU},
-    {kFatal, SIGSTKFLT}, {kFatal, SIGHUP},   {kFatal, SIGRTMAX},   {kBreak, SIGTERM},  {kBreak, SIGUSR1},
-    {kBreak, SIGSYS},    {kBreak, SIGIO},    {kBreak, SIGRTMIN},   {kFifo, SIGTERM},   {kFifo, SIGUSR2},
-    {kFifo, SIGTRAP},    {kFifo, SIGPWR},    {kFifo, SIGINT},      {kFifo, SIGRTMIN},  {kPipe, SIGTERM},
-    {kPipe, SIGALRM},    {kPipe, SIGVTALRM}, {kPipe, SIGPROF},     {kPipe, SIGXCPU},   {kPipe, SIGSYS},
-    {kPipe, SIGSTKFLT},  {kPipe, SIGQUIT},   {kEditor, SIGRTMAX},
-};
+std::vector<Case> every_signal_in_every_state() {
+  const int signals[] = {SIGHUP,  SIGINT, SIGQUIT, SIGTERM, SIGUSR1,   SIGUSR2, SIGALRM,  SIGVTALRM, SIGPROF,
+                         SIGXCPU, SIGSYS, SIGTRAP, SIGPWR,  SIGSTKFLT, SIGIO,   SIGRTMIN, SIGRTMAX};
+  std::vector<Case> cases;
+  for (const State state : kStates) {
+    for (const int signal_number : signals) cases.push_back({state, signal_number});
+  }
+  return cases;
+}
 
-INSTANTIATE_TEST_SUITE_P(Table, SignalInState, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Table, SignalInState, ::testing::ValuesIn(every_signal_in_every_state()),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(state_name(info.param.state)) + "_" +
                                   signal_name(info.param.signal_number);
