@@ -93,8 +93,9 @@ TEST_F(LineEditorOnATerminal, TheBellForKeysWithoutUseAndTheFullLine) {
   // the next three would pass 255 and are refused whole, the last 12 fit, and
   // so does the d.
   EXPECT_EQ(line, "ab" + paste.substr(0, 240) + paste.substr(288) + "d");
-  // Up, Alt-X and the three refused groups.
-  EXPECT_EQ(bells(), 5);
+  // Up, Alt-X and the refused groups, which are drawn in one redraw with
+  // the rest of the paste and sound once.
+  EXPECT_EQ(bells(), 3);
 }
 
 TEST_F(LineEditorOnATerminal, CtrlCEndsTheRunThroughTheBreakStop) {
