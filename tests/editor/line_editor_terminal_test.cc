@@ -98,6 +98,22 @@ TEST_F(LineEditorOnATerminal, TheBellForKeysWithoutUseAndTheFullLine) {
   EXPECT_EQ(bells(), 3);
 }
 
+// A paste of 100 KB, all there before the editor looks: read key after key
+// without a redraw between them, then drawn once, the refused rest ringing
+// the bell once. (Fifteen groups of 16 fill the line to 240; every later
+// group would pass 255.)
+TEST_F(LineEditorOnATerminal, LongPasteIsDrawnInOneRedrawWithOneBell) {
+  const std::string paste = bytes_from('a', 100 * 1024);
+  scripted_.device.add_input(paste);
+  scripted_.device.add_later("\r");
+  scripted_.device.clear_written();
+  EXPECT_EQ(edit(), paste.substr(0, 240));
+  EXPECT_EQ(bells(), 1);
+  // The redraw before the wait for Enter, and the one after it.
+  EXPECT_LE(scripted_.device.writes().size(), 2u);
+  EXPECT_EQ(scripted_.device.input_left(), 0u);
+}
+
 TEST_F(LineEditorOnATerminal, CtrlCEndsTheRunThroughTheBreakStop) {
   scripted_.device.add_input("abc\x03");
   scripted_.device.add_later("k");  // the key the report waits for

@@ -427,6 +427,39 @@ TEST(Renderer, BellOnTheTerminalNeverInRedirectedOutput) {
   EXPECT_EQ(redirected.streams.output(), "\a");
 }
 
+// With standard output on the same terminal as the screen (veldrask | cat),
+// the screen as it stands reaches the terminal before each write to
+// standard output: the start-up clear cannot wipe the prompt, nor a later
+// redraw what came through standard output.
+TEST(Renderer, ScreenIsDrawnBeforeEachWriteToStandardOutput) {
+  struct OrderedStreams final : FakeStreams {
+    OrderedStreams() : FakeStreams(false, true) {}
+    void write_stdout(std::string_view bytes) override {
+      FakeStreams::write_stdout(bytes);
+      drawn_before.push_back(device->written());
+    }
+    FakeTerminalDevice* device = nullptr;
+    std::vector<std::string> drawn_before;  // what the terminal had got at each write
+  };
+  OrderedStreams streams;
+  testing::ScriptedTerminal scripted;
+  streams.device = &scripted.device;
+  Console console(streams, &scripted.terminal);
+  console.clear_screen();
+  console.write_text(" JASC palette filename (without extention)");
+  ASSERT_FALSE(streams.drawn_before.empty());
+  EXPECT_NE(streams.drawn_before.front().find("\x1b[2J"), std::string::npos);
+  // The echo of the typed line, then the line itself to standard output.
+  console.echo_char('s');
+  console.write_to_redirected_stdout("s");
+  EXPECT_EQ(streams.drawn_before.back().back(), 's');
+  // The fatal report too.
+  console.echo_char('t');
+  console.write_report("\r\nFile not found\r\n");
+  EXPECT_EQ(streams.drawn_before.back().back(), 't');
+  EXPECT_EQ(streams.output(), " JASC palette filename (without extention)s\r\nFile not found\r\n");
+}
+
 TEST(Renderer, UnknownTerminalTypeUsesTheBuiltInDefaults) {
   Rig rig("no-such-terminal");
   rig.console.clear_screen();
