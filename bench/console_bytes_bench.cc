@@ -125,8 +125,13 @@ class Session {
     }
     return -1;
   }
-  // CPU seconds (user and system) the program has used so far.
+  // CPU seconds (user and system) the program has used so far: from the
+  // scheduler's nanosecond count where the kernel keeps one, else from the
+  // clock ticks of /proc/PID/stat.
   double cpu_seconds() const {
+    std::ifstream schedstat("/proc/" + std::to_string(pid_) + "/schedstat");
+    long long nanoseconds = 0;
+    if (schedstat >> nanoseconds) return static_cast<double>(nanoseconds) / 1e9;
     std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     std::istringstream fields(text.substr(text.rfind(')') + 2));
@@ -190,7 +195,7 @@ void measure_paste(const std::string& type, const std::string& dir) {
   const std::size_t drawn = session.bytes() - before_bytes;
   const auto bells = static_cast<std::size_t>(
       std::count(session.output().begin() + static_cast<std::ptrdiff_t>(before_bytes), session.output().end(), '\a'));
-  std::printf("  100 KB pasted:                       %.3f s CPU (target < 0.1) %s, %zu bytes drawn, %zu bells\n", cpu,
+  std::printf("  100 KB pasted:                       %.4f s CPU (target < 0.1) %s, %zu bytes drawn, %zu bells\n", cpu,
               verdict(cpu < 0.1), drawn, bells);
   session.send("\x03");
   session.wait_exit();

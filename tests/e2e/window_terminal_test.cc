@@ -1,8 +1,9 @@
 // The program in the terminals people have: windows of every size with
 // colours of their own, direct colour, standard output piped to the same
 // terminal, keypads left in application mode, mouse reports, slow links.
-// Through libvterm in a pseudo-terminal, and through tmux where the brief
-// of a check is what tmux itself records.
+// Through libvterm in a pseudo-terminal, and through tmux where what is
+// checked is what tmux records of its pane (RGB colours, a pipe into the
+// pane).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
