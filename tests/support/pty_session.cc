@@ -49,7 +49,19 @@ std::uint32_t decode_utf8(std::string_view text, std::size_t& i) {
 int colour_index(const VTermColor& colour, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
   if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
-  return -2;  // a direct colour: none of ours
+  return -2;  // a direct colour
+}
+
+int colour_rgb(const VTermColor& colour, bool foreground) {
+  if (colour_index(colour, foreground) != -2) return -1;
+  return (colour.rgb.red << 16) | (colour.rgb.green << 8) | colour.rgb.blue;
+}
+
+VTermColor rgb_colour(int rgb) {
+  VTermColor colour;
+  vterm_color_rgb(&colour, static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                  static_cast<std::uint8_t>(rgb));
+  return colour;
 }
 
 void write_all(int fd, std::string_view bytes) {
@@ -84,6 +96,12 @@ Emulator::~Emulator() { vterm_free(vt_); }
 void Emulator::feed(std::string_view bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
   vterm_screen_flush_damage(screen_);
+}
+
+void Emulator::set_default_colours(int foreground_rgb, int background_rgb) {
+  const VTermColor foreground = rgb_colour(foreground_rgb);
+  const VTermColor background = rgb_colour(background_rgb);
+  vterm_state_set_default_colors(vterm_obtain_state(vt_), &foreground, &background);
 }
 
 void Emulator::resize(int rows, int columns) {
@@ -137,6 +155,8 @@ Emulator::Style Emulator::style(int row, int column) const {
   Style style;
   style.foreground = colour_index(cell.fg, true);
   style.background = colour_index(cell.bg, false);
+  style.foreground_rgb = colour_rgb(cell.fg, true);
+  style.background_rgb = colour_rgb(cell.bg, false);
   style.bold = cell.attrs.bold != 0;
   style.blink = cell.attrs.blink != 0;
   style.reverse = cell.attrs.reverse != 0;

@@ -51,6 +51,9 @@ class Emulator {
 
   // The bytes a program wrote to the terminal.
   void feed(std::string_view bytes);
+  // The terminal's own colours (black on white, say, for a light window);
+  // cells in them still report the default (-1).
+  void set_default_colours(int foreground_rgb, int background_rgb);
   void resize(int rows, int columns);
   int rows() const { return rows_; }
   int columns() const { return columns_; }
@@ -68,8 +71,10 @@ class Emulator {
   std::uint32_t code_point(int row, int column) const;
 
   struct Style {
-    int foreground = -1;  // palette index; -1 for the terminal's default
+    int foreground = -1;  // palette index; -1 for the terminal's default, -2 for a direct colour
     int background = -1;
+    int foreground_rgb = -1;  // 0xRRGGBB of a direct colour; -1 for any other
+    int background_rgb = -1;
     bool bold = false;
     bool blink = false;
     bool reverse = false;

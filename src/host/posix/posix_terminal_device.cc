@@ -186,8 +186,10 @@ std::unique_ptr<ansi::TerminalDevice> open_terminal_device(PosixProcess& process
 }
 
 std::unique_ptr<Terminal> make_terminal(ansi::TerminalDevice& device) {
+  // The Esc delay is the user's, as for curses programs.
   return std::make_unique<ansi::AnsiTerminal>(device, load_capabilities(device.type_name()),
-                                              ansi::build_glyph_table(device.codeset()));
+                                              ansi::build_glyph_table(device.codeset()),
+                                              ansi::esc_delay_setting(std::getenv("ESCDELAY")));
 }
 
 }  // namespace veldrask::host::posix
