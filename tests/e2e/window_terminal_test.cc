@@ -28,16 +28,6 @@ using namespace std::chrono_literals;
 const std::string kProgram = VELDRASK_BINARY;
 const std::string kPromptRow = " JASC palette filename (without extention)? ";
 
-// Answers "Hit any key to return to system", whose wait drops the keys
-// typed before it starts.
-bool press_keys_until_exit(PtySession& session) {
-  for (int tries = 0; tries < 50; ++tries) {
-    session.send("k");
-    if (session.wait_exit(100ms)) return true;
-  }
-  return false;
-}
-
 // Row 1 yellow on red exactly over the area's columns of the window.
 void expect_title_bar(const testing::Emulator& screen, const std::string& context) {
   for (int c = 1; c <= std::min(screen.columns(), 80); ++c) {
@@ -238,7 +228,7 @@ TEST(ProgramKeys, KeypadEnterAcceptsTheLineAndMouseReportsTypeNothing) {
   session.send("\x1bOM");              // keypad Enter
   ASSERT_TRUE(session.wait_for_text(5, "File not found"));
   EXPECT_EQ(session.screen().row_text(3), kPromptRow + "ab12-");
-  ASSERT_TRUE(press_keys_until_exit(session));
+  ASSERT_TRUE(session.press_keys_until_exit());
   EXPECT_EQ(session.exit_code(), 53);
 }
 
@@ -260,7 +250,7 @@ TEST(ProgramKeys, EscDelayFromTheEnvironment) {
   session.send("X\r");
   ASSERT_TRUE(session.wait_for_text(5, "File not found"));
   EXPECT_EQ(session.screen().row_text(3), kPromptRow + "abX");
-  ASSERT_TRUE(press_keys_until_exit(session));
+  ASSERT_TRUE(session.press_keys_until_exit());
 }
 
 // --- The end ----------------------------------------------------------------------
@@ -281,7 +271,7 @@ TEST(ProgramEnding, ReportAtTheBottomRowStaysWhereItIs) {
   const std::string report_row = session.screen().row_text(22);
   EXPECT_EQ(report_row, "File not found in module JASC     at address 0F3A:00C2");
   EXPECT_EQ(session.screen().row_text(20), kPromptRow + "nofile");
-  ASSERT_TRUE(press_keys_until_exit(session));
+  ASSERT_TRUE(session.press_keys_until_exit());
   EXPECT_EQ(session.exit_code(), 53);
   EXPECT_EQ(session.screen().row_text(24), "Hit any key to return to system");
   EXPECT_EQ(session.screen().row_text(22), report_row);

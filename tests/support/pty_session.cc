@@ -372,4 +372,12 @@ bool same_modes(const termios& a, const termios& b) {
          a.c_cc[VINTR] == b.c_cc[VINTR];
 }
 
+bool PtySession::press_keys_until_exit() {
+  for (int tries = 0; tries < 50; ++tries) {
+    send("k");
+    if (wait_exit(100ms)) return true;
+  }
+  return false;
+}
+
 }  // namespace veldrask::testing

@@ -153,6 +153,9 @@ class PtySession {
   bool wait_quiet(std::chrono::milliseconds quiet = 100ms, std::chrono::milliseconds timeout = 5s);
   // Pumps until the child has ended and its output is all in.
   bool wait_exit(std::chrono::milliseconds timeout = 5s);
+  // Answers "Hit any key to return to system", whose wait drops the keys
+  // typed before it starts: a key is sent until the program has ended.
+  bool press_keys_until_exit();
   bool exited() const { return exited_; }
   // The exit status, or 128 + n for a child ended by signal n; -1 while it runs.
   int exit_code() const { return exit_code_; }
