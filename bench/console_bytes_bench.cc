@@ -5,10 +5,12 @@
 //   console_bytes_bench [TERM ...]      (default: xterm-256color tmux-256color)
 //
 // Figures, with their targets:
-//   whole success dialogue, six-letter name   <= 2048 bytes
+//   whole success dialogue, six-letter name   <= 2048 bytes (80 x 25)
+//   the same dialogue on a 120 x 40 window    <= 2048 bytes
 //   one key typed at the end of the line      <= 32 bytes
 //   one key inserted in a 60-byte line        <= redrawn tail + 32 bytes
 //   CPU while waiting for the final key       < 0.01 s per second
+//   100 KB pasted into the line               < 0.1 s of CPU
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -17,6 +19,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,14 +35,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// The program in a pseudo-terminal of 25 x 80. Output processing of the
-// pseudo-terminal is off, so every byte counted is one the program wrote.
+// The program in a pseudo-terminal (25 x 80 unless told). Output processing
+// of the pseudo-terminal is off, so every byte counted is one the program
+// wrote.
 class Session {
  public:
-  Session(const std::string& type, const std::string& dir) {
+  Session(const std::string& type, const std::string& dir, int rows = 25, int columns = 80) {
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
     termios modes{};
     cfmakeraw(&modes);
     modes.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
@@ -91,6 +95,22 @@ class Session {
   void send(const std::string& bytes) {
     if (write(master_, bytes.data(), bytes.size()) < 0) std::perror("write");
   }
+  // Many bytes, written as the program takes them, its output read meanwhile
+  // so that neither side blocks the other.
+  void send_all(const std::string& bytes) {
+    std::size_t sent = 0;
+    const auto deadline = Clock::now() + 30s;
+    while (sent < bytes.size() && Clock::now() < deadline) {
+      pollfd fd{master_, POLLIN | POLLOUT, 0};
+      if (poll(&fd, 1, 100) <= 0) continue;
+      if ((fd.revents & POLLIN) != 0) pump(0ms);
+      if ((fd.revents & POLLOUT) != 0) {
+        const std::size_t chunk = std::min<std::size_t>(bytes.size() - sent, 4096);
+        const ssize_t done = write(master_, bytes.data() + sent, chunk);
+        if (done > 0) sent += static_cast<std::size_t>(done);
+      }
+    }
+  }
   int wait_exit() {
     int status = 0;
     const auto deadline = Clock::now() + 5s;
@@ -105,8 +125,13 @@ class Session {
     }
     return -1;
   }
-  // CPU seconds (user and system) the program has used so far.
+  // CPU seconds (user and system) the program has used so far: from the
+  // scheduler's nanosecond count where the kernel keeps one, else from the
+  // clock ticks of /proc/PID/stat.
   double cpu_seconds() const {
+    std::ifstream schedstat("/proc/" + std::to_string(pid_) + "/schedstat");
+    long long nanoseconds = 0;
+    if (schedstat >> nanoseconds) return static_cast<double>(nanoseconds) / 1e9;
     std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     std::istringstream fields(text.substr(text.rfind(')') + 2));
@@ -118,6 +143,7 @@ class Session {
     return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
   std::size_t bytes() const { return output_.size(); }
+  const std::string& output() const { return output_; }
 
  private:
   int master_ = -1;
@@ -134,8 +160,51 @@ std::string palette() {
 
 const char* verdict(bool ok) { return ok ? "ok" : "OVER TARGET"; }
 
+// The bytes of the whole success dialogue on a window of that size.
+void measure_dialogue(const std::string& type, const std::string& dir, int rows, int columns) {
+  Session session(type, dir, rows, columns);
+  if (!session.wait_for("(without extention)?")) {
+    std::printf("  %d x %d: the program showed no prompt on its terminal\n", columns, rows);
+    return;
+  }
+  session.settle();
+  session.send("sunset");
+  session.settle();
+  session.send("\r");
+  if (!session.wait_for("Press any key to exit...")) return;
+  session.settle();
+  session.send("q");
+  const int code = session.wait_exit();
+  std::printf("  whole success dialogue, %3d x %2d:    %5zu bytes (target 2048) %s, exit code %d\n", columns, rows,
+              session.bytes(), verdict(session.bytes() <= 2048), code);
+}
+
+// 100 KB of letters pasted into the line: the CPU it costs and the bytes
+// drawn meanwhile. The line takes 255 of them; the rest are refused.
+void measure_paste(const std::string& type, const std::string& dir) {
+  Session session(type, dir);
+  if (!session.wait_for("(without extention)?")) return;
+  session.settle();
+  std::string paste;
+  for (int i = 0; i < 100 * 1024; ++i) paste += static_cast<char>('a' + i % 26);
+  const std::size_t before_bytes = session.bytes();
+  const double before = session.cpu_seconds();
+  session.send_all(paste);
+  session.settle();
+  const double cpu = session.cpu_seconds() - before;
+  const std::size_t drawn = session.bytes() - before_bytes;
+  const auto bells = static_cast<std::size_t>(
+      std::count(session.output().begin() + static_cast<std::ptrdiff_t>(before_bytes), session.output().end(), '\a'));
+  std::printf("  100 KB pasted:                       %.4f s CPU (target < 0.1) %s, %zu bytes drawn, %zu bells\n", cpu,
+              verdict(cpu < 0.1), drawn, bells);
+  session.send("\x03");
+  session.wait_exit();
+}
+
 void measure(const std::string& type, const std::string& dir) {
   std::printf("TERM=%s\n", type.c_str());
+  measure_dialogue(type, dir, 40, 120);
+  measure_paste(type, dir);
   {
     Session session(type, dir);
     if (!session.wait_for("(without extention)?")) {
@@ -158,8 +227,8 @@ void measure(const std::string& type, const std::string& dir) {
     const double cpu = (session.cpu_seconds() - before) / seconds;
     session.send("q");
     const int code = session.wait_exit();
-    std::printf("  whole success dialogue:              %5zu bytes (target 2048) %s, exit code %d\n",
-                session.bytes(), verdict(session.bytes() <= 2048), code);
+    std::printf("  whole success dialogue,  80 x 25:    %5zu bytes (target 2048) %s, exit code %d\n", session.bytes(),
+                verdict(session.bytes() <= 2048), code);
     std::printf("  CPU while waiting for the final key: %.4f s per s (target < 0.01) %s\n", cpu,
                 verdict(cpu < 0.01));
   }

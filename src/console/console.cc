@@ -34,6 +34,7 @@ void Console::clear_screen() {
   screen_.set_cursor_visible(false);
   screen_.blank();
   screen_.set_cursor(1, 1);
+  report_below_ = false;
 }
 
 void Console::set_colors(int foreground, int background) {
@@ -49,6 +50,7 @@ void Console::move_cursor(int row, int column) {
   }
   screen_.set_cursor_visible(false);
   screen_.set_cursor(row, column);
+  report_below_ = false;
 }
 
 void Console::write_text(std::string_view text) {
@@ -66,6 +68,7 @@ void Console::write_text(std::string_view text) {
       screen_.cell(screen_.row(), screen_.column() + i) = Cell{static_cast<std::uint8_t>(text[i]), attribute};
     }
     screen_.set_cursor(screen_.row(), screen_.column() + length);
+    report_below_ = false;
     return;
   }
   for (char c : text) put_char(static_cast<std::uint8_t>(c));
@@ -102,16 +105,21 @@ void Console::line_end() {
   if (streams_.stdout_redirected()) {
     stream_char(13);
   } else {
-    screen_.line_end();
+    echo_line_end();
   }
 }
 
 void Console::echo_char(std::uint8_t code) { screen_char(code); }
 
-void Console::echo_line_end() { screen_.line_end(); }
+void Console::echo_line_end() {
+  screen_.line_end();
+  report_below_ = false;
+}
 
 void Console::write_to_redirected_stdout(std::string_view bytes) {
-  if (streams_.stdout_redirected()) streams_.write_stdout(bytes);
+  if (!streams_.stdout_redirected()) return;
+  draw_before_output();
+  streams_.write_stdout(bytes);
 }
 
 void Console::sound_bell() {
@@ -119,6 +127,7 @@ void Console::sound_bell() {
 }
 
 void Console::screen_char(std::uint8_t code) {
+  report_below_ = false;
   if (code == kBell) {
     sound_bell();
   } else {
@@ -127,9 +136,9 @@ void Console::screen_char(std::uint8_t code) {
 }
 
 void Console::stream_char(std::uint8_t code) {
+  if (code == 0) return;
+  draw_before_output();
   switch (code) {
-    case 0:
-      return;
     case 10:
     case 13:
       streams_.write_stdout("\r\n");
@@ -154,33 +163,68 @@ int Console::write_column() const { return streams_.stdout_redirected() ? stream
 void Console::write_report(std::string_view bytes) {
   screen_.set_cursor_visible(false);
   const bool to_stream = streams_.stdout_redirected();
-  if (to_stream) streams_.write_stdout(bytes);
-  auto next_row = [this, to_stream] {
-    if (!to_stream && screen_.row() == kTextRows) {
-      // Shown on the screen, the report scrolls the text area at its bottom
-      // row as a line end does: what follows must not overwrite it.
-      screen_.scroll_text_area();
-      return kTextRows;
-    }
-    return std::min(screen_.row() + 1, kTextRows);
-  };
+  if (to_stream) {
+    draw_before_output();
+    streams_.write_stdout(bytes);
+  }
   for (char c : bytes) {
     const auto code = static_cast<std::uint8_t>(c);
     if (code == 10 && report_after_cr_) {
-      screen_.set_cursor(next_row(), 1);
+      report_next_row(to_stream, 1);
     } else if (!to_stream) {
       if (code == 13) {
         screen_.set_cursor(screen_.row(), 1);
       } else if (code == 10) {
-        screen_.set_cursor(next_row(), screen_.column());
+        report_next_row(false, screen_.column());
       } else {
-        if (screen_.at_pending_wrap()) screen_.set_cursor(next_row(), 1);
-        screen_.cell(screen_.row(), screen_.column()) = Cell{code, screen_.attribute()};
-        screen_.set_cursor(screen_.row(), screen_.column() + 1);
+        report_char(code);
       }
     }
     report_after_cr_ = code == 13;
   }
+}
+
+bool Console::report_below_text_area() const { return report_below_ && screen_.row() == kRows; }
+
+void Console::report_next_row(bool to_stream, int column) {
+  if (to_stream) {
+    // Only the cursor follows what went to standard output.
+    screen_.set_cursor(std::min(screen_.row() + 1, kTextRows), column);
+    return;
+  }
+  if (report_below_text_area()) {
+    // The line end before this one, now that more follows it.
+    screen_.scroll_text_area();
+  } else if (screen_.row() != kTextRows) {
+    screen_.set_cursor(std::min(screen_.row() + 1, kTextRows), column);
+    return;
+  }
+  // A line end on the text area's bottom row scrolls it, as a line end does,
+  // but only once something is written after it: the report's last line end
+  // leaves the picture where it is, the cursor on row 25 below it.
+  screen_.set_cursor(kRows, column);
+  report_below_ = true;
+}
+
+void Console::report_char(std::uint8_t code) {
+  settle_report_row();
+  if (screen_.at_pending_wrap()) {
+    report_next_row(false, 1);
+    settle_report_row();
+  }
+  screen_.cell(screen_.row(), screen_.column()) = Cell{code, screen_.attribute()};
+  screen_.set_cursor(screen_.row(), screen_.column() + 1);
+}
+
+void Console::settle_report_row() {
+  if (!report_below_text_area()) return;
+  screen_.scroll_text_area();
+  screen_.set_cursor(kTextRows, screen_.column());
+  report_below_ = false;
+}
+
+void Console::draw_before_output() {
+  if (terminal_ != nullptr && !restored_) terminal_->present(screen_.frame());
 }
 
 // --- The terminal -----------------------------------------------------------------

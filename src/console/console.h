@@ -50,11 +50,18 @@ class Console {
   void echo_line_end();
   // Bytes to standard output when it is redirected (the accepted line);
   // nothing otherwise.
+  //
+  // Whatever goes to a redirected standard output is written after the
+  // screen has been drawn as it stands: when both reach the same terminal
+  // (`veldrask | cat`) they arrive in the order they were made, and neither
+  // wipes the other.
   void write_to_redirected_stdout(std::string_view bytes);
   // Bytes of the fatal report, written outside the model's own operations:
   // after each line end (13 10) the cursor goes to column 1 of the next row,
-  // row 24 at most. On the screen a line end on row 24 scrolls the text area;
-  // to a redirected standard output the bytes go as they are.
+  // row 24 at most. On the screen a line end on row 24 scrolls the text area
+  // once more is written after it; until then the cursor stands on row 25,
+  // below the picture, which the end of the program leaves where it is. To a
+  // redirected standard output the bytes go as they are.
   void write_report(std::string_view bytes);
   // The bell, on the terminal the screen is drawn on.
   void sound_bell();
@@ -67,7 +74,8 @@ class Console {
   bool stdout_is_console() const { return !streams_.stdout_redirected(); }
 
   // --- The terminal -------------------------------------------------------------
-  // Sends what changed on the screen to the terminal.
+  // Sends what was written to standard output, then what changed on the
+  // screen to the terminal.
   void present();
   // Gives the terminal back as it was (modes, cursor, colours); the picture
   // stays. A later resume() takes it over again.
@@ -80,6 +88,14 @@ class Console {
   void screen_char(std::uint8_t code);
   void stream_char(std::uint8_t code);
   int write_column() const;
+  void draw_before_output();
+  // The fatal report on the screen: a line end, and a character.
+  void report_next_row(bool to_stream, int column);
+  void report_char(std::uint8_t code);
+  bool report_below_text_area() const;
+  // A character follows a line end that left the cursor below the text
+  // area: the scroll it put off.
+  void settle_report_row();
 
   host::Streams& streams_;
   host::Terminal* terminal_;
@@ -87,6 +103,9 @@ class Console {
   Keyboard keyboard_;
   int stream_column_ = 1;         // where a redirected standard output's line stands
   bool report_after_cr_ = false;  // the last report byte was 13
+  // The report's line end on row 24 has not scrolled yet: the cursor is on
+  // row 25 below the text area. Any other write or move forgets it.
+  bool report_below_ = false;
   bool restored_ = false;
 };
 

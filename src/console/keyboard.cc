@@ -68,7 +68,8 @@ bool Keyboard::key_waiting() {
 }
 
 PcKey Keyboard::read_key() {
-  before_wait_();
+  // The screen is brought up to date only before a wait: keys typed ahead
+  // (a paste) are read without drawing in between.
   if (!from_terminal()) return read_stdin_byte().value_or(kEnterKey);
   for (;;) {
     if (const std::optional<PcKey> key = next_terminal_key()) return *key;

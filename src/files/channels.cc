@@ -98,7 +98,10 @@ host::Handle Channels::open_for_output(const HostPath& place) {
     const host::Result<host::FileStatus> status = fs_.status(place.path);
     if (status.ok()) {
       if (status.value.kind == host::EntryKind::directory) raise_error(err::kPathFileAccessError);
-      if (status.value.kind == host::EntryKind::character_device) raise_error(err::kDeviceUnavailable);
+      // No device, FIFO or socket is opened: nothing may wait for a peer.
+      if (status.value.kind == host::EntryKind::character_device || status.value.kind == host::EntryKind::other) {
+        raise_error(err::kDeviceUnavailable);
+      }
       if (status.value.read_only) raise_error(err::kPathFileAccessError);
     } else if (status.error != host::Fault::kNotFound) {
       raise_error(numbered_error(FileStep::first_open, status.error));

@@ -119,7 +119,10 @@ class MainRoutine {
     con_.write_line("");
   }
 
+  // The report lines are shown (and in a redirected standard output) before
+  // the file is created: they do not wait for the writer.
   void write_palette(const text::Text& base_name, const text::Text& palette_bytes) {
+    con_.present();
     at(site::kWritePalette);
     palette::write_binary_palette(rt_.channels, rt_.space, base_name, palette_bytes);
   }

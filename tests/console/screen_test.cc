@@ -428,18 +428,31 @@ TEST(ConsoleReport, OnTheScreenAtTheCursorScrollingAtTheBottom) {
   EXPECT_EQ(cursor(console), (Position{5, 1}));
 
   // At the bottom a line end scrolls the text area, so that the next line
-  // does not overwrite the report; the cursor stays on row 24.
+  // does not overwrite the report; but only when something follows it: the
+  // last line end leaves the picture as it is, the cursor below it on row
+  // 25.
   console.write_text("keep");
   console.move_cursor(24, 1);
   console.write_report("one\r\ntwo\r\n");
-  EXPECT_EQ(console.screen().row_text_trimmed(3), "keep");
-  EXPECT_EQ(console.screen().row_text_trimmed(22), "one");
-  EXPECT_EQ(console.screen().row_text_trimmed(23), "two");
-  EXPECT_EQ(console.screen().row_text_trimmed(24), "");
-  EXPECT_EQ(cursor(console), (Position{24, 1}));
+  EXPECT_EQ(console.screen().row_text_trimmed(4), "keep");
+  EXPECT_EQ(console.screen().row_text_trimmed(23), "one");
+  EXPECT_EQ(console.screen().row_text_trimmed(24), "two");
+  EXPECT_EQ(cursor(console), (Position{25, 1}));
+  // Then each line end scrolls one row, as more follows it.
+  console.write_report("\r\n\r\nthree");
+  EXPECT_EQ(console.screen().row_text_trimmed(20), "one");
+  EXPECT_EQ(console.screen().row_text_trimmed(21), "two");
+  EXPECT_EQ(console.screen().row_text_trimmed(22), "");
+  EXPECT_EQ(console.screen().row_text_trimmed(23), "");
+  EXPECT_EQ(console.screen().row_text_trimmed(24), "three");
+  EXPECT_EQ(cursor(console), (Position{24, 6}));
+  // A move of the cursor to row 25 is not the report's: a line end there
+  // goes to row 24 and scrolls nothing.
+  console.write_report("\r\n");
   console.move_cursor(25, 1);
   console.write_report("\r\n");
   EXPECT_EQ(cursor(console), (Position{24, 1}));
+  EXPECT_EQ(console.screen().row_text_trimmed(24), "three");
 }
 
 TEST(ConsoleReport, ToRedirectedOutputTheCursorStillFollowsTheLineEnds) {

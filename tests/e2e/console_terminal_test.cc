@@ -24,6 +24,7 @@
 #include "support/pty_session.h"
 #include "support/scripted_terminal.h"
 #include "support/temp_dir.h"
+#include "support/window.h"
 
 namespace veldrask {
 namespace {
@@ -38,6 +39,23 @@ using namespace std::chrono_literals;
 
 // PC colour number to ANSI colour number: bits 0 and 2 swapped.
 int ansi(int pc) { return (pc & 0xA) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
+
+// The standard PC palette, as a terminal of direct colour shows it.
+constexpr int kPcRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                            0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// Whether the terminal shows the PC colours of a cell.
+bool shows_colours(const host::ansi::Capabilities& caps, const Emulator::Style& style, int attribute, bool blank) {
+  const int foreground = attribute & 15;
+  const int background = (attribute >> 4) & 7;
+  if (caps.direct_color) {
+    return style.background_rgb == kPcRgb[background] && (blank || style.foreground_rgb == kPcRgb[foreground]);
+  }
+  if (style.background != ansi(background)) return false;
+  if (blank) return true;
+  if (caps.colors >= 16) return style.foreground == ansi(foreground);
+  return style.foreground == ansi(foreground & 7) && style.bold == (foreground >= 8);
+}
 
 // A console drawn on a scripted terminal whose bytes go on into libvterm.
 struct EmulatedConsole {
@@ -79,14 +97,8 @@ void expect_terminal_shows_model(const EmulatedConsole& e, int top, const std::s
       const bool blank = cell.code == ' ' || cell.code == 0;
       const std::uint32_t glyph = host::cp437_code_point(cell.code);
       const Emulator::Style style = e.screen.style(r, c);
-      const int foreground = cell.attribute & 15;
       bool ok = e.screen.code_point(r, c) == glyph;
-      if (colour) ok = ok && style.background == ansi((cell.attribute >> 4) & 7);
-      if (colour && !blank) {
-        ok = ok && (e.caps.colors >= 16 ? style.foreground == ansi(foreground)
-                                        : style.foreground == ansi(foreground & 7) &&
-                                              style.bold == (foreground >= 8));
-      }
+      if (colour) ok = ok && shows_colours(e.caps, style, cell.attribute, blank);
       if (!blank) ok = ok && style.blink == ((cell.attribute & 0x80) != 0);
       if (!ok && ++wrong <= 5) {
         ADD_FAILURE() << context << ": cell " << r << "," << c << " shows U+" << std::hex
@@ -236,6 +248,86 @@ TEST(EmulatedTerminal, ResizeRedrawsTheScreen) {
   }
 }
 
+// The dialogue's screen as the main flow draws it: the title bar, the
+// prompt with a typed name, report lines.
+void draw_dialogue(Console& con) {
+  con.clear_screen();
+  con.set_colors(14, 4);
+  con.move_cursor(1, 1);
+  for (int i = 0; i < 8; ++i) con.write_text(std::string(10, ' '));
+  con.move_cursor(1, 1);
+  con.advance_to_column(36);
+  con.write_line("VELDRASK");
+  con.set_colors(7, 0);
+  con.write_line("");
+  con.write_text(" JASC palette filename (without extention)? sunset");
+  con.write_line("");
+  con.write_line("");
+  con.write_line(" Done, Saved as SUNSET.BPA");
+}
+
+// On windows of the common sizes and larger, with the terminal types people
+// use: nothing reaches past column 80 or row 25 (the window keeps its own
+// text and colours there, during the run and after it), and row 1 is red
+// exactly over the area's columns.
+TEST(EmulatedTerminal, NothingIsDrawnOutsideTheArea) {
+  const char* const types[] = {"xterm-256color", "tmux-256color", "screen-256color", "linux", "xterm",
+                               "konsole-direct", "vt100"};
+  const host::TerminalSize sizes[] = {{24, 80}, {25, 80}, {40, 120}, {20, 60}, {30, 80}, {25, 100}};
+  for (const char* type : types) {
+    for (const host::TerminalSize size : sizes) {
+      const std::string context =
+          std::string(type) + " " + std::to_string(size.columns) + "x" + std::to_string(size.rows);
+      EmulatedConsole e(type, size);
+      testing::prepare_window(e.screen);
+      draw_dialogue(e.console);
+      e.present();
+      testing::expect_outside_area_untouched(e.screen, context);
+      expect_terminal_shows_model(e, 1, context);
+      // Erasing what a row had: blanks to the end of the row and amid it.
+      e.console.move_cursor(3, 10);
+      e.console.write_text(std::string(71, ' '));
+      e.console.move_cursor(5, 3);
+      e.console.write_text(std::string(20, ' '));
+      e.present();
+      testing::expect_outside_area_untouched(e.screen, context + ", rows erased");
+      expect_terminal_shows_model(e, 1, context + ", rows erased");
+      if (e.caps.colors >= 8) {
+        for (int c = 1; c <= std::min(size.columns, 80); ++c) {
+          ASSERT_TRUE(shows_colours(e.caps, e.screen.style(1, c), 0x4E, true)) << context << " column " << c;
+        }
+      }
+      e.console.restore();
+      e.flush();
+      testing::expect_outside_area_untouched(e.screen, context + ", after the end");
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// At the end the cursor may stand on row 25, below the report on row 24: on
+// a terminal of 24 rows the terminal scrolls once, in its own colours, so
+// that what follows starts below the picture.
+TEST(EmulatedTerminal, CursorBelowTheLastRowAtTheEnd) {
+  for (const int rows : {24, 25}) {
+    EmulatedConsole e("xterm-256color", {rows, 80});
+    e.console.clear_screen();
+    e.console.move_cursor(24, 1);
+    e.console.write_text("Hit any key to return to system");
+    e.console.screen().set_cursor(25, 1);
+    e.present();
+    e.console.restore();
+    e.flush();
+    const int picture_row = rows == 24 ? 23 : 24;
+    EXPECT_EQ(e.screen.row_text(picture_row), "Hit any key to return to system") << rows;
+    EXPECT_EQ(e.screen.cursor().row, picture_row + 1) << rows;
+    EXPECT_EQ(e.screen.cursor().column, 1) << rows;
+    EXPECT_EQ(e.screen.style(picture_row + 1, 1).background, rows == 24 ? -1 : 0) << rows;
+    e.screen.feed("$ ");
+    EXPECT_EQ(e.screen.row_text(picture_row + 1), "$") << rows;
+  }
+}
+
 // Many operations, presented now and then, on several terminal types and
 // sizes: after every present the terminal shows exactly the model.
 TEST(EmulatedTerminal, TerminalAlwaysShowsTheModel) {
@@ -244,12 +336,22 @@ TEST(EmulatedTerminal, TerminalAlwaysShowsTheModel) {
     host::TerminalSize size;
   };
   const Setup setups[] = {
-      {"xterm-256color", {25, 80}}, {"tmux-256color", {25, 80}}, {"screen-256color", {25, 80}},
-      {"linux", {25, 80}},          {"xterm", {24, 80}},         {"vt100", {25, 80}},
-      {"xterm-256color", {40, 132}}, {"xterm-256color", {24, 80}},
+      {"xterm-256color", {25, 80}},
+      {"tmux-256color", {25, 80}},
+      {"screen-256color", {25, 80}},
+      {"linux", {25, 80}},
+      {"xterm", {24, 80}},
+      {"vt100", {25, 80}},
+      {"xterm-256color", {40, 132}},
+      {"xterm-256color", {24, 80}},
+      {"konsole-direct", {25, 80}},
+      {"tmux-256color", {40, 132}},
+      {"screen-256color", {30, 100}},
+      {"linux", {30, 100}},
   };
   for (const Setup& setup : setups) {
     EmulatedConsole e(setup.type, setup.size);
+    testing::prepare_window(e.screen);
     Console& con = e.console;
     std::mt19937 random(12345);
     auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -285,9 +387,10 @@ TEST(EmulatedTerminal, TerminalAlwaysShowsTheModel) {
       }
       if (pick(0, 3) == 0) {
         e.present();
-        expect_terminal_shows_model(e, 1, std::string(setup.type) + " " + std::to_string(setup.size.rows) +
-                                              "x" + std::to_string(setup.size.columns) + " step " +
-                                              std::to_string(step));
+        const std::string context = std::string(setup.type) + " " + std::to_string(setup.size.rows) + "x" +
+                                    std::to_string(setup.size.columns) + " step " + std::to_string(step);
+        expect_terminal_shows_model(e, 1, context);
+        testing::expect_outside_area_untouched(e.screen, context);
         if (::testing::Test::HasFailure()) return;
       }
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <string>
 
 #include "support/pty_session.h"
@@ -11,22 +12,22 @@
 namespace veldrask {
 namespace {
 
+// The state letter of a process in /proc (R, S, T for stopped, ...); 0 when
+// it cannot be read.
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t end_of_name = line.rfind(')');
+  return end_of_name != std::string::npos && end_of_name + 2 < line.size() ? line[end_of_name + 2] : '\0';
+}
+
 using testing::PtyOptions;
 using testing::PtySession;
 using namespace std::chrono_literals;
 
 const std::string kProgram = VELDRASK_BINARY;
 const std::string kPromptRow = " JASC palette filename (without extention)? ";
-
-// Answers "Hit any key to return to system": keys typed before the wait
-// starts are dropped, so a key is sent until the program has ended.
-bool press_keys_until_exit(PtySession& session) {
-  for (int tries = 0; tries < 50; ++tries) {
-    session.send("k");
-    if (session.wait_exit(100ms)) return true;
-  }
-  return false;
-}
 
 // The terminal left as the program found it: the same modes, a visible
 // cursor, the main screen.
@@ -96,7 +97,7 @@ TEST_P(DialogueTest, MissingPaletteWaitsForAKey) {
   EXPECT_EQ(session.screen().row_text(5), "File not found in module JASC     at address 0F3A:00C2");
   EXPECT_EQ(session.screen().row_text(6), "");
   EXPECT_FALSE(session.exited());
-  ASSERT_TRUE(press_keys_until_exit(session));
+  ASSERT_TRUE(session.press_keys_until_exit());
   EXPECT_EQ(session.exit_code(), 53);
   expect_terminal_restored(session);
 }
@@ -120,7 +121,7 @@ TEST_P(DialogueTest, BreakEndsTheInputRow) {
   session.send("abc\x03");
   ASSERT_TRUE(session.wait_for_text(4, "Hit any key to return to system"));
   EXPECT_EQ(session.screen().row_text(3), kPromptRow + "abc*Break*");
-  ASSERT_TRUE(press_keys_until_exit(session));
+  ASSERT_TRUE(session.press_keys_until_exit());
   EXPECT_EQ(session.exit_code(), 130);
   expect_terminal_restored(session);
 }
@@ -182,13 +183,15 @@ TEST_F(EndingTest, StopAndContinue) {
   session.send("ab");
   ASSERT_TRUE(session.wait_for_text(3, "? ab"));
   kill(session.pid(), SIGTSTP);
-  // Stopped with the user's modes back.
+  // Stopped with the user's modes back. The continue is sent once the
+  // process has stopped, as a shell's job control sends it.
   ASSERT_TRUE(session.wait_until([&] { return testing::same_modes(session.modes(), session.initial_modes()); }));
+  ASSERT_TRUE(session.wait_until([&] { return process_state(session.pid()) == 'T'; }));
   kill(session.pid(), SIGCONT);
   ASSERT_TRUE(session.wait_until([&] { return !testing::same_modes(session.modes(), session.initial_modes()); }));
   session.send("c\x03");
   ASSERT_TRUE(session.wait_for_text(3, "abc*Break*"));
-  ASSERT_TRUE(press_keys_until_exit(session));
+  ASSERT_TRUE(session.press_keys_until_exit());
   EXPECT_EQ(session.exit_code(), 130);
   expect_terminal_restored(session);
 }
@@ -220,7 +223,7 @@ TEST_F(EndingTest, ResizeRedrawsTheScreen) {
   ASSERT_TRUE(session.wait_for_text(3, kPromptRow + "abc"));
   ASSERT_TRUE(session.wait_for_text(1, "VELDRASK"));
   session.send("\x03");
-  ASSERT_TRUE(press_keys_until_exit(session));
+  ASSERT_TRUE(session.press_keys_until_exit());
   EXPECT_EQ(session.exit_code(), 130);
 }
 

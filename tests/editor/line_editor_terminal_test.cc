@@ -93,8 +93,25 @@ TEST_F(LineEditorOnATerminal, TheBellForKeysWithoutUseAndTheFullLine) {
   // the next three would pass 255 and are refused whole, the last 12 fit, and
   // so does the d.
   EXPECT_EQ(line, "ab" + paste.substr(0, 240) + paste.substr(288) + "d");
-  // Up, Alt-X and the three refused groups.
-  EXPECT_EQ(bells(), 5);
+  // Up, Alt-X and the refused groups, which are drawn in one redraw with
+  // the rest of the paste and sound once.
+  EXPECT_EQ(bells(), 3);
+}
+
+// A paste of 100 KB, all there before the editor looks: read key after key
+// without a redraw between them, then drawn once, the refused rest ringing
+// the bell once. (Fifteen groups of 16 fill the line to 240; every later
+// group would pass 255.)
+TEST_F(LineEditorOnATerminal, LongPasteIsDrawnInOneRedrawWithOneBell) {
+  const std::string paste = bytes_from('a', 100 * 1024);
+  scripted_.device.add_input(paste);
+  scripted_.device.add_later("\r");
+  scripted_.device.clear_written();
+  EXPECT_EQ(edit(), paste.substr(0, 240));
+  EXPECT_EQ(bells(), 1);
+  // The redraw before the wait for Enter, and the one after it.
+  EXPECT_LE(scripted_.device.writes().size(), 2u);
+  EXPECT_EQ(scripted_.device.input_left(), 0u);
 }
 
 TEST_F(LineEditorOnATerminal, CtrlCEndsTheRunThroughTheBreakStop) {

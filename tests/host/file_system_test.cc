@@ -8,21 +8,14 @@
 #include "fakes/fake_file_system.h"
 #include "host/error_codes.h"
 #include "host/file_system.h"
+#include "support/file_bytes.h"
 #include "support/printers.h"
 
 namespace veldrask::host {
 namespace {
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-std::string read_some(FileSystem& fs, Handle handle, std::size_t count) {
-  std::vector<std::uint8_t> buffer(count);
-  const Result<std::size_t> got = fs.read(handle, buffer);
-  EXPECT_TRUE(got.ok());
-  return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got.value));
-}
+using testing::bytes_of;
+using testing::read_some;
 
 TEST(FakeFileSystem, TreeAndHandles) {
   FakeFileSystem fs;

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "error/numbered_error.h"
+#include "fakes/fake_file_system.h"
 #include "fakes/fake_streams.h"
+#include "fakes/fake_terminal.h"
 #include "host/file_system.h"
 #include "support/palettes.h"
 #include "support/temp_dir.h"
@@ -133,6 +136,98 @@ TEST_F(MainFlowTest, LowerCaseNameIsShownUpperCased) {
   EXPECT_EQ(run(false, "pal1\r "), termination::kExitConverted);
   EXPECT_EQ(row(5), " Done, Saved as PAL1.BPA");
   EXPECT_TRUE(dir_.exists("PAL1.BPA"));
+}
+
+// Standard output whose bytes are kept apart from what has been flushed.
+class BufferedStreams final : public host::FakeStreams {
+ public:
+  using FakeStreams::FakeStreams;
+  void flush_stdout() override {
+    FakeStreams::flush_stdout();
+    flushed_ = output();
+  }
+  const std::string& flushed() const { return flushed_; }
+
+ private:
+  std::string flushed_;
+};
+
+// A file system that tells when a file is first opened or made for output.
+class WatchedFileSystem final : public host::FileSystem {
+ public:
+  WatchedFileSystem(host::FileSystem& inner, std::function<void()> on_output)
+      : inner_(inner), on_output_(std::move(on_output)) {}
+
+  host::Result<std::string> current_directory(char drive) override { return inner_.current_directory(drive); }
+  host::Result<std::vector<std::string>> list_directory(const std::string& path) override {
+    return inner_.list_directory(path);
+  }
+  host::Result<host::FileStatus> status(const std::string& path) override { return inner_.status(path); }
+  host::Result<host::Handle> open_for_reading(const std::string& path) override {
+    return inner_.open_for_reading(path);
+  }
+  host::Result<host::Handle> open_for_writing(const std::string& path) override {
+    output_begins();
+    return inner_.open_for_writing(path);
+  }
+  host::Fault create_file(const std::string& path) override {
+    output_begins();
+    return inner_.create_file(path);
+  }
+  host::Result<std::size_t> read(host::Handle handle, std::span<std::uint8_t> buffer) override {
+    return inner_.read(handle, buffer);
+  }
+  host::Result<std::size_t> write(host::Handle handle, std::span<const std::uint8_t> bytes) override {
+    return inner_.write(handle, bytes);
+  }
+  host::Fault truncate_here(host::Handle handle) override { return inner_.truncate_here(handle); }
+  host::Fault close(host::Handle handle) override { return inner_.close(handle); }
+  host::Result<bool> is_character_device(host::Handle handle) override { return inner_.is_character_device(handle); }
+
+ private:
+  void output_begins() {
+    if (on_output_) on_output_();
+    on_output_ = nullptr;
+  }
+
+  host::FileSystem& inner_;
+  std::function<void()> on_output_;
+};
+
+std::string shown_row(const host::Frame& frame, int row) {
+  std::string text;
+  for (int c = 1; c <= host::kScreenColumns; ++c) text += static_cast<char>(frame.at(row, c).code);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// The report lines reach the terminal, and a redirected standard output,
+// before the writer touches the output file.
+TEST(MainFlowOrder, ReportLinesAreShownBeforeTheOutputFileIsMade) {
+  for (const bool stdout_redirected : {false, true}) {
+    SCOPED_TRACE(stdout_redirected ? "standard output redirected" : "standard output on the screen");
+    host::FakeFileSystem fs;
+    fs.add_file("/WORK/sunset.pal", testing::sample_palette_text());
+    fs.set_working_directory("/WORK");
+    BufferedStreams streams(true, stdout_redirected, "sunset\rx");
+    host::FakeTerminal terminal;
+    std::string done_row, rename_row, flushed;
+    WatchedFileSystem watched(fs, [&] {
+      done_row = shown_row(terminal.shown(), 5);
+      rename_row = shown_row(terminal.shown(), 6);
+      flushed = streams.flushed();
+    });
+    Runtime rt(streams, watched, &terminal);
+    EXPECT_EQ(termination::run_program(rt.termination, [&rt] { main_flow(rt); }).code, termination::kExitConverted);
+    ASSERT_TRUE(fs.exists("/WORK/SUNSET.BPA"));
+    const std::string lines =
+        " Done, Saved as SUNSET.BPA\r\n Rename it to BLOOD.PAL before adding it to the BLOOD.RFF\r\n";
+    if (stdout_redirected) {
+      EXPECT_NE(flushed.find(lines), std::string::npos) << flushed;
+    } else {
+      EXPECT_EQ(done_row, " Done, Saved as SUNSET.BPA");
+      EXPECT_EQ(rename_row, " Rename it to BLOOD.PAL before adding it to the BLOOD.RFF");
+    }
+  }
 }
 
 TEST_F(MainFlowTest, EmptyBaseNameIsABadFileName) {

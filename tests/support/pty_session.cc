@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,7 +49,19 @@ std::uint32_t decode_utf8(std::string_view text, std::size_t& i) {
 int colour_index(const VTermColor& colour, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
   if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
-  return -2;  // a direct colour: none of ours
+  return -2;  // a direct colour
+}
+
+int colour_rgb(const VTermColor& colour, bool foreground) {
+  if (colour_index(colour, foreground) != -2) return -1;
+  return (colour.rgb.red << 16) | (colour.rgb.green << 8) | colour.rgb.blue;
+}
+
+VTermColor rgb_colour(int rgb) {
+  VTermColor colour;
+  vterm_color_rgb(&colour, static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                  static_cast<std::uint8_t>(rgb));
+  return colour;
 }
 
 void write_all(int fd, std::string_view bytes) {
@@ -83,6 +96,12 @@ Emulator::~Emulator() { vterm_free(vt_); }
 void Emulator::feed(std::string_view bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
   vterm_screen_flush_damage(screen_);
+}
+
+void Emulator::set_default_colours(int foreground_rgb, int background_rgb) {
+  const VTermColor foreground = rgb_colour(foreground_rgb);
+  const VTermColor background = rgb_colour(background_rgb);
+  vterm_state_set_default_colors(vterm_obtain_state(vt_), &foreground, &background);
 }
 
 void Emulator::resize(int rows, int columns) {
@@ -136,6 +155,8 @@ Emulator::Style Emulator::style(int row, int column) const {
   Style style;
   style.foreground = colour_index(cell.fg, true);
   style.background = colour_index(cell.bg, false);
+  style.foreground_rgb = colour_rgb(cell.fg, true);
+  style.background_rgb = colour_rgb(cell.bg, false);
   style.bold = cell.attrs.bold != 0;
   style.blink = cell.attrs.blink != 0;
   style.reverse = cell.attrs.reverse != 0;
@@ -215,6 +236,8 @@ void PtySession::start(const std::function<void()>& in_child, const PtyOptions& 
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     close(master_);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     int in = slave;
@@ -240,6 +263,10 @@ PtySession::~PtySession() {
   if (pid_ > 0 && !exited_) {
     kill(pid_, SIGKILL);
     reap(true);
+  }
+  if (slave_ >= 0) {
+    tcflow(slave_, TCOON);
+    close(slave_);
   }
   if (master_ >= 0) close(master_);
 }
@@ -328,10 +355,29 @@ termios PtySession::modes() const {
   return modes;
 }
 
+void PtySession::stop_output(bool stopped) {
+  if (slave_ < 0) slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_ < 0) throw std::runtime_error("cannot open the terminal's child side");
+  tcflow(slave_, stopped ? TCOOFF : TCOON);
+}
+
+bool wraps_at_right_margin(Emulator& screen) {
+  screen.feed("\x1b[1;" + std::to_string(screen.columns()) + "HAB");
+  return screen.code_point(1, screen.columns()) == 'A' && screen.code_point(2, 1) == 'B';
+}
+
 bool same_modes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
          a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME] && a.c_cc[VERASE] == b.c_cc[VERASE] &&
          a.c_cc[VINTR] == b.c_cc[VINTR];
+}
+
+bool PtySession::press_keys_until_exit() {
+  for (int tries = 0; tries < 50; ++tries) {
+    send("k");
+    if (wait_exit(100ms)) return true;
+  }
+  return false;
 }
 
 }  // namespace veldrask::testing

@@ -51,6 +51,9 @@ class Emulator {
 
   // The bytes a program wrote to the terminal.
   void feed(std::string_view bytes);
+  // The terminal's own colours (black on white, say, for a light window);
+  // cells in them still report the default (-1).
+  void set_default_colours(int foreground_rgb, int background_rgb);
   void resize(int rows, int columns);
   int rows() const { return rows_; }
   int columns() const { return columns_; }
@@ -68,8 +71,10 @@ class Emulator {
   std::uint32_t code_point(int row, int column) const;
 
   struct Style {
-    int foreground = -1;  // palette index; -1 for the terminal's default
+    int foreground = -1;  // palette index; -1 for the terminal's default, -2 for a direct colour
     int background = -1;
+    int foreground_rgb = -1;  // 0xRRGGBB of a direct colour; -1 for any other
+    int background_rgb = -1;
     bool bold = false;
     bool blink = false;
     bool reverse = false;
@@ -119,7 +124,8 @@ struct PtyOptions {
 };
 
 // A child process whose controlling terminal is a new pseudo-terminal, its
-// output shown on an Emulator of the same size. The destructor kills a child
+// output shown on an Emulator of the same size. The child dumps no core (the
+// tests end children by signals that would). The destructor kills a child
 // that is still running.
 class PtySession {
  public:
@@ -147,6 +153,9 @@ class PtySession {
   bool wait_quiet(std::chrono::milliseconds quiet = 100ms, std::chrono::milliseconds timeout = 5s);
   // Pumps until the child has ended and its output is all in.
   bool wait_exit(std::chrono::milliseconds timeout = 5s);
+  // Answers "Hit any key to return to system", whose wait drops the keys
+  // typed before it starts: a key is sent until the program has ended.
+  bool press_keys_until_exit();
   bool exited() const { return exited_; }
   // The exit status, or 128 + n for a child ended by signal n; -1 while it runs.
   int exit_code() const { return exit_code_; }
@@ -167,6 +176,10 @@ class PtySession {
   const std::string& output() const { return output_; }
   pid_t pid() const { return pid_; }
 
+  // Stops the child's output as flow control does (a terminal that takes
+  // nothing more: the child's writes wait), or lets it go on again.
+  void stop_output(bool stopped);
+
  private:
   void start(const std::function<void()>& in_child, const PtyOptions& options);
   void reap(bool block);
@@ -178,7 +191,13 @@ class PtySession {
   int exit_code_ = -1;
   termios initial_modes_{};
   std::string output_;
+  int slave_ = -1;  // the child's side, opened again for stop_output()
 };
+
+// Whether the terminal wraps at the right margin (autowrap on), found out by
+// writing two characters into the last column of row 1: what they overwrite
+// is lost.
+bool wraps_at_right_margin(Emulator& screen);
 
 // Compares two sets of terminal modes in what a program changes (local,
 // input and output flags, VMIN, VTIME, the erase and interrupt characters).

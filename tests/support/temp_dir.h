@@ -23,6 +23,10 @@ class TempDir {
   bool exists(const std::string& name) const;
   // Takes every write permission away: the read-only attribute on Windows.
   void make_read_only(const std::string& name) const;
+  // Entries that are no files: a FIFO, and a socket nobody listens on
+  // (POSIX hosts only: support/temp_dir_posix.cc).
+  void make_fifo(const std::string& name) const;
+  void make_socket(const std::string& name) const;
 
  private:
   std::string path_;

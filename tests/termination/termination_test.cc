@@ -118,8 +118,9 @@ TEST_F(TerminationTest, BaseLevelFailureWritesOnlyItsLines) {
 }
 
 // A report that reaches the bottom row: on the screen it scrolls the text
-// area, so that the key wait below it leaves it readable; written to a
-// redirected standard output it only moves the screen's cursor.
+// area, so that the key wait below it leaves it readable, and its last line
+// end leaves the picture where it is, the cursor below it on row 25;
+// written to a redirected standard output it only moves the screen's cursor.
 TEST_F(TerminationTest, ReportAtTheBottomRow) {
   for (const bool stdout_redirected : {false, true}) {
     SCOPED_TRACE(stdout_redirected ? "standard output redirected" : "on the screen");
@@ -131,22 +132,22 @@ TEST_F(TerminationTest, ReportAtTheBottomRow) {
     });
     EXPECT_EQ(exit.code, 53);
     const console::Screen& screen = console_->screen();
-    EXPECT_EQ(screen.row(), 24);
+    EXPECT_EQ(screen.row(), stdout_redirected ? 24 : 25);
     EXPECT_EQ(screen.column(), 1);
     const std::string report = "File not found in module JASC     at address 0F3A:00C2";
     if (stdout_redirected) {
       EXPECT_EQ(screen.row_text_trimmed(24), "");
       EXPECT_EQ(streams_->output(), "last row\r\n" + report + "\r\n");
     } else {
-      EXPECT_EQ(screen.row_text_trimmed(22), "last row");
-      EXPECT_EQ(screen.row_text_trimmed(23), report);
-      EXPECT_EQ(screen.row_text_trimmed(24), "");
+      EXPECT_EQ(screen.row_text_trimmed(23), "last row");
+      EXPECT_EQ(screen.row_text_trimmed(24), report);
       EXPECT_EQ(streams_->output(), "");
     }
   }
 }
 
-// Neither stream redirected: the key wait follows the report, below it.
+// Neither stream redirected: the key wait follows the report, below it, and
+// the line end after the key leaves "Hit any key" on the bottom row.
 TEST_F(TerminationTest, KeyWaitBelowAReportAtTheBottomRow) {
   make(false, false, "k");
   const ProgramExit exit = run([this] {
@@ -155,10 +156,11 @@ TEST_F(TerminationTest, KeyWaitBelowAReportAtTheBottomRow) {
   });
   EXPECT_EQ(exit.code, 53);
   const console::Screen& screen = console_->screen();
-  EXPECT_EQ(screen.row_text_trimmed(21), "File not found in module JASC     at address 0F3A:00C2");
-  EXPECT_EQ(screen.row_text_trimmed(22), "");
-  EXPECT_EQ(screen.row_text_trimmed(23), "Hit any key to return to system");
-  EXPECT_EQ(screen.row_text_trimmed(24), "");
+  EXPECT_EQ(screen.row_text_trimmed(22), "File not found in module JASC     at address 0F3A:00C2");
+  EXPECT_EQ(screen.row_text_trimmed(23), "");
+  EXPECT_EQ(screen.row_text_trimmed(24), "Hit any key to return to system");
+  EXPECT_EQ(screen.row(), 25);
+  EXPECT_EQ(screen.column(), 1);
 }
 
 }  // namespace

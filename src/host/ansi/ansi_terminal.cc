@@ -6,11 +6,12 @@
 
 namespace veldrask::host::ansi {
 
-AnsiTerminal::AnsiTerminal(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs)
+AnsiTerminal::AnsiTerminal(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs,
+                           std::chrono::milliseconds esc_delay)
     : device_(device),
       renderer_(device, std::move(capabilities), std::move(glyphs)),
       decoder_(renderer_.capabilities().keys, device.erase_byte()),
-      stream_(decoder_) {}
+      stream_(decoder_, esc_delay) {}
 
 void AnsiTerminal::take_over() { device_.take_over(renderer_.restore_sequence()); }
 
@@ -34,6 +35,11 @@ void AnsiTerminal::pump() {
 }
 
 bool AnsiTerminal::key_ready() {
+  // Keys already read whole need no look at the device (a paste is read in
+  // large pieces and taken key by key); the device is read when they run
+  // out, and before held bytes are judged against the Esc delay, so that
+  // the rest of a sequence that has arrived meanwhile still joins it.
+  if (!next_) next_ = stream_.take_whole();
   if (!next_) {
     pump();
     next_ = stream_.take(KeyStream::Clock::now());

@@ -5,6 +5,7 @@
 // the tests.
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include "host/ansi/capabilities.h"
@@ -18,8 +19,10 @@ namespace veldrask::host::ansi {
 
 class AnsiTerminal final : public Terminal {
  public:
-  // The device must outlive the terminal.
-  AnsiTerminal(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs);
+  // The device must outlive the terminal. A lone Esc is a key once
+  // `esc_delay` has passed without another byte.
+  AnsiTerminal(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs,
+               std::chrono::milliseconds esc_delay = kDefaultEscDelay);
   AnsiTerminal(const AnsiTerminal&) = delete;
   AnsiTerminal& operator=(const AnsiTerminal&) = delete;
 

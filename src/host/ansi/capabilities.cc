@@ -18,6 +18,37 @@ std::string strip_padding(const std::string& text) {
   return out;
 }
 
+namespace {
+
+// A colour whose components print as three different numbers.
+constexpr int kProbeRed = 0x12;
+constexpr int kProbeGreen = 0x34;
+constexpr int kProbeBlue = 0x56;
+
+}  // namespace
+
+RgbForm rgb_form(const std::string& capability) {
+  const std::string sent = with_parameters(capability, (kProbeRed << 16) | (kProbeGreen << 8) | kProbeBlue);
+  const std::string red = std::to_string(kProbeRed);
+  const std::string green = std::to_string(kProbeGreen);
+  const std::string blue = std::to_string(kProbeBlue);
+  const std::size_t r = sent.find(red);
+  if (r == std::string::npos || r == 0) return {};
+  const std::size_t g = sent.find(green, r + red.size());
+  if (g == std::string::npos) return {};
+  const std::size_t b = sent.find(blue, g + green.size());
+  if (b == std::string::npos) return {};
+  const std::string first = sent.substr(r + red.size(), g - r - red.size());
+  const std::string second = sent.substr(g + green.size(), b - g - green.size());
+  if (first.empty() || first != second) return {};
+  return RgbForm{sent.substr(0, r), first, sent.substr(b + blue.size())};
+}
+
+std::string RgbForm::apply(int rgb) const {
+  return prefix + std::to_string((rgb >> 16) & 0xFF) + separator + std::to_string((rgb >> 8) & 0xFF) + separator +
+         std::to_string(rgb & 0xFF) + suffix;
+}
+
 Capabilities builtin_capabilities() {
   Capabilities caps;
   caps.colors = 8;
@@ -37,6 +68,7 @@ Capabilities builtin_capabilities() {
   caps.cr.assign(1, '\r');
   caps.clear = "\x1b[H\x1b[2J";
   caps.el = "\x1b[K";
+  caps.ech = "\x1b[%p1%dX";
   caps.sgr0 = "\x1b[m";
   caps.setaf = "\x1b[3%p1%dm";
   caps.setab = "\x1b[4%p1%dm";

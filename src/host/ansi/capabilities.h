@@ -16,6 +16,7 @@ struct Capabilities {
   bool from_terminfo = false;
 
   int colors = 8;             // below 8: no colours
+  bool direct_color = false;  // setaf and setab take 24-bit RGB values
   bool bce = false;           // erasing fills with the current background
   bool am = true;             // writing the last column wraps
   bool ss = false;            // DECSCUSR cursor shapes (Ss)
@@ -24,7 +25,7 @@ struct Capabilities {
   // Strings under their terminfo names, padding ($<..>) removed; empty when
   // the entry lacks them.
   std::string cup, cuu1, cud1, cuf1, cub1, cuu, cud, cuf, cub, hpa, vpa, cr;
-  std::string clear, el, sgr0, setaf, setab, bold, blink, civis, cnorm, bel, smam, rmam;
+  std::string clear, el, ech, sgr0, setaf, setab, bold, blink, civis, cnorm, bel, smam, rmam;
 
   std::vector<KeyEntry> keys;  // the entry's key strings
 };
@@ -37,5 +38,18 @@ std::string strip_padding(const std::string& text);
 // A parameterised string applied to one or two numbers, as terminfo's
 // parameter language says; empty when `text` is.
 std::string with_parameters(const std::string& text, int first, int second = 0);
+
+// How a direct-colour setaf or setab writes an RGB colour: prefix, red,
+// separator, green, separator, blue, suffix ("\E[38:2::", ":", "m" for
+// xterm-direct; "\E[48;2;", ";", "m" for konsole-direct). Read off the string
+// the capability gives for one colour whose components all differ, because
+// such entries keep small values for the indexed colours (0..7, or 0..255).
+struct RgbForm {
+  std::string prefix, separator, suffix;
+  bool valid() const { return !prefix.empty(); }
+  std::string apply(int rgb) const;
+};
+// The form of `capability`; not valid() when it does not write RGB.
+RgbForm rgb_form(const std::string& capability);
 
 }  // namespace veldrask::host::ansi

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstring>
 
 namespace veldrask::host::ansi {
 
 namespace {
 
 constexpr std::uint8_t kEscByte = 0x1B;
+constexpr std::size_t kMouseReportLength = 6;  // Esc [ M, button, column, row
 
 // PC scan codes of the US layout, for printable ASCII 32..126.
 constexpr std::array<std::uint8_t, 95> kPrintableScan = {
@@ -83,6 +86,26 @@ void add(std::vector<KeyEntry>& table, std::string bytes, PcKey key) {
   table.push_back(KeyEntry{std::move(bytes), key});
 }
 
+// The keypad in application mode, as the PC's keypad keys with Num Lock on:
+// the digits and signs with their keypad scan codes, Enter and / as the
+// enhanced keyboard's keypad keys (code, then 224). The PC has no keypad
+// comma or equals sign: those come as the main keys.
+void add_keypad_forms(std::vector<KeyEntry>& table) {
+  const std::string ss3 = "\x1bO";
+  constexpr std::uint8_t kDigitScan[10] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};  // 0..9
+  for (int digit = 0; digit < 10; ++digit) {
+    add(table, ss3 + static_cast<char>('p' + digit), PcKey{static_cast<std::uint8_t>('0' + digit), kDigitScan[digit]});
+  }
+  add(table, ss3 + "M", PcKey{13, kCursorBlockCode});
+  add(table, ss3 + "j", PcKey{'*', 55});
+  add(table, ss3 + "k", PcKey{'+', 78});
+  add(table, ss3 + "l", PcKey{',', kPrintableScan[',' - 32]});
+  add(table, ss3 + "m", PcKey{'-', 74});
+  add(table, ss3 + "n", PcKey{'.', 83});
+  add(table, ss3 + "o", PcKey{'/', kCursorBlockCode});
+  add(table, ss3 + "X", PcKey{'=', kPrintableScan['=' - 32]});
+}
+
 void add_builtin_forms(std::vector<KeyEntry>& table) {
   const std::string csi = "\x1b[";
   const std::string ss3 = "\x1bO";
@@ -117,6 +140,7 @@ void add_builtin_forms(std::vector<KeyEntry>& table) {
   add(table, csi + "d", extended(scan::kLeft));
   add(table, csi + "7^", extended(scan::kCtrlHome));
   add(table, csi + "8^", extended(scan::kCtrlEnd));
+  add_keypad_forms(table);
 }
 
 // The end of a CSI or SS3 sequence that starts at bytes[2]: parameter bytes
@@ -294,6 +318,11 @@ KeyDecoder::Result KeyDecoder::decode(std::string_view bytes, bool final) const 
     return final ? Result{Status::kNotAKey, std::nullopt, 0} : Result{Status::kNeedMore, std::nullopt, 0};
   }
   const auto second = static_cast<std::uint8_t>(bytes[1]);
+  if (second == '[' && bytes.size() >= 3 && bytes[2] == 'M') {
+    // An X10 mouse report: CSI M and three bytes of any value.
+    if (bytes.size() < kMouseReportLength && !final) return {Status::kNeedMore, std::nullopt, 0};
+    return {Status::kComplete, std::nullopt, static_cast<int>(std::min(bytes.size(), kMouseReportLength))};
+  }
   if (second == '[' || second == 'O') {
     const int length = control_sequence_length(bytes);
     if (length > 0) return {Status::kComplete, std::nullopt, length};
@@ -321,26 +350,52 @@ KeyDecoder::Result KeyDecoder::decode(std::string_view bytes, bool final) const 
   return {Status::kNotAKey, std::nullopt, 0};
 }
 
+std::chrono::milliseconds esc_delay_setting(const char* value) {
+  if (value == nullptr || *value == '\0') return kDefaultEscDelay;
+  const char* end = value + std::strlen(value);
+  long long milliseconds = 0;
+  const auto [stop, error] = std::from_chars(value, end, milliseconds);
+  if (error != std::errc() || stop != end || milliseconds < 0) return kDefaultEscDelay;
+  return std::min(std::chrono::milliseconds(milliseconds), kLongestEscDelay);
+}
+
 void KeyStream::feed(std::string_view bytes, Clock::time_point now) {
   if (bytes.empty()) return;
   pending_.append(bytes);
   last_byte_ = now;
 }
 
-std::optional<PcKey> KeyStream::take(Clock::time_point now) {
-  while (!pending_.empty()) {
-    const bool final = now - last_byte_ >= kEscDelay;
-    const KeyDecoder::Result result = decoder_.decode(pending_, final);
+void KeyStream::clear() {
+  pending_.clear();
+  start_ = 0;
+}
+
+void KeyStream::drop(std::size_t count) {
+  start_ += count;
+  // The bytes taken are let go of once they are most of the buffer, so that
+  // a long paste costs no more than its length.
+  if (start_ >= pending_.size()) {
+    clear();
+  } else if (start_ > 4096 && start_ * 2 > pending_.size()) {
+    pending_.erase(0, start_);
+    start_ = 0;
+  }
+}
+
+std::optional<PcKey> KeyStream::next(bool final) {
+  while (!empty()) {
+    const std::string_view held = std::string_view(pending_).substr(start_);
+    const KeyDecoder::Result result = decoder_.decode(held, final);
     switch (result.status) {
       case KeyDecoder::Status::kNeedMore:
         return std::nullopt;
       case KeyDecoder::Status::kNotAKey: {
-        const PcKey key = byte_key(static_cast<std::uint8_t>(pending_[0]), decoder_.erase());
-        pending_.erase(0, 1);
+        const PcKey key = byte_key(static_cast<std::uint8_t>(held[0]), decoder_.erase());
+        drop(1);
         return key;
       }
       case KeyDecoder::Status::kComplete:
-        pending_.erase(0, static_cast<std::size_t>(result.used));
+        drop(static_cast<std::size_t>(result.used));
         if (result.key) return result.key;
         break;  // a swallowed sequence
     }
@@ -348,9 +403,13 @@ std::optional<PcKey> KeyStream::take(Clock::time_point now) {
   return std::nullopt;
 }
 
+std::optional<PcKey> KeyStream::take(Clock::time_point now) { return next(now - last_byte_ >= esc_delay_); }
+
+std::optional<PcKey> KeyStream::take_whole() { return next(false); }
+
 int KeyStream::milliseconds_to_deadline(Clock::time_point now) const {
-  if (pending_.empty()) return -1;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_byte_ + kEscDelay - now);
+  if (empty()) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_byte_ + esc_delay_ - now);
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)) + 1;
 }
 

@@ -4,9 +4,12 @@
 // terminal's terminfo entry first, then the common xterm forms (CSI n ; m ~,
 // CSI 1 ; m X, SS3 X, with the modifier m - 1 a bit set of 1 Shift, 2 Alt,
 // 4 Ctrl), the usual aliases for Home and End, the Linux console's function
-// keys and a few rxvt forms. Single bytes are keys of their own; Esc before
-// a byte, or before a whole key sequence, is Alt with that key. Any other
-// complete CSI or SS3 sequence (bracketed paste marks, reports) is swallowed.
+// keys, a few rxvt forms, and the keypad in application mode (SS3 M for
+// Enter, SS3 p..y for the digits, SS3 j..o for * + , - . /), whose keys are
+// the PC keypad's. Single bytes are keys of their own; Esc before a byte, or
+// before a whole key sequence, is Alt with that key. Mouse reports (X10's
+// CSI M and three bytes, and the SGR and urxvt forms) and any other complete
+// CSI or SS3 sequence (bracketed paste marks, reports) are swallowed whole.
 //
 // A KeyStream feeds bytes through the decoder as they arrive and owns the
 // Esc delay: bytes that could still grow into a sequence are held until
@@ -109,25 +112,43 @@ class KeyDecoder {
   std::uint8_t erase_;
 };
 
+// The Esc delay when the environment does not set one.
+inline constexpr std::chrono::milliseconds kDefaultEscDelay{100};
+// The longest Esc delay taken from the environment.
+inline constexpr std::chrono::milliseconds kLongestEscDelay{60000};
+// The Esc delay that ESCDELAY's value sets, as curses programs read it: a
+// whole number of milliseconds, 0 or more (longer ones are cut to
+// kLongestEscDelay); the default when `value` is null or anything else.
+std::chrono::milliseconds esc_delay_setting(const char* value);
+
 class KeyStream {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kEscDelay{40};
 
-  explicit KeyStream(const KeyDecoder& decoder) : decoder_(decoder) {}
+  explicit KeyStream(const KeyDecoder& decoder, std::chrono::milliseconds esc_delay = kDefaultEscDelay)
+      : decoder_(decoder), esc_delay_(esc_delay) {}
 
   void feed(std::string_view bytes, Clock::time_point now);
   // The next whole key, if there is one by `now`.
   std::optional<PcKey> take(Clock::time_point now);
+  // The next key that the held bytes make whole by themselves, whatever the
+  // time: bytes that may still grow into a sequence stay held.
+  std::optional<PcKey> take_whole();
   // Milliseconds until held bytes become keys on their own; -1 when nothing
   // is held.
   int milliseconds_to_deadline(Clock::time_point now) const;
-  bool empty() const { return pending_.empty(); }
-  void clear() { pending_.clear(); }
+  bool empty() const { return start_ >= pending_.size(); }
+  void clear();
+  std::chrono::milliseconds esc_delay() const { return esc_delay_; }
 
  private:
+  std::optional<PcKey> next(bool final);
+  void drop(std::size_t count);
+
   const KeyDecoder& decoder_;
-  std::string pending_;
+  const std::chrono::milliseconds esc_delay_;
+  std::string pending_;    // bytes fed, of which those from start_ on are held
+  std::size_t start_ = 0;  // taking a key moves this on, not the held bytes
   Clock::time_point last_byte_{};
 };
 

@@ -10,6 +10,12 @@ namespace {
 // PC colour number to ANSI colour number: bits 0 and 2 swapped.
 constexpr std::array<int, 16> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
+// The standard PC palette as RGB, for terminals of direct colour.
+constexpr std::array<int, 16> kPcRgb = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
 bool is_blank(std::uint8_t code) { return code == ' ' || code == 0; }
 
 int background_of(int attribute) { return (attribute >> 4) & 7; }
@@ -28,6 +34,11 @@ std::string shortest(const std::vector<std::string>& options) {
   return best;
 }
 
+bool same_frame(const Frame& a, const Frame& b) {
+  return a.cells == b.cells && a.cursor_row == b.cursor_row && a.cursor_column == b.cursor_column &&
+         a.cursor_visible == b.cursor_visible && a.cursor_shape == b.cursor_shape;
+}
+
 }  // namespace
 
 Renderer::Renderer(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs)
@@ -35,17 +46,37 @@ Renderer::Renderer(TerminalDevice& device, Capabilities capabilities, GlyphTable
       caps_(std::move(capabilities)),
       glyphs_(std::move(glyphs)),
       size_(device.size()),
-      front_(kScreenRows * kScreenColumns) {}
+      front_(kScreenRows * kScreenColumns) {
+  if (caps_.direct_color) {
+    rgb_foreground_ = rgb_form(caps_.setaf);
+    rgb_background_ = rgb_form(caps_.setab);
+  }
+}
 
 bool Renderer::has_colour() const { return caps_.colors >= 8 && !caps_.setaf.empty() && !caps_.setab.empty(); }
 
+bool Renderer::direct_colour() const { return rgb_foreground_.valid() && rgb_background_.valid(); }
+
 bool Renderer::erase_fills_background() const { return caps_.bce || !has_colour(); }
+
+bool Renderer::clear_stays_inside() const { return size_.rows <= kScreenRows && size_.columns <= kScreenColumns; }
+
+std::string Renderer::erase_sequence(int column, int count) const {
+  // Erasing to the end of the line reaches the window's right edge: only
+  // where that edge is the area's (or left of it).
+  const bool to_edge = column + count - 1 == view_columns_ && size_.columns <= kScreenColumns;
+  if (to_edge && !caps_.el.empty()) return caps_.el;
+  return with_parameters(caps_.ech, count);
+}
 
 Renderer::Pen Renderer::pen_for(std::uint8_t attribute) const {
   const int foreground = attribute & 15;
   const int background = background_of(attribute);
   Pen pen;
-  if (has_colour() && caps_.colors >= 16) {
+  if (has_colour() && direct_colour()) {
+    pen.foreground = kPcRgb[foreground];
+    pen.background = kPcRgb[background];
+  } else if (has_colour() && caps_.colors >= 16) {
     pen.foreground = kAnsi[foreground];
     pen.background = kAnsi[background];
   } else if (has_colour()) {
@@ -70,10 +101,12 @@ void Renderer::set_pen(std::uint8_t attribute) {
   if (target.bold && !pen_.bold) out_ += caps_.bold;
   if (target.blink && !pen_.blink) out_ += caps_.blink;
   if (target.foreground >= 0 && target.foreground != pen_.foreground) {
-    out_ += with_parameters(caps_.setaf, target.foreground);
+    out_ +=
+        direct_colour() ? rgb_foreground_.apply(target.foreground) : with_parameters(caps_.setaf, target.foreground);
   }
   if (target.background >= 0 && target.background != pen_.background) {
-    out_ += with_parameters(caps_.setab, target.background);
+    out_ +=
+        direct_colour() ? rgb_background_.apply(target.background) : with_parameters(caps_.setab, target.background);
   }
   pen_ = target;
   pen_known_ = true;
@@ -97,8 +130,12 @@ bool Renderer::pen_draws_like(Cell cell) const {
 }
 
 std::string Renderer::best_move(int row, int column) const {
+  if (!cursor_known_) return with_parameters(caps_.cup, row - 1, column - 1);
+  return move_between(cursor_row_, cursor_column_, row, column);
+}
+
+std::string Renderer::move_between(int from_row, int from_column, int row, int column) const {
   std::string best = with_parameters(caps_.cup, row - 1, column - 1);
-  if (!cursor_known_) return best;
   auto consider = [&best](const std::string& candidate) {
     if (candidate.size() < best.size()) best = candidate;
   };
@@ -107,7 +144,7 @@ std::string Renderer::best_move(int row, int column) const {
   auto usable = [](const std::string& s) { return !s.empty() && s.find('\n') == std::string::npos; };
 
   std::vector<std::string> vertical;
-  const int dr = row - cursor_row_;
+  const int dr = row - from_row;
   if (dr != 0) {
     if (dr == -1 && usable(caps_.cuu1)) vertical.push_back(caps_.cuu1);
     if (dr == 1 && usable(caps_.cud1)) vertical.push_back(caps_.cud1);
@@ -116,7 +153,7 @@ std::string Renderer::best_move(int row, int column) const {
     if (!caps_.vpa.empty()) vertical.push_back(with_parameters(caps_.vpa, row - 1));
   }
   std::vector<std::string> horizontal;
-  const int dc = column - cursor_column_;
+  const int dc = column - from_column;
   if (dc != 0) {
     if (column == 1 && !caps_.cr.empty()) horizontal.push_back(caps_.cr);
     if (dc == -1 && usable(caps_.cub1)) horizontal.push_back(caps_.cub1);
@@ -182,17 +219,26 @@ void Renderer::update_viewport(const Frame& frame) {
   }
 }
 
-void Renderer::clear_all(const Frame& frame) {
-  // Erase in the colours most blank cells have, so that only the rest need
-  // drawing.
+int Renderer::most_common_blank(const Frame& frame, int first_row, int last_row) const {
   std::array<int, 256> blanks{};
-  for (int r = 1; r <= view_rows_; ++r) {
+  for (int r = first_row; r <= last_row; ++r) {
     for (int c = 1; c <= view_columns_; ++c) {
       const Cell& cell = frame.at(model_row(r), c);
       if (is_blank(cell.code)) ++blanks[cell.attribute];
     }
   }
-  const auto most = std::max_element(blanks.begin(), blanks.end()) - blanks.begin();
+  return static_cast<int>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
+}
+
+void Renderer::clear_all(const Frame& frame) {
+  frame_valid_ = true;
+  if (!clear_stays_inside()) {
+    erase_rows(frame);
+    return;
+  }
+  // Erase in the colours most blank cells have, so that only the rest need
+  // drawing.
+  const int most = most_common_blank(frame, 1, view_rows_);
   FrontCell erased{' ', kDefaultColors};
   if (erase_fills_background()) {
     set_pen(static_cast<std::uint8_t>(most));
@@ -208,7 +254,23 @@ void Renderer::clear_all(const Frame& frame) {
   cursor_row_ = 1;
   cursor_column_ = 1;
   cursor_known_ = true;
-  frame_valid_ = true;
+}
+
+void Renderer::erase_rows(const Frame& frame) {
+  // The window reaches past the area: a clear would blank (and colour)
+  // cells outside it. Each row of the area is erased on its own instead, in
+  // its most common blank colours; where nothing erases within the area,
+  // every cell is written.
+  std::fill(front_.begin(), front_.end(), FrontCell{' ', kDefaultColors});
+  const std::string erase = erase_sequence(1, view_columns_);
+  if (!erase_fills_background() || erase.empty()) return;
+  for (int r = 1; r <= view_rows_; ++r) {
+    const int most = most_common_blank(frame, r, r);
+    move_to(r, 1);
+    set_pen(static_cast<std::uint8_t>(most));
+    out_ += erase;
+    for (int c = 1; c <= view_columns_; ++c) front(r, c) = FrontCell{' ', static_cast<std::uint16_t>(most)};
+  }
 }
 
 void Renderer::draw_row(const Frame& frame, int terminal_row) {
@@ -234,35 +296,72 @@ void Renderer::draw_row(const Frame& frame, int terminal_row) {
     --tail;
   }
   const int erase_from = std::max(first, tail);
-  const bool erase = tail <= last && !caps_.el.empty() && erase_fills_background() &&
-                     columns - erase_from + 1 > static_cast<int>(caps_.el.size()) + 1;
+  const int tail_count = columns - erase_from + 1;
+  const std::string tail_erase =
+      tail <= last && erase_fills_background() ? erase_sequence(erase_from, tail_count) : std::string();
+  const bool erase = !tail_erase.empty() && tail_count > static_cast<int>(tail_erase.size()) + 1;
   const int draw_last = erase ? erase_from - 1 : last;
 
   for (int c = first; c <= draw_last; ++c) {
     const Cell wanted = frame.at(row, c);
     if (looks_same(front(terminal_row, c), wanted)) continue;
-    // Cells in between that already look right may be cheaper to write
-    // again than to move over.
-    if (cursor_known_ && cursor_row_ == terminal_row && cursor_column_ < c) {
-      std::size_t fill_cost = 0;
-      bool fill = true;
-      for (int g = cursor_column_; g < c && fill; ++g) {
-        const Cell gap = frame.at(row, g);
-        fill = pen_draws_like(gap);
-        fill_cost += glyphs_[gap.code].size();
-      }
-      if (fill && fill_cost <= best_move(terminal_row, c).size()) {
-        for (int g = cursor_column_; g < c; ++g) put_cell(terminal_row, g, frame.at(row, g));
+    if (is_blank(wanted.code)) {
+      const int erased_to = erase_blank_run(frame, terminal_row, c, draw_last);
+      if (erased_to > 0) {
+        c = erased_to;
+        continue;
       }
     }
+    fill_gap(frame, terminal_row, c);
     put_cell(terminal_row, c, wanted);
   }
-  if (erase) {
-    move_to(terminal_row, erase_from);
-    set_pen(end_cell.attribute);
-    out_ += caps_.el;
-    for (int c = erase_from; c <= columns; ++c) front(terminal_row, c) = FrontCell{' ', end_cell.attribute};
+  if (erase) erase_cells(terminal_row, erase_from, tail_count, end_cell.attribute, tail_erase);
+}
+
+void Renderer::fill_gap(const Frame& frame, int terminal_row, int column) {
+  // Cells in between that already look right may be cheaper to write again
+  // than to move over.
+  if (!cursor_known_ || cursor_row_ != terminal_row || cursor_column_ >= column) return;
+  const int row = model_row(terminal_row);
+  std::size_t fill_cost = 0;
+  for (int g = cursor_column_; g < column; ++g) {
+    const Cell gap = frame.at(row, g);
+    if (!pen_draws_like(gap)) return;
+    fill_cost += glyphs_[gap.code].size();
   }
+  if (fill_cost > best_move(terminal_row, column).size()) return;
+  for (int g = cursor_column_; g < column; ++g) put_cell(terminal_row, g, frame.at(row, g));
+}
+
+int Renderer::erase_blank_run(const Frame& frame, int terminal_row, int column, int limit) {
+  if (!erase_fills_background() || caps_.ech.empty()) return 0;
+  const int row = model_row(terminal_row);
+  const Cell start = frame.at(row, column);
+  int end = column;
+  std::size_t write_cost = glyphs_[start.code].size();
+  while (end < limit) {
+    const Cell next = frame.at(row, end + 1);
+    if (!is_blank(next.code) || background_of(next.attribute) != background_of(start.attribute)) break;
+    write_cost += glyphs_[next.code].size();
+    ++end;
+  }
+  const int count = end - column + 1;
+  const std::string erase = with_parameters(caps_.ech, count);
+  // An erase leaves the cursor where it was: moving on past the run is part
+  // of its cost.
+  std::size_t cost = erase.size();
+  if (end < view_columns_) cost += move_between(terminal_row, column, terminal_row, end + 1).size();
+  if (cost >= write_cost) return 0;
+  erase_cells(terminal_row, column, count, start.attribute, erase);
+  return end;
+}
+
+void Renderer::erase_cells(int terminal_row, int column, int count, std::uint8_t attribute,
+                           const std::string& sequence) {
+  move_to(terminal_row, column);
+  set_pen(attribute);
+  out_ += sequence;
+  for (int c = column; c < column + count; ++c) front(terminal_row, c) = FrontCell{' ', attribute};
 }
 
 std::string Renderer::shape_sequence(CursorShape shape) const {
@@ -306,6 +405,8 @@ void Renderer::place_cursor(const Frame& frame) {
 }
 
 void Renderer::present(const Frame& frame) {
+  // The terminal already shows this frame: nothing to compare cell by cell.
+  if (frame_valid_ && taken_over_ && !bell_pending_ && same_frame(frame, last_frame_)) return;
   out_.clear();
   if (!taken_over_) {
     out_ += caps_.rmam;
@@ -327,13 +428,29 @@ void Renderer::present(const Frame& frame) {
   }
   if (!out_.empty()) device_.write(out_);
   out_.clear();
+  last_frame_ = frame;
 }
 
 void Renderer::restore(const Frame& frame) {
   present(frame);
-  const int row = std::clamp(frame.cursor_row - top_ + 1, 1, view_rows_);
-  move_to(row, std::min({frame.cursor_column, kScreenColumns, size_.columns}));
-  out_ += caps_.sgr0;
+  const int row = frame.cursor_row - top_ + 1;
+  const int column = std::min({frame.cursor_column, kScreenColumns, size_.columns});
+  if (row > view_rows_ && view_rows_ == size_.rows) {
+    // The cursor stands below the terminal's last row (row 25 on a terminal
+    // of 24): the terminal scrolls, in its own colours, so that what comes
+    // after the program starts below the picture instead of over its last
+    // row.
+    move_to(view_rows_, 1);
+    out_ += caps_.sgr0;
+    out_.append(static_cast<std::size_t>(row - view_rows_), '\n');
+    out_ += caps_.cr;
+    cursor_row_ = view_rows_;
+    cursor_column_ = 1;
+    move_to(view_rows_, column);
+  } else {
+    move_to(std::clamp(row, 1, view_rows_), column);
+    out_ += caps_.sgr0;
+  }
   out_ += caps_.smam;
   if (shape_touched_) out_ += shape_reset();
   out_ += caps_.cnorm;

@@ -12,12 +12,21 @@
 // 24 rows shows rows 1..24, a smaller one the rows around the cursor, a
 // narrower one the left columns.
 //
+// Nothing is drawn outside the 80 x 25 area: where the window is larger, no
+// clear or erase reaches past column 80 or row 25 (each row of the area is
+// erased on its own, with ech where erasing to the end of the line would go
+// further), so the cells outside keep the terminal's own colours.
+//
+// Colours are the 16 PC colours on the terminal's own palette, or, on a
+// terminal of direct colour, the standard PC palette as RGB.
+//
 // Sequences used, all from the terminal's terminfo entry (or xterm-like
 // defaults): cup, cuu1, cud1, cuf1, cub1, cuu, cud, cuf, cub, hpa, vpa, cr
-// to move; clear, el to erase; sgr0, setaf, setab, bold, blink for colours;
-// civis, cnorm for the cursor, with DECSCUSR (CSI n SP q) where the entry
-// has Ss and CSI ? n c on the Linux console for its shape; smam, rmam for
-// autowrap; bel for the bell.
+// to move; clear, el, ech to erase; sgr0, setaf, setab, bold, blink for
+// colours; civis, cnorm for the cursor, with DECSCUSR (CSI n SP q) where the
+// entry has Ss and CSI ? n c on the Linux console for its shape; smam, rmam
+// for autowrap; bel for the bell; a line feed on the last row, to leave the
+// cursor below the picture at the end.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +44,8 @@ class Renderer {
  public:
   Renderer(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs);
 
-  // Sends what differs between the terminal and `frame`.
+  // Sends what differs between the terminal and `frame`; nothing at all when
+  // it is the frame presented last.
   void present(const Frame& frame);
   // The bell goes out with the next present.
   void ring_bell() { bell_pending_ = true; }
@@ -74,16 +84,29 @@ class Renderer {
 
   void update_viewport(const Frame& frame);
   void clear_all(const Frame& frame);
+  void erase_rows(const Frame& frame);
+  int most_common_blank(const Frame& frame, int first_row, int last_row) const;
   void draw_row(const Frame& frame, int terminal_row);
+  void fill_gap(const Frame& frame, int terminal_row, int column);
+  // Erases the run of blanks from `column` (up to `limit`) when that is
+  // cheaper than writing it; the run's last column, or 0.
+  int erase_blank_run(const Frame& frame, int terminal_row, int column, int limit);
+  void erase_cells(int terminal_row, int column, int count, std::uint8_t attribute, const std::string& sequence);
+  // What blanks `count` cells from `column` without reaching past the area;
+  // empty when the terminal has nothing that does.
+  std::string erase_sequence(int column, int count) const;
+  bool clear_stays_inside() const;
   void put_cell(int terminal_row, int column, Cell cell);
   void move_to(int row, int column);
   std::string best_move(int row, int column) const;
+  std::string move_between(int from_row, int from_column, int row, int column) const;
   void set_pen(std::uint8_t attribute);
   Pen pen_for(std::uint8_t attribute) const;
   void place_cursor(const Frame& frame);
   std::string shape_sequence(CursorShape shape) const;
   std::string shape_reset() const;
   bool has_colour() const;
+  bool direct_colour() const;
   bool erase_fills_background() const;
   bool looks_same(FrontCell front, Cell back) const;
   bool pen_draws_like(Cell cell) const;
@@ -92,6 +115,8 @@ class Renderer {
 
   TerminalDevice& device_;
   Capabilities caps_;
+  RgbForm rgb_foreground_;  // valid on a terminal of direct colour
+  RgbForm rgb_background_;
   GlyphTable glyphs_;
   TerminalSize size_;
   int top_ = 1;
@@ -111,6 +136,7 @@ class Renderer {
   bool shape_known_ = false;
   bool shape_touched_ = false;  // a shape was sent since the last restore
   bool bell_pending_ = false;
+  Frame last_frame_{};  // the frame of the last present
   std::string out_;
 };
 

@@ -1,5 +1,6 @@
 // The file system of the host, on plain POSIX calls. Interrupted calls are
-// repeated; no call ever truncates a file on opening it.
+// repeated; no call ever truncates a file on opening it, and none waits for
+// another process.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +26,32 @@ auto retry(Call call) {
     auto result = call();
     if (result >= 0 || errno != EINTR) return result;
   }
+}
+
+// Opens a regular file. Anything else (a FIFO, a socket, a device) is
+// refused before a byte is read or written, and no open waits for a peer:
+// the entry's kind is looked at first, so a device is not even opened, and
+// the open itself is non-blocking, with its kind checked again on the
+// descriptor in case the entry changed in between. A folder is refused as
+// no file to read or write.
+Result<Handle> open_file(const std::string& path, int access) {
+  struct stat st {};
+  if (retry([&] { return stat(path.c_str(), &st); }) == 0 && !S_ISREG(st.st_mode)) {
+    return {-1, S_ISDIR(st.st_mode) ? Fault::kAccessDenied : Fault::kNoDevice};
+  }
+  const int fd = retry([&] { return open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+  if (fd < 0) return {-1, last_fault()};
+  Fault refused = Fault::kNone;
+  if (fstat(fd, &st) != 0) {
+    refused = last_fault();
+  } else if (!S_ISREG(st.st_mode)) {
+    refused = S_ISDIR(st.st_mode) ? Fault::kAccessDenied : Fault::kNoDevice;
+  } else if (const int flags = fcntl(fd, F_GETFL); flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    refused = last_fault();
+  }
+  if (refused == Fault::kNone) return {fd, Fault::kNone};
+  ::close(fd);
+  return {-1, refused};
 }
 
 EntryKind kind_of(mode_t mode) {
@@ -71,23 +98,9 @@ class PosixFileSystem final : public FileSystem {
     return {FileStatus{kind_of(st.st_mode), (st.st_mode & 0222) == 0}, Fault::kNone};
   }
 
-  Result<Handle> open_for_reading(const std::string& path) override {
-    const int fd = retry([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); });
-    if (fd < 0) return {-1, last_fault()};
-    // A folder opens for reading here, but it is no file to read.
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return {-1, Fault::kAccessDenied};
-    }
-    return {fd, Fault::kNone};
-  }
+  Result<Handle> open_for_reading(const std::string& path) override { return open_file(path, O_RDONLY); }
 
-  Result<Handle> open_for_writing(const std::string& path) override {
-    const int fd = retry([&] { return open(path.c_str(), O_WRONLY | O_CLOEXEC); });
-    if (fd < 0) return {-1, last_fault()};
-    return {fd, Fault::kNone};
-  }
+  Result<Handle> open_for_writing(const std::string& path) override { return open_file(path, O_WRONLY); }
 
   Fault create_file(const std::string& path) override {
     const int fd = retry([&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });

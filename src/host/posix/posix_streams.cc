@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <utility>
 
 #include "host/posix/write_all.h"
 
@@ -12,7 +14,13 @@ namespace veldrask::host::posix {
 PosixStreams::PosixStreams(PosixProcess& process)
     : process_(process), stdin_redirected_(isatty(STDIN_FILENO) == 0), stdout_redirected_(isatty(STDOUT_FILENO) == 0) {}
 
-PosixStreams::~PosixStreams() { flush_stdout(); }
+PosixStreams::~PosixStreams() {
+  try {
+    flush_stdout();
+  } catch (...) {
+    // The run ended while the last bytes waited; they are dropped.
+  }
+}
 
 bool PosixStreams::stdin_byte_ready() {
   if (at_end_ || position_ < buffered_) return true;
@@ -64,9 +72,13 @@ void PosixStreams::write_stdout(std::string_view bytes) {
 }
 
 void PosixStreams::flush_stdout() {
-  // A closed or failing standard output cannot report anything itself.
-  write_all(STDOUT_FILENO, pending_output_, -1);
+  // Taken out first: a write cut short by the end of the run leaves nothing
+  // behind to be sent twice.
+  const std::string bytes = std::move(pending_output_);
   pending_output_.clear();
+  // A closed or failing standard output cannot report anything itself. One
+  // that stopped taking bytes is waited for, watching for the end of the run.
+  write_all(STDOUT_FILENO, bytes, process_);
 }
 
 }  // namespace veldrask::host::posix

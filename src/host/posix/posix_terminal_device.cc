@@ -34,7 +34,6 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
 
   ~PosixTerminalDevice() override {
     give_back();
-    process_.signals().clear_crash_restore();
     if (owns_output_) close(output_fd_);
   }
 
@@ -49,8 +48,10 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
   }
 
   // A terminal that hung up shows nothing any more: what it did not take is
-  // dropped.
-  void write(std::string_view bytes) override { write_all(output_fd_, bytes, -1); }
+  // dropped. One that stopped reading (flow control, a reader that went
+  // away) is waited for until the run ends; the ending itself waits for it
+  // only briefly.
+  void write(std::string_view bytes) override { write_all(output_fd_, bytes, process_); }
 
   TerminalSize size() override {
     winsize window{};
@@ -123,7 +124,8 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
   void take_over(std::string_view restore_bytes) override {
     if (input_fd_ >= 0 && !saved_ && tcgetattr(input_fd_, &saved_modes_) == 0) saved_ = true;
     // What a crash puts back: the drawing state, then the modes found at start.
-    process_.signals().set_crash_restore(output_fd_, saved_ ? &saved_modes_ : nullptr, std::string(restore_bytes));
+    process_.signals().set_crash_restore(output_fd_, input_fd_, saved_ ? &saved_modes_ : nullptr,
+                                         std::string(restore_bytes));
     if (!saved_) return;
     termios raw = saved_modes_;
     // Keys byte by byte, unechoed; Ctrl-C, Ctrl-Z, Ctrl-S, Ctrl-Q and Enter
@@ -132,12 +134,15 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(input_fd_, TCSADRAIN, &raw) == 0) raw_ = true;
+    // Set at once: waiting for the output to drain could wait for ever on a
+    // terminal that stopped reading, and the output flags do not change.
+    if (tcsetattr(input_fd_, TCSANOW, &raw) == 0) raw_ = true;
   }
 
   void give_back() override {
+    process_.signals().clear_crash_restore();
     if (!saved_ || !raw_) return;
-    tcsetattr(input_fd_, TCSADRAIN, &saved_modes_);
+    tcsetattr(input_fd_, TCSANOW, &saved_modes_);
     raw_ = false;
   }
 
@@ -169,19 +174,22 @@ std::unique_ptr<ansi::TerminalDevice> open_terminal_device(PosixProcess& process
   if (!input_is_terminal) return nullptr;
   // Standard output goes elsewhere: the screen is drawn on the controlling
   // terminal, or, without one (a session of its own), on the terminal that
-  // standard input is.
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // standard input is. Opened non-blocking: its writes never block.
+  constexpr int kFlags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  int fd = open("/dev/tty", kFlags);
   if (fd < 0) {
     const char* name = ttyname(STDIN_FILENO);
-    if (name != nullptr) fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (name != nullptr) fd = open(name, kFlags);
   }
   if (fd < 0) return make_terminal_device(STDIN_FILENO, false, input_fd, process);
   return make_terminal_device(fd, true, input_fd, process);
 }
 
 std::unique_ptr<Terminal> make_terminal(ansi::TerminalDevice& device) {
+  // The Esc delay is the user's, as for curses programs.
   return std::make_unique<ansi::AnsiTerminal>(device, load_capabilities(device.type_name()),
-                                              ansi::build_glyph_table(device.codeset()));
+                                              ansi::build_glyph_table(device.codeset()),
+                                              ansi::esc_delay_setting(std::getenv("ESCDELAY")));
 }
 
 }  // namespace veldrask::host::posix

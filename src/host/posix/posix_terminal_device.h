@@ -20,8 +20,8 @@ std::unique_ptr<ansi::TerminalDevice> make_terminal_device(int output_fd, bool o
 // else on the controlling terminal when standard input is one, else null.
 std::unique_ptr<ansi::TerminalDevice> open_terminal_device(PosixProcess& process);
 
-// The Terminal over a device, with the capabilities of $TERM and the glyphs
-// of the locale's character set.
+// The Terminal over a device, with the capabilities of $TERM, the glyphs of
+// the locale's character set and the Esc delay of $ESCDELAY.
 std::unique_ptr<Terminal> make_terminal(ansi::TerminalDevice& device);
 
 }  // namespace veldrask::host::posix

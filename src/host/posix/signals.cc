@@ -1,7 +1,9 @@
 #include "host/posix/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,10 +17,15 @@ namespace {
 
 // What the handlers may touch. Signal handlers cannot be given a context, so
 // this is the one place of the program with process-wide state; it is only
-// written before the handlers are installed or with them blocked.
+// written before the handlers are installed or with them blocked, apart from
+// `end_signal`, which only the handlers set.
 struct HandlerState {
   int write_fd = -1;
-  int terminal_fd = -1;
+  int end_write_fd = -1;
+  volatile sig_atomic_t end_signal = 0;
+  int output_fd = -1;
+  int output_flags = -1;  // the output's file status flags when it was taken over
+  int modes_fd = -1;
   termios modes{};
   bool has_modes = false;
   char restore_bytes[128] = {};
@@ -26,21 +33,83 @@ struct HandlerState {
 };
 HandlerState g_state;
 
-constexpr int kForwarded[] = {SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
+// The signals that end the run, besides the real-time ones.
+constexpr int kEnding[] = {
+    SIGHUP,    SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+};
+// Signals that become other events.
+constexpr int kForwarded[] = {SIGWINCH, SIGTSTP, SIGCONT};
 constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+
+void put_byte(int fd, int signal_number) {
+  const unsigned char byte = static_cast<unsigned char>(signal_number);
+  // A full pipe already holds enough wake-ups.
+  [[maybe_unused]] const ssize_t ignored = write(fd, &byte, 1);
+}
 
 void forward_signal(int signal_number) {
   const int saved_errno = errno;
-  const unsigned char byte = static_cast<unsigned char>(signal_number);
-  // A full pipe already holds enough wake-ups.
-  [[maybe_unused]] const ssize_t ignored = write(g_state.write_fd, &byte, 1);
+  put_byte(g_state.write_fd, signal_number);
   errno = saved_errno;
 }
 
+void forward_ending_signal(int signal_number) {
+  const int saved_errno = errno;
+  if (g_state.end_signal == 0) g_state.end_signal = signal_number;
+  put_byte(g_state.write_fd, signal_number);
+  put_byte(g_state.end_write_fd, signal_number);
+  errno = saved_errno;
+}
+
+long monotonic_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Writes what it can of the bytes to a non-blocking descriptor within
+// `bound_ms`. Only calls that a signal handler may make.
+void write_within(int fd, const char* bytes, std::size_t length, int bound_ms) {
+  const long deadline = monotonic_ms() + bound_ms;
+  while (length > 0) {
+    const ssize_t done = write(fd, bytes, length);
+    if (done > 0) {
+      bytes += done;
+      length -= static_cast<std::size_t>(done);
+      continue;
+    }
+    if (done < 0 && errno != EAGAIN && errno != EINTR) return;
+    const long left = deadline - monotonic_ms();
+    if (left <= 0) return;
+    pollfd ready{fd, POLLOUT, 0};
+    poll(&ready, 1, static_cast<int>(left));
+  }
+}
+
+// The drawing state, then the modes found at start. The write never blocks
+// and is given up on a terminal that does not take it; the modes are set at
+// once, without waiting for the output to drain, and keys typed meanwhile
+// are dropped.
 void restore_terminal_now() {
-  if (g_state.terminal_fd < 0) return;
-  [[maybe_unused]] ssize_t ignored = write(g_state.terminal_fd, g_state.restore_bytes, g_state.restore_length);
-  if (g_state.has_modes) tcsetattr(g_state.terminal_fd, TCSAFLUSH, &g_state.modes);
+  if (g_state.output_fd < 0) return;
+  const int fd = g_state.output_fd;
+  const int flags = g_state.output_flags;
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  write_within(fd, g_state.restore_bytes, g_state.restore_length, kRestoreBoundMs);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags);
+  if (g_state.has_modes) {
+    tcflush(g_state.modes_fd, TCIFLUSH);
+    tcsetattr(g_state.modes_fd, TCSANOW, &g_state.modes);
+  }
 }
 
 void crash_signal(int signal_number) {
@@ -49,12 +118,26 @@ void crash_signal(int signal_number) {
   raise(signal_number);
 }
 
-void install(int signal_number, void (*handler)(int), int flags) {
+// `block_others`: every other signal waits while the handler runs.
+void install(int signal_number, void (*handler)(int), int flags, bool block_others = false) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  if (block_others) {
+    sigfillset(&action.sa_mask);
+  } else {
+    sigemptyset(&action.sa_mask);
+  }
   action.sa_flags = flags;
   sigaction(signal_number, &action, nullptr);
+}
+
+void install_ending(void (*handler)(int), bool catch_interrupt) {
+  for (int signal_number : kEnding) {
+    if (signal_number != SIGINT || catch_interrupt) install(signal_number, handler, 0, true);
+  }
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    install(signal_number, handler, 0, true);
+  }
 }
 
 void block_all(sigset_t& old) {
@@ -63,16 +146,32 @@ void block_all(sigset_t& old) {
   sigprocmask(SIG_BLOCK, &all, &old);
 }
 
+void make_pipe(int& read_fd, int& write_fd) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error(std::strerror(errno));
+  read_fd = fds[0];
+  write_fd = fds[1];
+}
+
 }  // namespace
 
+bool ends_the_run(int signal_number) {
+  if (signal_number >= SIGRTMIN && signal_number <= SIGRTMAX) return true;
+  return std::find(std::begin(kEnding), std::end(kEnding), signal_number) != std::end(kEnding);
+}
+
 SignalPipe::SignalPipe(bool catch_interrupt) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    throw std::runtime_error(std::strerror(errno));
+  make_pipe(read_fd_, write_fd_);
+  try {
+    make_pipe(end_read_fd_, end_write_fd_);
+  } catch (...) {
+    close(read_fd_);
+    close(write_fd_);
+    throw;
   }
-  read_fd_ = fds[0];
-  write_fd_ = fds[1];
   g_state.write_fd = write_fd_;
+  g_state.end_write_fd = end_write_fd_;
+  g_state.end_signal = 0;
 
   // An alternate stack lets the crash handlers run after a stack overflow.
   static char alternate_stack[64 * 1024];
@@ -81,8 +180,9 @@ SignalPipe::SignalPipe(bool catch_interrupt) {
   stack.ss_size = sizeof alternate_stack;
   sigaltstack(&stack, nullptr);
 
-  for (int signal_number : kForwarded) install(signal_number, forward_signal, SA_RESTART);
-  if (catch_interrupt) install(SIGINT, forward_signal, SA_RESTART);
+  // No SA_RESTART: a call blocked when the run is to end returns at once.
+  install_ending(forward_ending_signal, catch_interrupt);
+  for (int signal_number : kForwarded) install(signal_number, forward_signal, SA_RESTART, true);
   for (int signal_number : kCrashes) {
     install(signal_number, crash_signal, SA_ONSTACK | SA_RESETHAND | SA_NODEFER);
   }
@@ -94,13 +194,14 @@ SignalPipe::SignalPipe(bool catch_interrupt) {
 }
 
 SignalPipe::~SignalPipe() {
+  install_ending(SIG_DFL, true);
   for (int signal_number : kForwarded) install(signal_number, SIG_DFL, 0);
-  install(SIGINT, SIG_DFL, 0);
   for (int signal_number : kCrashes) install(signal_number, SIG_DFL, 0);
   clear_crash_restore();
   g_state.write_fd = -1;
-  close(read_fd_);
-  close(write_fd_);
+  g_state.end_write_fd = -1;
+  g_state.end_signal = 0;
+  for (int fd : {read_fd_, write_fd_, end_read_fd_, end_write_fd_}) close(fd);
 }
 
 std::vector<int> SignalPipe::take_pending() {
@@ -114,10 +215,14 @@ std::vector<int> SignalPipe::take_pending() {
   return signals;
 }
 
-void SignalPipe::set_crash_restore(int terminal_fd, const termios* modes, std::string bytes) {
+int SignalPipe::end_signal() const { return g_state.end_signal; }
+
+void SignalPipe::set_crash_restore(int output_fd, int modes_fd, const termios* modes, std::string bytes) {
   sigset_t old;
   block_all(old);
-  g_state.terminal_fd = terminal_fd;
+  g_state.output_fd = output_fd;
+  g_state.output_flags = fcntl(output_fd, F_GETFL);
+  g_state.modes_fd = modes_fd;
   g_state.has_modes = modes != nullptr;
   if (modes != nullptr) g_state.modes = *modes;
   g_state.restore_length = std::min(bytes.size(), sizeof g_state.restore_bytes);
@@ -128,7 +233,15 @@ void SignalPipe::set_crash_restore(int terminal_fd, const termios* modes, std::s
 void SignalPipe::clear_crash_restore() {
   sigset_t old;
   block_all(old);
-  g_state.terminal_fd = -1;
+  g_state.output_fd = -1;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void SignalPipe::restore_terminal() {
+  sigset_t old;
+  block_all(old);
+  restore_terminal_now();
+  g_state.output_fd = -1;
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 

@@ -2,6 +2,11 @@
 // into a byte on a self-pipe, which the waits for input watch beside their
 // own descriptor. The handlers do nothing else, except for the crash
 // signals, which put the terminal back before the default action.
+//
+// A signal that ends the run is also marked on a second pipe that is never
+// drained: from its arrival on, that pipe stays readable, so a write waiting
+// for a terminal or a pipe that stopped reading can watch it without being
+// woken by the other signals (a change of size, a stop).
 #pragma once
 
 #include <string>
@@ -11,13 +16,25 @@
 
 namespace veldrask::host::posix {
 
+// How long the terminal is given to take the bytes that put it back, once
+// the run ends by a signal or a crash: a terminal that takes nothing for
+// this long is given up, so that the process still ends within a second.
+inline constexpr int kRestoreBoundMs = 300;
+
+// Whether `signal_number` is one whose default action ends the process and
+// that ends the run instead: HUP, INT, QUIT, TERM, USR1, USR2, ALRM, VTALRM,
+// PROF, XCPU, SYS, TRAP, PWR, STKFLT, IO and the real-time signals (those
+// the C library keeps for itself are left alone). The crash signals, PIPE
+// and XFSZ are not among them.
+bool ends_the_run(int signal_number);
+
 class SignalPipe {
  public:
-  // Installs the handlers for SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP,
-  // SIGCONT (and SIGINT when `catch_interrupt`), and the crash handlers for
-  // SIGSEGV, SIGBUS, SIGABRT, SIGFPE and SIGILL; SIGPIPE and SIGXFSZ are
-  // ignored, so that their failures come back from the calls. One instance
-  // per process.
+  // Installs the handlers for the signals that end the run (SIGINT only when
+  // `catch_interrupt`), without SA_RESTART, so that a blocked call returns;
+  // for SIGWINCH, SIGTSTP and SIGCONT; and the crash handlers for SIGSEGV,
+  // SIGBUS, SIGABRT, SIGFPE and SIGILL. SIGPIPE and SIGXFSZ are ignored, so
+  // that their failures come back from the calls. One instance per process.
   explicit SignalPipe(bool catch_interrupt);
   ~SignalPipe();
   SignalPipe(const SignalPipe&) = delete;
@@ -28,11 +45,20 @@ class SignalPipe {
   // The signals that arrived since the last call, in order (drains the pipe).
   std::vector<int> take_pending();
 
-  // What a crash handler writes to the terminal and the modes it puts back
-  // (none when `modes` is null) before the default action; set when the
-  // terminal is taken over.
-  void set_crash_restore(int terminal_fd, const termios* modes, std::string bytes);
+  // Readable from the first signal that ends the run on, for ever.
+  int end_fd() const { return end_read_fd_; }
+  // That first signal; 0 while none has arrived.
+  int end_signal() const;
+
+  // What a crash handler writes to the terminal on `output_fd` and the modes
+  // it puts back on `modes_fd` (none when `modes` is null) before the
+  // default action; set when the terminal is taken over, cleared when it is
+  // given back.
+  void set_crash_restore(int output_fd, int modes_fd, const termios* modes, std::string bytes);
   void clear_crash_restore();
+  // Does now what a crash handler would, when the terminal is still taken
+  // over: for an ending that could not give it back itself.
+  void restore_terminal();
 
   // Ends the process with the conventional status for `signal_number`: the
   // default action is put back and the signal raised again.
@@ -41,6 +67,8 @@ class SignalPipe {
  private:
   int read_fd_ = -1;
   int write_fd_ = -1;
+  int end_read_fd_ = -1;
+  int end_write_fd_ = -1;
 };
 
 }  // namespace veldrask::host::posix

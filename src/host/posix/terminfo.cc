@@ -19,6 +19,40 @@ std::string string_capability(const char* name) {
 
 bool flag_capability(const char* name) { return tigetflag(name) > 0; }
 
+// An entry of direct colour says so with its RGB capability (a flag, or a
+// number of bits per colour), or by a colour count of 2^24; either way its
+// setaf and setab must write RGB for the values above the indexed ones.
+bool direct_color(const Capabilities& caps) {
+  constexpr int kDirectColors = 0x1000000;
+  const bool says_so = flag_capability("RGB") || tigetnum("RGB") > 0 || caps.colors >= kDirectColors;
+  return says_so && ansi::rgb_form(caps.setaf).valid() && ansi::rgb_form(caps.setab).valid();
+}
+
+// What entries leave out or get wrong, put right.
+void amend(Capabilities& caps, const std::string& type_name) {
+  const Capabilities fallback = ansi::builtin_capabilities();
+  // tmux erases in the current background, and erases characters (ECH),
+  // although its entry says neither; the Linux console's cursor takes its
+  // own shape sequences.
+  if (type_name.rfind("tmux", 0) == 0) {
+    caps.bce = true;
+    if (caps.ech.empty()) caps.ech = fallback.ech;
+  }
+  caps.linux_cursor = type_name.rfind("linux", 0) == 0;
+  // Entries without these cannot be drawn on as a screen; fall back.
+  if (caps.cup.empty()) caps.cup = fallback.cup;
+  if (caps.clear.empty()) caps.clear = fallback.clear;
+  if (caps.sgr0.empty()) caps.sgr0 = fallback.sgr0;
+  if (caps.cr.empty()) caps.cr.assign(1, '\r');
+  if (caps.bel.empty()) caps.bel.assign(1, '\a');
+  // Every terminal of the VT100 line turns autowrap off and on with DECAWM,
+  // tmux and screen included, whose entries do not say so.
+  if (caps.rmam.empty() || caps.smam.empty()) {
+    caps.rmam = fallback.rmam;
+    caps.smam = fallback.smam;
+  }
+}
+
 }  // namespace
 
 Capabilities load_capabilities(const std::string& type_name) {
@@ -46,6 +80,7 @@ Capabilities load_capabilities(const std::string& type_name) {
   caps.cr = string_capability("cr");
   caps.clear = string_capability("clear");
   caps.el = string_capability("el");
+  caps.ech = string_capability("ech");
   caps.sgr0 = string_capability("sgr0");
   caps.setaf = string_capability("setaf");
   caps.setab = string_capability("setab");
@@ -58,26 +93,10 @@ Capabilities load_capabilities(const std::string& type_name) {
   caps.rmam = string_capability("rmam");
   caps.ss = !string_capability("Ss").empty();
   caps.keys = ansi::terminfo_key_entries([](const char* name) { return string_capability(name); });
+  caps.direct_color = direct_color(caps);
 
   del_curterm(cur_term);
-
-  // tmux erases in the current background although its entry does not say
-  // so; the Linux console's cursor takes its own shape sequences.
-  if (type_name.rfind("tmux", 0) == 0) caps.bce = true;
-  caps.linux_cursor = type_name.rfind("linux", 0) == 0;
-  // Entries without these cannot be drawn on as a screen; fall back.
-  const Capabilities fallback = ansi::builtin_capabilities();
-  if (caps.cup.empty()) caps.cup = fallback.cup;
-  if (caps.clear.empty()) caps.clear = fallback.clear;
-  if (caps.sgr0.empty()) caps.sgr0 = fallback.sgr0;
-  if (caps.cr.empty()) caps.cr.assign(1, '\r');
-  if (caps.bel.empty()) caps.bel.assign(1, '\a');
-  // Every terminal of the VT100 line turns autowrap off and on with DECAWM,
-  // tmux and screen included, whose entries do not say so.
-  if (caps.rmam.empty() || caps.smam.empty()) {
-    caps.rmam = fallback.rmam;
-    caps.smam = fallback.smam;
-  }
+  amend(caps, type_name);
   return caps;
 }
 

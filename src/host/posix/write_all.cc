@@ -1,25 +1,47 @@
 #include "host/posix/write_all.h"
 
-#include <poll.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace veldrask::host::posix {
 
-bool write_all(int fd, std::string_view bytes, int stall_ms) {
+namespace {
+
+// O_NONBLOCK on a descriptor for as long as the object lives. The flag
+// belongs to the open file description, which the shell may share (a
+// terminal on standard output), so it is never left behind.
+class NonBlocking {
+ public:
+  explicit NonBlocking(int fd) : fd_(fd), flags_(fcntl(fd, F_GETFL)) {
+    if (flags_ >= 0 && (flags_ & O_NONBLOCK) == 0) fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK);
+  }
+  ~NonBlocking() {
+    if (flags_ >= 0 && (flags_ & O_NONBLOCK) == 0) fcntl(fd_, F_SETFL, flags_);
+  }
+  NonBlocking(const NonBlocking&) = delete;
+  NonBlocking& operator=(const NonBlocking&) = delete;
+
+ private:
+  int fd_;
+  int flags_;
+};
+
+}  // namespace
+
+bool write_all(int fd, std::string_view bytes, WriteWait& wait) {
+  if (bytes.empty()) return true;
+  const NonBlocking non_blocking(fd);
   while (!bytes.empty()) {
     const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-    if (done >= 0) {
+    if (done > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(done));
       continue;
     }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN) return false;
-    pollfd ready{fd, POLLOUT, 0};
-    const int polled = poll(&ready, 1, stall_ms);
-    if (polled == 0) return false;
-    if (polled < 0 && errno != EINTR) return false;
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    if (!wait.wait_for_room(fd)) return false;
   }
   return true;
 }

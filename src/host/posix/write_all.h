@@ -1,14 +1,26 @@
-// Writing every byte to a descriptor that may take them in parts.
+// Writing every byte to a descriptor that may take them in parts, or stop
+// taking them (a terminal under flow control, a pipe nobody reads).
 #pragma once
 
 #include <string_view>
 
 namespace veldrask::host::posix {
 
-// Writes all of `bytes` to `fd`, repeating interrupted and partial writes and
-// waiting (up to `stall_ms` milliseconds at a time; -1: for ever) while a
-// non-blocking descriptor is full. False when the descriptor fails or stays
-// full for longer than that: the rest is then dropped.
-bool write_all(int fd, std::string_view bytes, int stall_ms);
+// Where a write waits while its descriptor is full.
+class WriteWait {
+ public:
+  virtual ~WriteWait() = default;
+  // Returns true once `fd` may take bytes again (or has failed: the write
+  // then reports it), false when the write is to be given up. May end the
+  // run by throwing.
+  virtual bool wait_for_room(int fd) = 0;
+};
+
+// Writes all of `bytes` to `fd` without ever blocking in write() itself: the
+// descriptor is non-blocking for the call (its flags are put back after,
+// however the call ends), and while it is full the call waits in `wait`.
+// False when the descriptor fails or the wait gives up: the rest is then
+// dropped.
+bool write_all(int fd, std::string_view bytes, WriteWait& wait);
 
 }  // namespace veldrask::host::posix

@@ -117,6 +117,34 @@ TEST(KeyDecoderTable, Vt100Keys) {
                        });
 }
 
+// A terminal sends these when an earlier program left its keypad in
+// application mode: the PC's keypad keys, which the line editor takes as
+// Enter and as characters.
+TEST(KeyDecoderTable, KeypadInApplicationMode) {
+  for (const char* type : {"xterm-256color", "tmux-256color", "linux"}) {
+    expect_keys(type, {
+                          {"\x1bOM", {13, 224}},
+                          {"\x1bOp", {'0', 82}},
+                          {"\x1bOq", {'1', 79}},
+                          {"\x1bOr", {'2', 80}},
+                          {"\x1bOs", {'3', 81}},
+                          {"\x1bOt", {'4', 75}},
+                          {"\x1bOu", {'5', 76}},
+                          {"\x1bOv", {'6', 77}},
+                          {"\x1bOw", {'7', 71}},
+                          {"\x1bOx", {'8', 72}},
+                          {"\x1bOy", {'9', 73}},
+                          {"\x1bOj", {'*', 55}},
+                          {"\x1bOk", {'+', 78}},
+                          {"\x1bOl", {',', 51}},
+                          {"\x1bOm", {'-', 74}},
+                          {"\x1bOn", {'.', 83}},
+                          {"\x1bOo", {'/', 224}},
+                          {"\x1bOX", {'=', 13}},
+                      });
+  }
+}
+
 TEST(KeyDecoderTable, RxvtForms) {
   expect_keys("xterm-256color", {
                                     {"\x1b[7~", ext(71)},
@@ -230,6 +258,33 @@ TEST(KeyDecoder, OtherSequencesAreSwallowedWhole) {
   }
 }
 
+// A mouse report left switched on by another program types nothing.
+TEST(KeyDecoder, MouseReportsAreSwallowedWhole) {
+  const KeyDecoder decoder(load_capabilities("xterm-256color").keys, 127);
+  const std::string reports[] = {
+      "\x1b[M !!",        // X10: button 1 pressed at column 1, row 1
+      "\x1b[M#\xff\x7f",  // released, far right, bytes above 127
+      "\x1b[M`\x1b[",     // a wheel report whose column and row look like Esc [
+      "\x1b[<0;120;40M",  // SGR, pressed
+      "\x1b[<0;120;40m",  // SGR, released
+      "\x1b[32;120;40M",  // urxvt
+  };
+  for (const std::string& bytes : reports) {
+    const KeyDecoder::Result result = decoder.decode(bytes + "a");
+    EXPECT_EQ(result.status, Status::kComplete) << printable(bytes);
+    EXPECT_EQ(result.used, static_cast<int>(bytes.size())) << printable(bytes);
+    EXPECT_FALSE(result.key.has_value()) << printable(bytes);
+  }
+  // An X10 report waits for its three bytes; cut short by the delay, what
+  // came of it is dropped.
+  for (const std::string bytes : {"\x1b[M", "\x1b[M ", "\x1b[M !"}) {
+    EXPECT_EQ(decoder.decode(bytes).status, Status::kNeedMore) << printable(bytes);
+    const KeyDecoder::Result cut = decoder.decode(bytes, true);
+    EXPECT_EQ(cut.used, static_cast<int>(bytes.size())) << printable(bytes);
+    EXPECT_FALSE(cut.key.has_value()) << printable(bytes);
+  }
+}
+
 TEST(KeyDecoder, IncompleteSequencesWaitUnlessFinal) {
   const KeyDecoder decoder({}, 127);
   for (const std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[20", "\x1bO1"}) {
@@ -249,9 +304,10 @@ TEST(KeyStream, LoneEscAfterTheDelay) {
   EXPECT_EQ(stream.take(t0), std::nullopt);
   EXPECT_EQ(stream.take(t0 + 10ms), std::nullopt);
   const int left = stream.milliseconds_to_deadline(t0 + 10ms);
-  EXPECT_GE(left, 25);
-  EXPECT_LE(left, 41);
-  EXPECT_EQ(stream.take(t0 + KeyStream::kEscDelay), (PcKey{27, 1}));
+  EXPECT_GE(left, 90);
+  EXPECT_LE(left, 91);
+  EXPECT_EQ(stream.take(t0 + 99ms), std::nullopt);
+  EXPECT_EQ(stream.take(t0 + kDefaultEscDelay), (PcKey{27, 1}));
   EXPECT_TRUE(stream.empty());
   EXPECT_EQ(stream.milliseconds_to_deadline(t0), -1);
 }
@@ -268,6 +324,51 @@ TEST(KeyStream, BytesArrivingWithinTheDelayCompleteTheSequence) {
   EXPECT_TRUE(stream.empty());
 }
 
+// On a slow link (ssh, a serial line) the bytes of one key arrive far
+// apart; within the delay they still make the key.
+TEST(KeyStream, CursorKeyWhoseBytesArriveFortyFiveMillisecondsApart) {
+  const KeyDecoder decoder({}, 127);
+  KeyStream stream(decoder);
+  const auto t0 = KeyStream::Clock::now();
+  stream.feed("\x1b", t0);
+  EXPECT_EQ(stream.take(t0 + 45ms), std::nullopt);
+  stream.feed("[", t0 + 45ms);
+  EXPECT_EQ(stream.take(t0 + 90ms), std::nullopt);
+  stream.feed("D", t0 + 90ms);
+  EXPECT_EQ(stream.take(t0 + 90ms), ext(75));
+  EXPECT_TRUE(stream.empty());
+}
+
+TEST(KeyStream, EscDelayFromTheEnvironment) {
+  struct Case {
+    const char* value;
+    std::chrono::milliseconds delay;
+  };
+  const Case cases[] = {
+      {nullptr, 100ms},
+      {"", 100ms},
+      {"25", 25ms},
+      {"0", 0ms},
+      {"1000", 1000ms},
+      {"abc", 100ms},
+      {"-5", 100ms},
+      {"12ms", 100ms},
+      {" 25", 100ms},
+      {"60001", 60000ms},
+      {"99999999999999999999999", 100ms},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(esc_delay_setting(c.value), c.delay) << (c.value != nullptr ? c.value : "(unset)");
+  }
+  // A short delay set by the user: a lone Esc is a key that much sooner.
+  const KeyDecoder decoder({}, 127);
+  KeyStream stream(decoder, 25ms);
+  const auto t0 = KeyStream::Clock::now();
+  stream.feed("\x1b", t0);
+  EXPECT_EQ(stream.take(t0 + 24ms), std::nullopt);
+  EXPECT_EQ(stream.take(t0 + 25ms), (PcKey{27, 1}));
+}
+
 TEST(KeyStream, TimedOutPrefixBecomesSeparateKeys) {
   const KeyDecoder decoder({}, 127);
   KeyStream stream(decoder);
@@ -282,7 +383,7 @@ TEST(KeyStream, TimedOutPrefixBecomesSeparateKeys) {
   // Alt-O (Esc O) is no sequence cut short: one key, no Esc.
   stream.feed("\x1bO", later);
   EXPECT_EQ(stream.take(later), std::nullopt);
-  EXPECT_EQ(stream.take(later + KeyStream::kEscDelay), ext(24));
+  EXPECT_EQ(stream.take(later + kDefaultEscDelay), ext(24));
   EXPECT_TRUE(stream.empty());
 }
 

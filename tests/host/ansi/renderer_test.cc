@@ -13,6 +13,7 @@
 #include "host/ansi/glyphs.h"
 #include "host/ansi/renderer.h"
 #include "host/cp437.h"
+#include "host/posix/terminfo.h"
 #include "support/scripted_terminal.h"
 
 namespace veldrask::host::ansi {
@@ -311,18 +312,101 @@ TEST(Renderer, SmallTerminalShowsTheRowsAroundTheCursor) {
   EXPECT_EQ(moved.find("line 13"), std::string::npos);
 }
 
+// After a change of size everything is drawn again, in one write: with a
+// clear where the window lies within the 80 x 25 area, else with an erase
+// of each of the area's rows that stops at column 80.
 TEST(Renderer, ResizeClearsAndRedraws) {
   Rig rig;
   rig.console.clear_screen();
   rig.console.write_line("hello");
   rig.present();
+  rig.device().set_size({24, 80});
+  rig.device().clear_written();
+  rig.console.handle_resize();
+  EXPECT_NE(rig.device().written().find("\x1b[H\x1b[2J"), std::string::npos);
+  EXPECT_NE(rig.device().written().find("hello"), std::string::npos);
+  EXPECT_EQ(rig.device().writes().size(), 1u);
+
   rig.device().set_size({30, 100});
   rig.device().clear_written();
   rig.console.handle_resize();
   const std::string sent = rig.device().written();
-  EXPECT_NE(sent.find("\x1b[H\x1b[2J"), std::string::npos);
+  EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(sent.find("\x1b[K"), std::string::npos);
+  EXPECT_EQ(count(sent, "\x1b[80X"), kRows);
   EXPECT_NE(sent.find("hello"), std::string::npos);
   EXPECT_EQ(rig.device().writes().size(), 1u);
+}
+
+// Blanks amid a row are erased where that is shorter than writing them,
+// and the tail of a row is erased to its end only where the row ends at
+// column 80.
+TEST(Renderer, BlankRunsAreErasedWithinTheArea) {
+  Rig rig;
+  rig.console.set_colors(14, 4);
+  rig.console.clear_screen();
+  rig.present();
+  rig.console.move_cursor(1, 1);
+  rig.console.write_text(std::string(35, 'x') + "VELDRASK" + std::string(37, 'x'));
+  rig.present();
+  rig.console.move_cursor(1, 1);
+  rig.console.write_text(std::string(35, ' '));
+  rig.console.move_cursor(1, 44);
+  rig.console.write_text(std::string(37, ' '));
+  EXPECT_EQ(printable(rig.present()), printable("\x1b[1;1H\x1b[35X\x1b[43C\x1b[K"));
+
+  Rig wide("xterm-256color", {40, 120});
+  wide.console.set_colors(14, 4);
+  wide.console.clear_screen();
+  wide.console.move_cursor(1, 1);
+  wide.console.write_text(std::string(35, 'x') + "VELDRASK" + std::string(37, 'x'));
+  wide.present();
+  wide.console.move_cursor(1, 44);
+  wide.console.write_text(std::string(37, ' '));
+  EXPECT_EQ(printable(wide.present()), printable("\x1b[37D\x1b[37X"));
+}
+
+// A terminal of direct colour gets the PC palette as RGB, in the form its
+// entry writes; the others keep their own palette's colours.
+TEST(Renderer, DirectColourTerminalsGetThePcPaletteAsRgb) {
+  struct Case {
+    const char* type;
+    std::string black_background;  // of the clear: light grey on black
+    std::string title;             // yellow on red
+  };
+  const Case cases[] = {
+      {"xterm-direct", "\x1b[38:2::170:170:170m\x1b[48:2::0:0:0m", "\x1b[38:2::255:255:85m\x1b[48:2::170:0:0m"},
+      {"xterm-direct2", "\x1b[38:2:170:170:170m\x1b[48:2:0:0:0m", "\x1b[38:2:255:255:85m\x1b[48:2:170:0:0m"},
+      {"xterm-direct256", "\x1b[38:2::170:170:170m\x1b[48:2::0:0:0m", "\x1b[38:2::255:255:85m\x1b[48:2::170:0:0m"},
+      {"konsole-direct", "\x1b[38;2;170;170;170m\x1b[48;2;0;0;0m", "\x1b[38;2;255;255;85m\x1b[48;2;170;0;0m"},
+      {"xterm-256color", "\x1b[37m\x1b[40m", "\x1b[93m\x1b[41m"},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.type);
+    rig.console.clear_screen();
+    EXPECT_NE(rig.present().find(c.black_background), std::string::npos) << c.type;
+    rig.console.set_colors(14, 4);
+    rig.console.move_cursor(1, 36);
+    rig.console.write_text("VELDRASK");
+    EXPECT_EQ(printable(rig.present()), printable("\x1b[35C" + c.title + "VELDRASK")) << c.type;
+  }
+}
+
+TEST(Capabilities, DirectColourFromTheEntry) {
+  for (const char* type :
+       {"xterm-direct", "xterm-direct2", "xterm-direct256", "konsole-direct", "mlterm-direct", "tmux-direct"}) {
+    EXPECT_TRUE(posix::load_capabilities(type).direct_color) << type;
+  }
+  for (const char* type : {"xterm-256color", "tmux-256color", "xterm", "linux", "vt100", "no-such-terminal"}) {
+    EXPECT_FALSE(posix::load_capabilities(type).direct_color) << type;
+  }
+  // The RGB form is read off what the capability writes.
+  const RgbForm colon =
+      rgb_form("\x1b[%?%p1%{8}%<%t3%p1%d%e38:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m");
+  EXPECT_EQ(printable(colon.apply(0xFFFF55)), printable("\x1b[38:2::255:255:85m"));
+  EXPECT_EQ(printable(colon.apply(0x000000)), printable("\x1b[38:2::0:0:0m"));
+  EXPECT_FALSE(rgb_form("\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m").valid());
+  EXPECT_FALSE(rgb_form("").valid());
 }
 
 TEST(Renderer, BellOnTheTerminalNeverInRedirectedOutput) {
@@ -341,6 +425,39 @@ TEST(Renderer, BellOnTheTerminalNeverInRedirectedOutput) {
   redirected.console.sound_bell();
   EXPECT_NE(redirected.present().find('\a'), std::string::npos);
   EXPECT_EQ(redirected.streams.output(), "\a");
+}
+
+// With standard output on the same terminal as the screen (veldrask | cat),
+// the screen as it stands reaches the terminal before each write to
+// standard output: the start-up clear cannot wipe the prompt, nor a later
+// redraw what came through standard output.
+TEST(Renderer, ScreenIsDrawnBeforeEachWriteToStandardOutput) {
+  struct OrderedStreams final : FakeStreams {
+    OrderedStreams() : FakeStreams(false, true) {}
+    void write_stdout(std::string_view bytes) override {
+      FakeStreams::write_stdout(bytes);
+      drawn_before.push_back(device->written());
+    }
+    FakeTerminalDevice* device = nullptr;
+    std::vector<std::string> drawn_before;  // what the terminal had got at each write
+  };
+  OrderedStreams streams;
+  testing::ScriptedTerminal scripted;
+  streams.device = &scripted.device;
+  Console console(streams, &scripted.terminal);
+  console.clear_screen();
+  console.write_text(" JASC palette filename (without extention)");
+  ASSERT_FALSE(streams.drawn_before.empty());
+  EXPECT_NE(streams.drawn_before.front().find("\x1b[2J"), std::string::npos);
+  // The echo of the typed line, then the line itself to standard output.
+  console.echo_char('s');
+  console.write_to_redirected_stdout("s");
+  EXPECT_EQ(streams.drawn_before.back().back(), 's');
+  // The fatal report too.
+  console.echo_char('t');
+  console.write_report("\r\nFile not found\r\n");
+  EXPECT_EQ(streams.drawn_before.back().back(), 't');
+  EXPECT_EQ(streams.output(), " JASC palette filename (without extention)s\r\nFile not found\r\n");
 }
 
 TEST(Renderer, UnknownTerminalTypeUsesTheBuiltInDefaults) {

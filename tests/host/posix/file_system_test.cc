@@ -1,4 +1,5 @@
 // The POSIX file system in a temporary folder, and its errno table.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,22 +15,17 @@
 #include "host/file_system.h"
 #include "host/posix/posix_faults.h"
 #include "host/posix/posix_file_system.h"
+#include "support/child_process.h"
+#include "support/file_bytes.h"
 #include "support/printers.h"
 #include "support/temp_dir.h"
 
 namespace veldrask::host::posix {
 namespace {
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-std::string read_some(FileSystem& fs, Handle handle, std::size_t count) {
-  std::vector<std::uint8_t> buffer(count);
-  const Result<std::size_t> got = fs.read(handle, buffer);
-  EXPECT_TRUE(got.ok());
-  return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got.value));
-}
+using namespace std::chrono_literals;
+using testing::bytes_of;
+using testing::read_some;
 
 TEST(PosixFileSystem, WritingKeepsTheOldBytesUntilTruncatedAtThePosition) {
   testing::TempDir dir;
@@ -79,11 +75,34 @@ TEST(PosixFileSystem, ReadingAndErrors) {
   EXPECT_EQ(fs->open_for_reading(dir.file("f/x")).error, Fault::kPathNotFound);
   EXPECT_EQ(fs->open_for_reading(dir.path()).error, Fault::kAccessDenied);
   EXPECT_EQ(fs->open_for_writing(dir.path()).error, Fault::kAccessDenied);
+}
 
-  const Result<Handle> device = fs->open_for_reading("/dev/null");
-  ASSERT_TRUE(device.ok());
-  EXPECT_TRUE(fs->is_character_device(device.value).value);
-  fs->close(device.value);
+// Only regular files open. Anything else is refused as no disk file, for
+// reading and for writing, and at once: an ordinary open of a FIFO waits for
+// its peer for ever, so each open runs in a child that is given 3 s.
+TEST(PosixFileSystem, EntriesThatAreNoFilesAreRefusedWithoutWaiting) {
+  testing::TempDir dir;
+  dir.make_fifo("fifo");
+  dir.make_socket("socket");
+  const std::unique_ptr<FileSystem> fs = posix::make_file_system();
+  for (const std::string& path : {dir.file("fifo"), dir.file("socket"), std::string("/dev/null")}) {
+    for (const bool writing : {false, true}) {
+      SCOPED_TRACE(path + (writing ? " for writing" : " for reading"));
+      const int fault = testing::run_in_child(
+          [&] {
+            const Result<Handle> opened = writing ? fs->open_for_writing(path) : fs->open_for_reading(path);
+            return static_cast<int>(opened.error);
+          },
+          3s);
+      EXPECT_EQ(fault, static_cast<int>(Fault::kNoDevice));
+    }
+  }
+  // A regular file's descriptor blocks as usual.
+  dir.write("f", "x");
+  const Result<Handle> file = fs->open_for_reading(dir.file("f"));
+  ASSERT_TRUE(file.ok());
+  EXPECT_EQ(fcntl(file.value, F_GETFL) & O_NONBLOCK, 0);
+  fs->close(file.value);
 }
 
 TEST(PosixFileSystem, StatusListingAndWorkingDirectory) {

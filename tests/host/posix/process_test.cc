@@ -1,33 +1,67 @@
-// Signals as the run's events.
+// Signals as the run's events, the writes that wait for a full descriptor,
+// and how the process ends.
 #include "host/posix/posix_process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/posix/posix_terminal_device.h"
+#include "support/child_process.h"
+#include "support/pty_session.h"
 
 namespace veldrask::host::posix {
 namespace {
 
+using namespace std::chrono_literals;
+
+struct Recorder final : EventHandler {
+  void on_event(const Event& event) override { seen.push_back(event); }
+  std::vector<Event> seen;
+};
+
+bool readable(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  return poll(&ready, 1, 0) == 1;
+}
+
 TEST(PosixProcess, SignalsAndTheirEvents) {
+  const Event kResized{EventKind::kResized, 0};
+  const Event kStop{EventKind::kStop, 0};
+  const Event kResumed{EventKind::kResumed, 0};
   const struct {
     int signal_number;
     std::optional<Event> event;
   } rows[] = {
-      {SIGTERM, Event{EventKind::kEndRun, SIGTERM}}, {SIGHUP, Event{EventKind::kEndRun, SIGHUP}},
-      {SIGINT, Event{EventKind::kEndRun, SIGINT}},   {SIGQUIT, Event{EventKind::kEndRun, SIGQUIT}},
-      {SIGWINCH, Event{EventKind::kResized, 0}},     {SIGTSTP, Event{EventKind::kStop, 0}},
-      {SIGCONT, Event{EventKind::kResumed, 0}},      {SIGPIPE, std::nullopt},
+      {SIGWINCH, kResized},    {SIGTSTP, kStop},        {SIGCONT, kResumed},
+      {SIGPIPE, std::nullopt}, {SIGXFSZ, std::nullopt}, {SIGCHLD, std::nullopt},
+      {SIGSEGV, std::nullopt}, {SIGABRT, std::nullopt}, {SIGURG, std::nullopt},
   };
   for (const auto& row : rows) EXPECT_EQ(event_for_signal(row.signal_number), row.event) << row.signal_number;
+  // Every signal whose default action ends the process ends the run by it.
+  for (const int signal_number :
+       {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP,
+        SIGPWR, SIGSTKFLT, SIGIO, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+    EXPECT_EQ(event_for_signal(signal_number), (Event{EventKind::kEndRun, signal_number})) << signal_number;
+  }
+  // Those the C library keeps for its threads are left to it.
+  EXPECT_EQ(event_for_signal(SIGRTMIN - 1), std::nullopt);
   static_assert(kHangUpSignal == SIGHUP);
 }
 
 TEST(PosixProcess, EventsWaitInThePipeUntilThereIsAHandler) {
-  struct Recorder final : EventHandler {
-    void on_event(const Event& event) override { seen.push_back(event); }
-    std::vector<Event> seen;
-  } recorder;
+  Recorder recorder;
   SignalPipe signals(false);
   PosixProcess process(signals);
   EXPECT_EQ(process.event_fd(), -1);   // no wait watches the pipe, so none can spin on it
@@ -39,6 +73,169 @@ TEST(PosixProcess, EventsWaitInThePipeUntilThereIsAHandler) {
   EXPECT_EQ(recorder.seen, (std::vector<Event>{Event{EventKind::kResized, 0}, Event{EventKind::kEndRun, SIGTERM}}));
   process.dispatch();
   EXPECT_EQ(recorder.seen.size(), 2u);
+}
+
+// The end pipe wakes nobody for the other signals, and once a signal that
+// ends the run came it stays readable, whatever reads the event pipe.
+TEST(SignalPipe, TheFirstSignalThatEndsTheRunIsKept) {
+  SignalPipe signals(true);
+  raise(SIGWINCH);
+  EXPECT_FALSE(readable(signals.end_fd()));
+  EXPECT_EQ(signals.end_signal(), 0);
+  raise(SIGUSR1);
+  raise(SIGINT);
+  raise(SIGRTMAX);
+  EXPECT_EQ(signals.end_signal(), SIGUSR1);
+  EXPECT_EQ(signals.take_pending(), (std::vector<int>{SIGWINCH, SIGUSR1, SIGINT, SIGRTMAX}));
+  EXPECT_TRUE(readable(signals.end_fd()));
+  EXPECT_FALSE(readable(signals.fd()));
+}
+
+// A pipe whose reader reads nothing: its buffer is full, so a write waits.
+class FullPipe {
+ public:
+  FullPipe() {
+    if (pipe(fds_) != 0) throw std::runtime_error("pipe");
+    const int flags = fcntl(fds_[1], F_GETFL);
+    fcntl(fds_[1], F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, 'x');
+    while (write(fds_[1], block.data(), block.size()) > 0) {}
+    fcntl(fds_[1], F_SETFL, flags);
+  }
+  ~FullPipe() {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  int read_end() const { return fds_[0]; }
+  int write_end() const { return fds_[1]; }
+
+ private:
+  int fds_[2];
+};
+
+// Reads the pipe empty if the test has not ended by `limit`, so that a
+// write that would wait for ever fails the test instead of hanging it.
+class Rescue {
+ public:
+  Rescue(const FullPipe& pipe, std::chrono::milliseconds limit)
+      : thread_([this, &pipe, limit] {
+          std::unique_lock lock(mutex_);
+          if (done_condition_.wait_for(lock, limit, [this] { return done_; })) return;
+          fcntl(pipe.read_end(), F_SETFL, fcntl(pipe.read_end(), F_GETFL) | O_NONBLOCK);
+          char buffer[65536];
+          while (read(pipe.read_end(), buffer, sizeof buffer) > 0) {}
+        }) {}
+  ~Rescue() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    done_condition_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_condition_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// A signal that ends the run, even one that came before the write began,
+// ends the wait of a write to a full descriptor: its event goes to the
+// handler once, and from then on the write waits only briefly, then gives
+// up, with the descriptor's flags as they were.
+TEST(PosixProcess, AFullDescriptorIsWaitedForUntilTheRunEnds) {
+  Recorder recorder;
+  SignalPipe signals(false);
+  PosixProcess process(signals);
+  process.set_event_handler(&recorder);
+  FullPipe full;
+  const Rescue rescue(full, 5s);
+  const int flags = fcntl(full.write_end(), F_GETFL);
+  raise(SIGUSR2);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(write_all(full.write_end(), "more", process));
+  const auto spent = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(spent, std::chrono::milliseconds(kRestoreBoundMs));  // waited while ending, not given up at once
+  EXPECT_LT(spent, 4s);
+  EXPECT_EQ(recorder.seen, (std::vector<Event>{Event{EventKind::kEndRun, SIGUSR2}}));
+  EXPECT_EQ(fcntl(full.write_end(), F_GETFL), flags);
+  // The same signal waiting in the event pipe starts no second ending, and
+  // the next write gives up at once.
+  process.dispatch();
+  EXPECT_EQ(recorder.seen.size(), 1u);
+  EXPECT_FALSE(write_all(full.write_end(), "more", process));
+}
+
+// A handler that ends the run ends the write with it.
+TEST(PosixProcess, TheEndOfTheRunLeavesAWaitingWrite) {
+  struct Ender final : EventHandler {
+    void on_event(const Event& event) override { throw event; }
+  } ender;
+  SignalPipe signals(false);
+  PosixProcess process(signals);
+  process.set_event_handler(&ender);
+  FullPipe full;
+  const Rescue rescue(full, 5s);
+  const int flags = fcntl(full.write_end(), F_GETFL);
+  raise(SIGALRM);
+  try {
+    write_all(full.write_end(), "more", process);
+    ADD_FAILURE() << "the write did not end";
+  } catch (const Event& event) {
+    EXPECT_EQ(event, (Event{EventKind::kEndRun, SIGALRM}));
+  }
+  EXPECT_EQ(fcntl(full.write_end(), F_GETFL), flags);
+}
+
+// How the process ends: by the run's signal, else by a signal that ended
+// the run while nothing could act on it (no wait came, or the run was over),
+// else with the code.
+TEST(PosixProcess, ExitStatus) {
+  const struct {
+    int code;
+    int signal_number;
+    int raised;  // before the exit, with no handler set
+    int status;
+  } rows[] = {
+      {62, 0, 0, 62},
+      {0, SIGTERM, 0, 128 + SIGTERM},
+      {62, 0, SIGTERM, 128 + SIGTERM},
+      {1, 0, SIGRTMIN, 128 + SIGRTMIN},
+      {130, SIGHUP, SIGUSR1, 128 + SIGHUP},
+      {0, 0, SIGWINCH, 0},
+  };
+  for (const auto& row : rows) {
+    const int status = testing::run_in_child(
+        [&row]() -> int {
+          SignalPipe signals(false);
+          PosixProcess process(signals);
+          if (row.raised != 0) raise(row.raised);
+          process.exit(row.code, row.signal_number);
+        },
+        3s);
+    EXPECT_EQ(status, row.status) << row.code << " " << row.signal_number << " " << row.raised;
+  }
+}
+
+// An ending cut short before it gave the terminal back (a signal during
+// its restore): the exit puts back what a crash would, then ends.
+TEST(PosixProcess, ExitPutsBackATerminalStillTakenOver) {
+  testing::PtySession session([]() -> int {
+    SignalPipe signals(false);
+    PosixProcess process(signals);
+    const std::unique_ptr<ansi::TerminalDevice> device =
+        make_terminal_device(STDOUT_FILENO, false, STDIN_FILENO, process);
+    device->take_over("\x1b[?7h\x1b[?25h");
+    device->write("\x1b[?7l\x1b[?25l");
+    process.exit(3, 0);
+  });
+  ASSERT_TRUE(session.wait_exit(3s));
+  EXPECT_EQ(session.exit_code(), 3);
+  EXPECT_TRUE(testing::same_modes(session.modes(), session.initial_modes()));
+  EXPECT_TRUE(session.screen().cursor().visible);
+  EXPECT_TRUE(testing::wraps_at_right_margin(session.screen()));
 }
 
 }  // namespace

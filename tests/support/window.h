@@ -1,0 +1,52 @@
+// A terminal window as a user has it before the program starts: light
+// colours of its own, and text in every cell (what the shell left there).
+// After the program has drawn, every cell outside the 80 x 25 area must
+// still be just that.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/pty_session.h"
+
+namespace veldrask::testing {
+
+inline constexpr int kAreaRows = 25;
+inline constexpr int kAreaColumns = 80;
+// The window's own colours: black on white.
+inline constexpr int kWindowForeground = 0x000000;
+inline constexpr int kWindowBackground = 0xFFFFFF;
+// What stands in every cell of the window at the start.
+inline constexpr char kWindowFill = '.';
+
+// Light colours and kWindowFill in every cell, the cursor back at the top.
+inline void prepare_window(Emulator& screen) {
+  screen.set_default_colours(kWindowForeground, kWindowBackground);
+  std::string fill;
+  for (int r = 1; r <= screen.rows(); ++r) {
+    fill += "\x1b[" + std::to_string(r) + ";1H" + std::string(static_cast<std::size_t>(screen.columns()), kWindowFill);
+  }
+  screen.feed(fill + "\x1b[H");
+}
+
+// Every cell right of column 80 or below row 25 still holds kWindowFill in
+// the window's own colours.
+inline void expect_outside_area_untouched(const Emulator& screen, const std::string& context) {
+  int wrong = 0;
+  for (int r = 1; r <= screen.rows(); ++r) {
+    for (int c = 1; c <= screen.columns(); ++c) {
+      if (r <= kAreaRows && c <= kAreaColumns) continue;
+      const Emulator::Style style = screen.style(r, c);
+      const bool kept = screen.code_point(r, c) == static_cast<std::uint32_t>(kWindowFill) && style.foreground == -1 &&
+                        style.background == -1;
+      if (!kept && ++wrong <= 5) {
+        ADD_FAILURE() << context << ": cell " << r << "," << c << " outside the area shows U+" << std::hex
+                      << screen.code_point(r, c) << std::dec << " fg " << style.foreground << " bg "
+                      << style.background;
+      }
+    }
+  }
+}
+
+}  // namespace veldrask::testing
