@@ -67,6 +67,25 @@ std::optional<std::wstring_view> directory_parts(std::wstring_view full, wchar_t
   return full;
 }
 
+// The folder parts of a full path of `drive`, in CP437 codes; nothing when
+// the path is of another form or a character in it has no code.
+std::optional<std::string> directory_in_codes(std::wstring_view full, wchar_t drive) {
+  const std::optional<std::wstring_view> parts = directory_parts(full, drive);
+  if (!parts) return std::nullopt;
+  return wide_to_cp437(*parts);
+}
+
+// The short (8.3) form of an existing path; nothing where there is none.
+std::optional<std::wstring> short_path_of(const std::wstring& path) {
+  const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring buffer(size, L'\0');
+  const DWORD length = GetShortPathNameW(path.c_str(), buffer.data(), size);
+  if (length == 0 || length >= size) return std::nullopt;
+  buffer.resize(length);
+  return buffer;
+}
+
 class WindowsFileSystem final : public FileSystem {
  public:
   WindowsFileSystem() = default;
@@ -98,12 +117,16 @@ class WindowsFileSystem final : public FileSystem {
     // "X:" alone names the current directory Windows keeps for the drive.
     const std::optional<std::wstring> full = full_path_of(root.substr(0, 2));
     if (!full) return {{}, last_fault()};
-    const std::optional<std::wstring_view> parts = directory_parts(*full, static_cast<wchar_t>(drive));
+    std::optional<std::string> parts = directory_in_codes(*full, static_cast<wchar_t>(drive));
+    // A folder named with characters that have no code (Cyrillic, CJK ...)
+    // is named by its short name, where the volume keeps short names.
+    if (!parts) {
+      if (const std::optional<std::wstring> short_path = short_path_of(*full)) {
+        parts = directory_in_codes(*short_path, static_cast<wchar_t>(drive));
+      }
+    }
     if (!parts) return {{}, Fault::kPathNotFound};
-    // A folder whose name has a character without a code cannot be named.
-    std::optional<std::string> bytes = wide_to_cp437(*parts);
-    if (!bytes) return {{}, Fault::kPathNotFound};
-    return {std::move(*bytes), Fault::kNone};
+    return {std::move(*parts), Fault::kNone};
   }
 
   Result<std::vector<std::string>> list_directory(const std::string& path) override {

@@ -172,6 +172,22 @@ TEST_F(WindowsFileSystemTest, EachDriveHasItsOwnCurrentDirectory) {
   }
 }
 
+// A folder whose name has no CP437 form is named by its short name, which
+// leads to the same folder.
+TEST_F(WindowsFileSystemTest, ACurrentFolderWithoutCodesIsNamedByItsShortName) {
+  const fs::path folder = folder_ / L"\u0414\u043C\u0438\u0442\u0440\u0438\u0439" / L"\u65E5\u672C";
+  fs::create_directories(folder);
+  fs::current_path(folder);
+  const std::wstring here = fs::current_path().wstring();
+  const char drive = static_cast<char>(std::toupper(here[0]));
+  const Result<std::string> current = files->current_directory(drive);
+  ASSERT_TRUE(current.ok()) << static_cast<int>(current.error);
+  const std::wstring named = here.substr(0, 3) + cp437_to_wide(current.value);
+  std::error_code error;
+  EXPECT_TRUE(fs::equivalent(named, folder, error)) << current.value;
+  fs::current_path(start_directory_);
+}
+
 TEST_F(WindowsFileSystemTest, ADriveThatIsNotThereHasNoCurrentDirectory) {
   char missing = 0;
   for (char letter = 'Y'; letter >= 'B' && missing == 0; --letter) {
