@@ -45,12 +45,19 @@ BatchResult run_batch(const std::vector<std::string>& command, const std::string
   close(in_pipe[0]);
   close(out_pipe[1]);
   // The input is small; write it all, then close so the child sees its end.
+  // A child that ends without reading it (--help) may be gone already: the
+  // write then fails with EPIPE instead of SIGPIPE ending this process.
+  struct sigaction ignore_pipe {};
+  struct sigaction old_pipe {};
+  ignore_pipe.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore_pipe, &old_pipe);
   std::size_t written = 0;
   while (written < input.size()) {
     const ssize_t n = write(in_pipe[1], input.data() + written, input.size() - written);
     if (n <= 0) break;
     written += static_cast<std::size_t>(n);
   }
+  sigaction(SIGPIPE, &old_pipe, nullptr);
   close(in_pipe[1]);
 
   BatchResult result;
