@@ -456,18 +456,26 @@ TEST(ManPage, NamesTheProjectsVersion) {
   EXPECT_NE(header.find("\"veldrask " + version + "\""), std::string::npos) << header;
 }
 
-// .ci/run runs the README's test command as it stands, so that the command a
-// user copies is the one CI proves.
-TEST(Readme, CiRunsTheTestCommandVerbatim) {
+// .ci/run runs the README's test command and its Windows build command as
+// they stand, so that the commands a user copies are the ones CI proves.
+TEST(Readme, CiRunsTheTestAndWindowsBuildCommandsVerbatim) {
   const std::string readme = read_file(kSourceDir + "/README.md");
-  const std::string intro = "Build and run every test:\n\n    ";
-  const std::size_t intro_at = readme.find(intro);
-  ASSERT_NE(intro_at, std::string::npos);
-  const std::size_t command_at = intro_at + intro.size();
-  const std::string command = readme.substr(command_at, readme.find('\n', command_at) - command_at);
-  ASSERT_NE(command.find("ctest"), std::string::npos) << command;
   const std::string ci = read_file(kSourceDir + "/.ci/run");
-  EXPECT_NE(ci.find("\n" + command + "\n"), std::string::npos) << command;
+  const struct {
+    const char* intro;  // the README's words right before the command
+    const char* part;   // something the command holds
+  } commands[] = {
+      {"Build and run every test:\n\n    ", "ctest"},
+      {"tests, which run under Wine):\n\n    ", "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake"},
+  };
+  for (const auto& c : commands) {
+    const std::size_t intro_at = readme.find(c.intro);
+    ASSERT_NE(intro_at, std::string::npos) << c.intro;
+    const std::size_t command_at = intro_at + std::string(c.intro).size();
+    const std::string command = readme.substr(command_at, readme.find('\n', command_at) - command_at);
+    ASSERT_NE(command.find(c.part), std::string::npos) << command;
+    EXPECT_NE(ci.find("\n" + command + "\n"), std::string::npos) << command;
+  }
 }
 
 }  // namespace
