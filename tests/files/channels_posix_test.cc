@@ -26,14 +26,7 @@ using namespace std::chrono_literals;
 class PosixChannelsTest : public ::testing::Test {
  protected:
   void open(std::string_view name, int channel, Mode mode) { channels_.open_channel(name, channel, mode); }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-      out.push_back(entry.path().filename().string());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+  std::vector<std::string> names() const { return dir_.names(); }
 
   testing::TempDir dir_;
   testing::ScopedWorkingDirectory in_dir_{dir_.path()};

@@ -35,14 +35,7 @@ class ChannelsTest : public ::testing::Test {
     for (int b; (b = channels_->read_channel_byte(*record)) >= 0;) out.push_back(static_cast<char>(b));
     return out;
   }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-      out.push_back(entry.path().filename().string());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+  std::vector<std::string> names() const { return dir_.names(); }
 
   testing::TempDir dir_;
   testing::ScopedWorkingDirectory in_dir_{dir_.path()};

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace veldrask::testing {
 
@@ -21,6 +22,8 @@ class TempDir {
   void write(const std::string& name, const std::string& bytes) const;
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
+  // The names of the folder's entries, sorted.
+  std::vector<std::string> names() const;
   // Takes every write permission away: the read-only attribute on Windows.
   void make_read_only(const std::string& name) const;
   // Entries that are no files: a FIFO, and a socket nobody listens on
