@@ -231,7 +231,7 @@ void Console::draw_before_output() {
 
 void Console::present() {
   streams_.flush_stdout();
-  if (terminal_ != nullptr && !restored_) terminal_->present(screen_.frame());
+  draw_before_output();
 }
 
 void Console::restore() {

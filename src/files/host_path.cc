@@ -3,20 +3,12 @@
 #include <optional>
 #include <vector>
 
-#include "text/text.h"
+#include "host/ascii.h"
 
 namespace veldrask::files {
 namespace {
 
 using host::Fault;
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (text::to_lower(a[i]) != text::to_lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string join(const std::string& folder, std::string_view name) {
   std::string path = folder;
@@ -41,7 +33,7 @@ Match find_entry(host::FileSystem& fs, const std::string& folder, const std::str
   if (!names.ok()) return {std::nullopt, names.error == Fault::kNotFound ? Fault::kPathNotFound : names.error};
   const std::string* best = nullptr;
   for (const std::string& name : names.value) {
-    if (!equal_ignoring_case(name, part)) continue;
+    if (!host::equal_ignoring_case<char>(name, part)) continue;
     if (name == part) return {name, Fault::kNone};
     if (best == nullptr || name < *best) best = &name;
   }

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/ascii.h"
+
 namespace veldrask::text {
 
 using Text = std::string;
@@ -75,7 +77,7 @@ Text upper_case(StringSpace& space, std::string_view text);
 
 // The capital of a..z and the small letter of A..Z; every other byte as it
 // is. Only ASCII letters have a case here: names and texts are bytes.
-constexpr char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-constexpr char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using host::to_lower;
+using host::to_upper;
 
 }  // namespace veldrask::text

@@ -38,8 +38,6 @@ class AnsiTerminal final : public Terminal {
   WaitResult wait_for_key(int timeout_ms) override;
   void discard_keys() override;
 
-  const Renderer& renderer() const { return renderer_; }
-
  private:
   // Everything the device has, into the key stream.
   void pump();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "host/ascii.h"
 #include "host/cp437.h"
 
 namespace veldrask::host::ansi {
@@ -28,7 +29,7 @@ std::string utf8(std::uint32_t code_point) {
 bool is_utf8(const std::string& codeset) {
   std::string lower;
   for (char c : codeset) {
-    if (c != '-' && c != '_') lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (c != '-' && c != '_') lower += to_lower(c);
   }
   return lower == "utf8";
 }

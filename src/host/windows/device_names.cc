@@ -2,18 +2,10 @@
 
 #include <array>
 
+#include "host/ascii.h"
+
 namespace veldrask::host::windows {
 namespace {
-
-wchar_t upper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
-
-bool same_letters(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
 
 bool is_port_digit(wchar_t c) {
   // 0..9 and the superscripts 1, 2 and 3.
@@ -23,10 +15,11 @@ bool is_port_digit(wchar_t c) {
 bool is_device_base(std::wstring_view base) {
   constexpr std::array<std::wstring_view, 6> kNames = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
   for (const std::wstring_view name : kNames) {
-    if (same_letters(base, name)) return true;
+    if (equal_ignoring_case<wchar_t>(base, name)) return true;
   }
   if (base.size() != 4 || !is_port_digit(base[3])) return false;
-  return same_letters(base.substr(0, 3), L"COM") || same_letters(base.substr(0, 3), L"LPT");
+  return equal_ignoring_case<wchar_t>(base.substr(0, 3), L"COM") ||
+         equal_ignoring_case<wchar_t>(base.substr(0, 3), L"LPT");
 }
 
 // The last part of the path that is not empty.
