@@ -1,21 +1,13 @@
 # Run by cpack once it has made the packages (CPACK_POST_BUILD_SCRIPTS):
 # makes each package again from its own contents, so that one commit gives
 # the same bytes whenever and wherever it is built. Every entry gets the
-# time SOURCE_DATE_EPOCH (taken from the environment, else from the last
-# commit, else from the top CMakeLists.txt), root as its owner, mode 0755
-# if it is a folder or a program and 0644 otherwise; entries are sorted by
-# name. The Debian package is made again by dpkg-deb, which also dates the
+# time SOURCE_DATE_EPOCH (packaging/source_date_epoch.cmake), root as its
+# owner, mode 0755 if it is a folder or a program and 0644 otherwise;
+# entries are sorted by name. The Debian package is made again by dpkg-deb, which also dates the
 # ar members by SOURCE_DATE_EPOCH; the ZIP by packaging/reproducible_zip.py.
-if(DEFINED ENV{SOURCE_DATE_EPOCH} AND "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
-  set(epoch "$ENV{SOURCE_DATE_EPOCH}")
-else()
-  execute_process(COMMAND git -C "${CPACK_VELDRASK_SOURCE_DIR}" log -1 --format=%ct
-                  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE status)
-  if(NOT status EQUAL 0 OR NOT epoch MATCHES "^[0-9]+$")
-    file(TIMESTAMP "${CPACK_VELDRASK_SOURCE_DIR}/CMakeLists.txt" epoch "%s" UTC)
-  endif()
-endif()
-set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
+set(veldrask_source_dir "${CPACK_VELDRASK_SOURCE_DIR}")
+include("${CMAKE_CURRENT_LIST_DIR}/source_date_epoch.cmake")
+set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(package MATCHES "\\.deb$")
