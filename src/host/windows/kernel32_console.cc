@@ -27,6 +27,17 @@ static_assert(console_mode::kMouseInput == ENABLE_MOUSE_INPUT && console_mode::k
 // which stays when the program ends; its window is a hidden stand-in.
 bool is_wine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
+// IsWindowVisible, looked up when asked: the program imports nothing from
+// user32.dll, which a console program need not load at its start.
+bool window_visible(HWND window) {
+  const HMODULE user32 = LoadLibraryW(L"user32.dll");
+  if (user32 == nullptr) return false;
+  using IsWindowVisibleCall = BOOL(WINAPI*)(HWND);
+  const auto call = reinterpret_cast<IsWindowVisibleCall>(
+      reinterpret_cast<void (*)()>(GetProcAddress(user32, "IsWindowVisible")));
+  return call != nullptr && call(window) != FALSE;
+}
+
 InputRecord plain_record(const INPUT_RECORD& record) {
   InputRecord plain;
   if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
@@ -133,7 +144,7 @@ class Kernel32Console final : public ConsoleApi {
   bool window_closes_with_console() override {
     const HWND window = GetConsoleWindow();
     if (window == nullptr) return false;
-    return IsWindowVisible(window) != FALSE || !is_wine();
+    return !is_wine() || window_visible(window);
   }
 
   std::optional<int> pending_input() override {
