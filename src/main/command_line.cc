@@ -9,10 +9,12 @@
 namespace veldrask {
 namespace {
 
-constexpr std::string_view kPosixUsage = "Usage: veldrask\n"
-                                         "       printf 'NAME\\r' | veldrask > LOG\n";
-constexpr std::string_view kWindowsUsage = "Usage: veldrask\n"
-                                           "       echo NAME| veldrask > log.txt\n";
+constexpr std::string_view kPosixUsage =
+    "Usage: veldrask\n"
+    "       printf 'NAME\\r' | veldrask > LOG\n";
+constexpr std::string_view kWindowsUsage =
+    "Usage: veldrask\n"
+    "       echo NAME| veldrask > log.txt\n";
 
 constexpr std::string_view kDescription =
     "\n"

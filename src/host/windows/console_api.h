@@ -96,7 +96,7 @@ struct SavedConsole {
   ConsoleCursor cursor{};
   std::uint16_t attributes = 7;
   std::optional<std::wstring> title;  // none when it could not be read
-  int end_x = 0;  // where the cursor goes at the end
+  int end_x = 0;                      // where the cursor goes at the end
   int end_y = 0;
 };
 

@@ -54,6 +54,7 @@ ConsoleTerminal::~ConsoleTerminal() {
 
 void ConsoleTerminal::take_over() {
   saved_ = SavedConsole{};
+  end_.reset();
   if (reads_keys_) saved_.input_mode = api_.input_mode();
   saved_.output_mode = api_.output_mode();
   if (const std::optional<ConsoleCursor> cursor = api_.cursor()) saved_.cursor = *cursor;
@@ -89,7 +90,7 @@ void ConsoleTerminal::give_back(const Frame& frame) {
   if (saved_.title) api_.set_title(*saved_.title);
   // Where the frame has the cursor: the next command's output follows the
   // last line written, as it would after any program that writes lines.
-  if (view_.rows > 0) api_.set_cursor_position(end_.x, end_.y);
+  if (end_) api_.set_cursor_position(end_->x, end_->y);
   api_.clear_crash_restore();
   if (reads_keys_) waits_.set_keyboard(nullptr);
   taken_over_ = false;
@@ -204,16 +205,16 @@ void ConsoleTerminal::note_end_position(Place end) {
 // The window scrolled back to the area, or to the cursor when the window is
 // smaller than the area.
 void ConsoleTerminal::bring_into_view() {
-  if (view_.rows == 0) return;  // nothing drawn yet
+  if (!end_) return;  // nothing drawn yet
   const std::optional<ScreenInfo> info = api_.screen_info();
   if (!info) return;
   const ConsoleRect& window = info->window;
   const int width = window.width();
   const int height = window.height();
   const int left = width >= view_.columns ? follow(window.left, width, view_.x, view_.columns)
-                                          : follow(window.left, width, end_.x, 1);
+                                          : follow(window.left, width, end_->x, 1);
   const int top =
-      height >= view_.rows ? follow(window.top, height, view_.y, view_.rows) : follow(window.top, height, end_.y, 1);
+      height >= view_.rows ? follow(window.top, height, view_.y, view_.rows) : follow(window.top, height, end_->y, 1);
   if (left == window.left && top == window.top) return;
   api_.set_window(ConsoleRect{left, top, left + width - 1, top + height - 1});
 }

@@ -104,7 +104,7 @@ class ConsoleTerminal final : public Terminal, public KeySink {
   bool front_valid_ = false;
   Viewport view_{};
   std::optional<Place> area_;  // the area's buffer position, once taken
-  Place end_{};                // the buffer cell of the frame's cursor
+  std::optional<Place> end_;   // the buffer cell of the frame's cursor, once drawn
   int small_window_top_ = 1;
   std::optional<ConsoleCursor> cursor_sent_;
   std::optional<std::pair<int, int>> position_sent_;

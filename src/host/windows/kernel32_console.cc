@@ -33,8 +33,8 @@ bool window_visible(HWND window) {
   const HMODULE user32 = LoadLibraryW(L"user32.dll");
   if (user32 == nullptr) return false;
   using IsWindowVisibleCall = BOOL(WINAPI*)(HWND);
-  const auto call = reinterpret_cast<IsWindowVisibleCall>(
-      reinterpret_cast<void (*)()>(GetProcAddress(user32, "IsWindowVisible")));
+  const auto call =
+      reinterpret_cast<IsWindowVisibleCall>(reinterpret_cast<void (*)()>(GetProcAddress(user32, "IsWindowVisible")));
   return call != nullptr && call(window) != FALSE;
 }
 

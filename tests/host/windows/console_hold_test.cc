@@ -50,9 +50,8 @@ TEST(ConsoleHold, NoWaitWhereTheWindowStaysAfterTheProgram) {
     int attached;
     bool window_closes;
   };
-  const Case cases[] = {{"shared with the shell", 2, true},
-                        {"shared by three", 3, true},
-                        {"a terminal that stays", 1, false}};
+  const Case cases[] = {
+      {"shared with the shell", 2, true}, {"shared by three", 3, true}, {"a terminal that stays", 1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeConsole console{80, 25, ConsoleRect{0, 0, 79, 24}};

@@ -158,8 +158,7 @@ TEST_F(ConsoleTerminalTest, TakeOverMakesCtrlCAKeyTurnsQuickEditOffAndGiveBackPu
 
   terminal.take_over();
   const std::uint32_t input = console.current_input_mode();
-  EXPECT_EQ(input & (kProcessedInput | kLineInput | kEchoInput | kVirtualTerminalInput | kQuickEdit | kMouseInput),
-            0u);
+  EXPECT_EQ(input & (kProcessedInput | kLineInput | kEchoInput | kVirtualTerminalInput | kQuickEdit | kMouseInput), 0u);
   // Without the extended flags the console would keep QuickEdit as it was.
   EXPECT_NE(input & kExtendedFlags, 0u);
   EXPECT_NE(input & kWindowInput, 0u);

@@ -96,8 +96,8 @@ bool FakeConsole::write_text(std::wstring_view text) {
 }
 
 bool FakeConsole::set_window(ConsoleRect window) {
-  if (window.width() != window_.width() || window.height() != window_.height() || window.left < 0 ||
-      window.top < 0 || window.right >= columns_ || window.bottom >= rows_) {
+  if (window.width() != window_.width() || window.height() != window_.height() || window.left < 0 || window.top < 0 ||
+      window.right >= columns_ || window.bottom >= rows_) {
     throw std::logic_error("a window outside the buffer or of another size");
   }
   window_ = window;
