@@ -194,6 +194,7 @@ std::string write_failure_text(unsigned long error) {
       return "No space left on device";
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
       return "Broken pipe";
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
