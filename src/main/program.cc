@@ -46,6 +46,12 @@ int main(int argc, char** argv) {
       termination::run_program(runtime.termination, [&runtime] { main_flow(runtime); });
   platform->process().set_event_handler(nullptr);
   if (exit.waited_for_key) platform->process().ending_had_key_wait();
-  platform->streams().flush_stdout();
+  host::Streams& streams = platform->streams();
+  streams.flush_stdout();
+  // The exit status tells what became of the palette; a lost standard output
+  // is said once, with the terminal given back already.
+  if (const std::string failure = streams.stdout_failure(); !failure.empty()) {
+    streams.write_stderr("veldrask: standard output: " + failure + "\n");
+  }
   platform->process().exit(exit.code, exit.signal);
 }
