@@ -268,7 +268,9 @@ def main():
         return 1
     finally:
         if own_prefix:
-            subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=own_prefix), check=False)
+            # The prefix goes only once its server has ended.
+            for ending in ("-k", "-w"):
+                subprocess.run(["wineserver", ending], env=dict(os.environ, WINEPREFIX=own_prefix), check=False)
             shutil.rmtree(own_prefix, ignore_errors=True)
     return 0
 
