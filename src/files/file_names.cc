@@ -1,4 +1,5 @@
 // Full file names: drive, directory and 8.3 parts, upper-cased.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ class NameBuilder {
       append('\\');
       finish_part();
     }
+    directory_end_ = text_.size();
   }
 
   void add(char typed) {
@@ -102,7 +104,7 @@ class NameBuilder {
     // A last part "." or ".." goes as it would before a separator; the
     // separator in front of it stays.
     resolve_special_part();
-    return {text_, wild_};
+    return {text_, wild_, directory_end_};
   }
 
  private:
@@ -145,6 +147,7 @@ class NameBuilder {
     if (kind_ == PartKind::dot_dot) {
       if (part_starts_.empty()) raise_error(err::kBadFileName);   // above the root
       text_.erase(part_starts_.back());
+      directory_end_ = std::min(directory_end_, part_starts_.back());
       part_starts_.pop_back();
       return true;
     }
@@ -160,6 +163,7 @@ class NameBuilder {
   bool in_extension_ = false;
   int extension_length_ = 0;
   bool wild_ = false;
+  std::size_t directory_end_ = 0;  // the end of what the current directory wrote
 };
 
 // The current directory of a drive, with "\" between its parts and no

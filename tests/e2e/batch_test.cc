@@ -106,42 +106,53 @@ TEST(Batch, StartupFailureWithoutFileDescriptors) {
   EXPECT_EQ(dir.read("out.txt"), "\r\nError during run-time initialization\r\n");
 }
 
-// A file size limit that the output reaches exactly at a write call is a full
-// disk like any other: the run ends with error 61 and its report, not by the
-// limit's signal, and the file keeps what was written before.
-TEST(Batch, FileSizeLimitIsADiskFull) {
-  testing::TempDir dir;
-  dir.write("sunset.pal", testing::sample_palette_text());
-  int out_pipe[2];
-  ASSERT_EQ(pipe(out_pipe), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    const int in = open("name.txt", O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || write(in, "sunset\r", 7) != 7 || lseek(in, 0, SEEK_SET) != 0) _exit(125);
-    dup2(in, STDIN_FILENO);
-    dup2(out_pipe[1], STDOUT_FILENO);
-    close_range(3, ~0U, 0);
-    // The first 512 bytes fit; the second write call finds no room at all.
-    const rlimit limit{512, 512};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+// A file size limit that the output reaches at a write call is a full disk
+// like any other: the run ends with error 61 and its report, not by the
+// limit's signal, and an old file of 3000 bytes is left exactly as it was (a
+// new name leaves nothing), with no temporary file beside it.
+TEST(Batch, FileSizeLimitIsADiskFullThatKeepsTheOldFile) {
+  for (const rlim_t size : {0, 100, 512, 769}) {
+    for (const bool old_file : {true, false}) {
+      SCOPED_TRACE(std::to_string(size) + (old_file ? " over an old file" : " for a new name"));
+      testing::TempDir dir;
+      dir.write("sunset.pal", testing::sample_palette_text());
+      if (old_file) dir.write("SUNSET.BPA", std::string(3000, 'o'));
+      int out_pipe[2];
+      ASSERT_EQ(pipe(out_pipe), 0);
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        const int in = open("name.txt", O_RDWR | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || write(in, "sunset\r", 7) != 7 || lseek(in, 0, SEEK_SET) != 0) _exit(125);
+        dup2(in, STDIN_FILENO);
+        dup2(out_pipe[1], STDOUT_FILENO);
+        close_range(3, ~0U, 0);
+        const rlimit limit{size, size};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      close(out_pipe[1]);
+      std::string output;
+      char buffer[4096];
+      for (ssize_t n; (n = read(out_pipe[0], buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<std::size_t>(n));
+      }
+      close(out_pipe[0]);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+      EXPECT_EQ(WEXITSTATUS(status), 61);
+      EXPECT_NE(output.find("\r\nDisk full in module JASC"), std::string::npos) << output;
+      if (old_file) {
+        EXPECT_EQ(dir.read("SUNSET.BPA"), std::string(3000, 'o'));
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"SUNSET.BPA", "name.txt", "sunset.pal"}));
+      } else {
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"name.txt", "sunset.pal"}));
+      }
+    }
   }
-  close(out_pipe[1]);
-  std::string output;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out_pipe[0], buffer, sizeof buffer)) > 0;) {
-    output.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(out_pipe[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_EQ(WEXITSTATUS(status), 61);
-  EXPECT_NE(output.find("\r\nDisk full in module JASC"), std::string::npos) << output;
-  EXPECT_EQ(dir.read("SUNSET.BPA"), testing::sample_palette_bytes().substr(0, 512));
 }
 
 // With standard input not the terminal, Ctrl-C from a shell arrives as

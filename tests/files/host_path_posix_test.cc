@@ -20,7 +20,7 @@ class PosixHostPathTest : public ::testing::Test {
  protected:
   // The full name of `rest` inside the temporary folder.
   std::string full(const std::string& rest) const { return "C:" + dir_.path() + "\\" + rest; }
-  HostPath map(const std::string& rest) { return map_to_host_path(*fs_, full(rest)); }
+  HostPath map(const std::string& rest) { return map_to_host_path(*fs_, FullFileName{full(rest)}); }
   void make_folder(const std::string& name) const { std::filesystem::create_directory(dir_.file(name)); }
 
   testing::TempDir dir_;
@@ -74,7 +74,7 @@ TEST_F(PosixHostPathTest, PathNotFound) {
   for (const char* rest : {"NODIR\\X.PAL", "FILE.PAL\\X.PAL", "\\X.PAL", "X\\"}) {
     EXPECT_EQ(map(rest).error, host::Fault::kPathNotFound) << rest;
   }
-  EXPECT_EQ(map_to_host_path(*fs_, "Q:\\X.PAL").error, host::Fault::kPathNotFound);
+  EXPECT_EQ(map_to_host_path(*fs_, FullFileName{"Q:\\X.PAL"}).error, host::Fault::kPathNotFound);
 }
 
 }  // namespace
