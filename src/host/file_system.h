@@ -124,4 +124,8 @@ std::unique_ptr<FileSystem> make_host_file_system();
 // full name ("home\user\pals"), for hosts whose drive C: is their "/".
 std::string full_name_directory(std::string_view host_path);
 
+// The name of a temporary file beside the file `base` (a name, no folder):
+// ".base." and six letters or digits drawn from `state`, which it advances.
+std::string temporary_name(std::string_view base, std::uint64_t& state);
+
 }  // namespace veldrask::host

@@ -63,24 +63,15 @@ std::string folder_of(const std::string& path) {
   return path.substr(0, slash + 1);
 }
 
-// Six letters or digits that another run, or another attempt, is unlikely
-// to pick at the same moment.
-std::string random_suffix() {
+// A seed that another run, started at the same moment, does not share.
+std::uint64_t& temporary_state() {
   static std::uint64_t state = [] {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
-           (static_cast<std::uint64_t>(getpid()) << 40);
+    return (static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+            (static_cast<std::uint64_t>(getpid()) << 40)) | 1;
   }();
-  constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    suffix.push_back(kAlphabet[state % (sizeof kAlphabet - 1)]);
-  }
-  return suffix;
+  return state;
 }
 
 EntryKind kind_of(mode_t mode) {
@@ -173,7 +164,7 @@ class PosixFileSystem final : public FileSystem {
     const std::size_t slash = path.rfind('/');
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string name = folder_of(path) + "." + base + "." + random_suffix();
+      const std::string name = folder_of(path) + temporary_name(base, temporary_state());
       // A new file gets 0666 less the mask, as any new file does; one that
       // replaces a file is private until it has that file's bits.
       const int fd = retry([&] {
