@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -57,6 +58,9 @@ TEST(Batch, ExitCodesOfTheOtherEndings) {
   std::string big = testing::sample_palette_text();
   big.replace(big.find("\r\n5 35 250\r\n") + 2, 8, "5 35 300");
   dir.write("big.pal", big);
+  std::filesystem::create_directory(dir.file("pals"));
+  dir.write("pals/ramp.pal", testing::sample_palette_text());
+  const std::string converted = "\r\n Press any key to exit...\r\n";
   struct Case {
     std::string input;
     int exit_code;
@@ -71,6 +75,18 @@ TEST(Batch, ExitCodesOfTheOtherEndings) {
       {"big\r", 5, "\r\nIllegal function call in module JASC     at address 0F3A:00C2\r\n"},
       {"sunset", 62, "? \r\nInput past end of file in module JASC     at address 0F3A:00B1\r\n"},
       {"a,b\r\x03", 130, "a,b\r\n\r\nRedo from start\r\n JASC palette filename (without extention)? *Break*"},
+      // Odd names read alike on every host: an empty part (a doubled
+      // separator) is no folder; a part with a dot at its end is the part
+      // without it; a network name is never reached.
+      {"pals\\ramp\r", 0, converted},
+      {"pals/ramp\r", 0, converted},
+      {"pals.\\ramp\r", 0, converted},
+      {"PALS.\\ramp\r", 0, converted},
+      {"pals\\\\ramp\r", 76, "\r\nPath not found in module JASC     at address 0F3A:00C2\r\n"},
+      {"pals//ramp\r", 76, "\r\nPath not found in module JASC     at address 0F3A:00C2\r\n"},
+      {".\\\\pals\\ramp\r", 76, "\r\nPath not found in module JASC     at address 0F3A:00C2\r\n"},
+      {"\\\\ramp\r", 76, "\r\nPath not found in module JASC     at address 0F3A:00C2\r\n"},
+      {"\\\\srv\\shr\\x\r", 76, "\r\nPath not found in module JASC     at address 0F3A:00C2\r\n"},
   };
   for (const Case& c : cases) {
     const BatchResult result = run_batch(kProgram, dir.path(), c.input);
@@ -80,6 +96,61 @@ TEST(Batch, ExitCodesOfTheOtherEndings) {
   }
   EXPECT_FALSE(dir.exists("BIG.BPA"));
   EXPECT_FALSE(dir.exists("LF.BPA"));
+  EXPECT_EQ(dir.read("pals/RAMP.BPA"), testing::sample_palette_bytes());
+  EXPECT_FALSE(dir.exists("RAMP.BPA"));
+}
+
+// A "\\" inside the current folder's own name is no separator: in a folder
+// "a\\b" beside a folder "a" holding "b", the run reads and writes in "a\\b"
+// and never touches "a/b". Typed names are still cut at "\\": "..\\x" is
+// beside "a\\b". (POSIX alone: Windows has no such folder names.)
+TEST(Batch, ABackslashInTheCurrentFolderIsNoSeparator) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.file("a/b"));
+  std::filesystem::create_directory(dir.file("a\\b"));
+  dir.write("a\\b/sunset.pal", testing::sample_palette_text());
+  dir.write("a/b/sunset.pal", "JASC-PAL\r\n0100\r\n16\r\n");
+  dir.write("x.pal", testing::sample_palette_text());
+  const std::string here = dir.file("a\\b");
+  BatchResult result = run_batch(kBinary, here, "sunset\r");
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(dir.read("a\\b/SUNSET.BPA"), testing::sample_palette_bytes());
+  result = run_batch(kBinary, here, "..\\x\r");
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(dir.read("X.BPA"), testing::sample_palette_bytes());
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"X.BPA", "a", "a\\b", "x.pal"}));
+  std::vector<std::string> in_a_b;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file("a/b"))) {
+    in_a_b.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(in_a_b, std::vector<std::string>{"sunset.pal"});
+
+  // Below it, ".." takes the whole folder "a\b" away, never half of it.
+  std::filesystem::create_directory(dir.file("a\\b/c"));
+  std::filesystem::remove(dir.file("X.BPA"));
+  result = run_batch(kBinary, dir.file("a\\b/c"), "..\\..\\x\r");
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(dir.read("X.BPA"), testing::sample_palette_bytes());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("a/X.BPA")));
+}
+
+// A current folder so deep that NAME.pal in it passes 129 characters: 64 on
+// a host whose folders have no other name; the Windows program names such
+// a folder by its short form and converts.
+TEST(Batch, ADeepCurrentFolder) {
+  testing::TempDir dir;
+  std::string deep = dir.path();
+  while (deep.size() < dir.path().size() + 150) deep += "/Palettes of a long name";
+  std::filesystem::create_directories(deep);
+  std::ofstream(deep + "/sunset.pal", std::ios::binary) << testing::sample_palette_text();
+  const BatchResult result = run_batch(kProgram, deep, "sunset\r");
+  const char* program = std::getenv("VELDRASK_PROGRAM");
+  if (program != nullptr && std::string_view(program).find(".exe") != std::string_view::npos) {
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_TRUE(std::filesystem::exists(deep + "/SUNSET.BPA"));
+  } else {
+    EXPECT_EQ(result.exit_code, 64) << result.output;
+  }
 }
 
 TEST(Batch, StartupFailureWithoutFileDescriptors) {
