@@ -14,11 +14,11 @@ struct FakeFileSystem::Node {
 
 namespace {
 
-std::vector<std::string> split(const std::string& path) {
+std::vector<std::string> split(std::string_view path, bool backslashes_too) {
   std::vector<std::string> parts;
   std::string part;
   for (const char c : path) {
-    if (c == '/') {
+    if (c == '/' || (backslashes_too && c == '\\')) {
       if (!part.empty()) parts.push_back(part);
       part.clear();
     } else {
@@ -39,9 +39,11 @@ FakeFileSystem::FakeFileSystem() : root_(std::make_shared<Node>()) {
 FakeFileSystem::~FakeFileSystem() = default;
 
 std::vector<std::string> FakeFileSystem::absolute_parts(const std::string& path) const {
+  std::string_view rest = path;
+  if (full_names_ && rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
   std::vector<std::string> parts;
-  if (path.empty() || path[0] != '/') parts = working_directory_;
-  for (const std::string& part : split(path)) {
+  if (rest.empty() || (rest[0] != '/' && !(full_names_ && rest[0] == '\\'))) parts = working_directory_;
+  for (const std::string& part : split(rest, full_names_)) {
     if (part == ".") continue;
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
@@ -256,7 +258,7 @@ Result<Temporary> FakeFileSystem::create_temporary(const std::string& path) {
   const auto node = std::make_shared<Node>();
   node->mode = lookup.node && lookup.node->kind == EntryKind::regular ? lookup.node->mode : 0644;
   lookup.parent->children[name] = node;
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = path.find_last_of(full_names_ ? "/\\" : "/");
   const Handle handle = next_handle_++;
   handles_[handle] = OpenFile{node, 0, true};
   return {{handle, (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name}, Fault::kNone};

@@ -56,6 +56,10 @@ class FakeFileSystem final : public FileSystem {
   void add_character_device(const std::string& path);
   void set_mode(const std::string& path, unsigned mode);
   void set_working_directory(const std::string& path);
+  // From now on the fake takes full names as its paths, as a Windows host
+  // does ("C:\WORK\X.PAL" is "/WORK/X.PAL"), but minds the case of letters,
+  // as a folder made case-sensitive on Windows does.
+  void take_full_names() { full_names_ = true; }
 
   // Inspection.
   bool exists(const std::string& path) const;
@@ -83,6 +87,7 @@ class FakeFileSystem final : public FileSystem {
   void limit_handles(std::size_t count);
 
   // FileSystem.
+  bool takes_full_names() const override { return full_names_; }
   // Drive C: only; its current directory is the working directory.
   Result<std::string> current_directory(char drive) override;
   Result<std::string> working_directory() override;
@@ -135,6 +140,7 @@ class FakeFileSystem final : public FileSystem {
   std::map<Handle, OpenFile> handles_;
   Handle next_handle_ = 3;
   int temporaries_made_ = 0;
+  bool full_names_ = false;
   std::array<int, kFsCallKinds> counts_{};
   std::vector<Failure> failures_;
   std::map<int, std::size_t> short_writes_;  // write call number -> bytes taken

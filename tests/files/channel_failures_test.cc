@@ -372,6 +372,32 @@ TEST_F(ChannelFailuresTest, FileMadeByAnotherProgramMeanwhileIsOpened) {
   EXPECT_NE(channels_.find_channel(2), nullptr);
 }
 
+// A host that takes full names as its paths, in a folder that minds the case
+// of letters (one made case-sensitive on Windows): an existing sunset.pal
+// is found for the typed "sunset" and an existing sunset.bpa replaced, as
+// where the file layer looks names up itself.
+TEST(FullNamesHost, ACaseSensitiveFolderIsLookedUpIgnoringCase) {
+  host::FakeFileSystem fs;
+  fs.take_full_names();
+  fs.add_file("/WORK/Pals/sunset.pal", "JASC");
+  fs.add_file("/WORK/Pals/sunset.bpa", "old");
+  fs.set_working_directory("/WORK");
+  Channels channels(fs);
+  channels.open_channel("pals\\sunset.pal", 1, kInput);
+  EXPECT_EQ(channels.read_channel_byte(*channels.find_channel(1)), 'J');
+  channels.open_channel("pals\\sunset.BPA", 2, kOutput);
+  channels.write_line_to_channel(2, "new");
+  channels.close_all_channels();
+  EXPECT_EQ(fs.names("/WORK/Pals"), (std::vector<std::string>{"sunset.bpa", "sunset.pal"}));
+  EXPECT_EQ(fs.contents("/WORK/Pals/sunset.bpa"), "new\r\n");
+  // A new name gets the full name's spelling; a missing folder is 76.
+  channels.open_channel("pals\\dusk.bpa", 2, kOutput);
+  channels.close_all_channels();
+  EXPECT_TRUE(fs.exists("/WORK/Pals/DUSK.BPA"));
+  EXPECT_EQ(error_of([&] { channels.open_channel("none\\dusk.bpa", 2, kOutput); }), err::kPathNotFound);
+  EXPECT_EQ(error_of([&] { channels.open_channel("pals\\\\dusk.bpa", 2, kOutput); }), err::kPathNotFound);
+}
+
 TEST_F(ChannelFailuresTest, DeviceQueryFailureClosesTheHandle) {
   fs_.add_file("/WORK/X.PAL", "x");
   fs_.fail(FsCall::device_query, 1, host::Fault::kIoError);
