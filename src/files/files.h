@@ -49,7 +49,7 @@ struct ChannelRecord {
   // a failure. Empty when the file is written in place.
   std::string temporary_path;
   std::string target_path;
-  bool failed = false;             // output: a flush failed, so nothing replaces the target
+  bool failed = false;  // output: a flush failed, so nothing replaces the target
   std::string full_file_name;
 };
 

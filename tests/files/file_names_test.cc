@@ -77,7 +77,7 @@ TEST(FullFileName, EveryRefusedCharacter) {
   // Blanks, DEL and bytes from 80h up pass unchanged; only a..z are
   // upper-cased.
   cases.push_back({"\xe4z\x80~!.p", "C:\\WORK\\\xe4Z\x80~!.P"});
-  cases.push_back({"a\x7f" "b", "C:\\WORK\\A\x7f" "B"});
+  cases.push_back({std::string("a\x7f") + "b", std::string("C:\\WORK\\A\x7f") + "B"});
   check_names("/WORK", cases);
 }
 
@@ -115,11 +115,11 @@ TEST(FullFileName, DotPartsAndSeparators) {
 // folder away whole. The name says how much of it the current folder wrote.
 TEST(FullFileName, ABackslashInsideTheCurrentFoldersNameEndsNoPart) {
   check_names("/WORK/a\\b", {
-      {"x", "C:\\WORK\\a\\b\\X"},
-      {"..\\x", "C:\\WORK\\X"},
-      {"..\\..\\x", "C:\\X"},
-      {"..\\..\\..\\x", "", err::kBadFileName},
-  });
+                                {"x", "C:\\WORK\\a\\b\\X"},
+                                {"..\\x", "C:\\WORK\\X"},
+                                {"..\\..\\x", "C:\\X"},
+                                {"..\\..\\..\\x", "", err::kBadFileName},
+                            });
   host::FakeFileSystem fs;
   fs.set_working_directory("/WORK/a\\b");
   EXPECT_EQ(build_full_file_name(fs, "x").directory_end, std::string("C:\\WORK\\a\\b\\").size());

@@ -45,8 +45,13 @@ Outcome run(Inject inject, bool old_file = false) {
   const int code = termination::run_program(rt.termination, [&rt] { main_flow(rt); }).code;
   std::vector<int> calls;
   for (std::size_t kind = 0; kind < host::kFsCallKinds; ++kind) calls.push_back(fs.calls(static_cast<FsCall>(kind)));
-  return {code,          streams.output(),   fs.contents("/WORK/SUNSET.BPA"), fs.exists("/WORK/SUNSET.BPA"),
-          fs.names("/WORK"), fs.open_handles(), calls};
+  return {code,
+          streams.output(),
+          fs.contents("/WORK/SUNSET.BPA"),
+          fs.exists("/WORK/SUNSET.BPA"),
+          fs.names("/WORK"),
+          fs.open_handles(),
+          calls};
 }
 
 // What every run must hold, whatever failed.

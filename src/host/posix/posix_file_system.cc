@@ -68,8 +68,10 @@ std::uint64_t& temporary_state() {
   static std::uint64_t state = [] {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    return (static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
-            (static_cast<std::uint64_t>(getpid()) << 40)) | 1;
+    const std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^
+                               (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+                               (static_cast<std::uint64_t>(getpid()) << 40);
+    return seed | 1;  // never 0, where xorshift would stay
   }();
   return state;
 }
@@ -185,9 +187,7 @@ class PosixFileSystem final : public FileSystem {
     return ::rename(from.c_str(), to.c_str()) == 0 ? Fault::kNone : last_fault();
   }
 
-  Fault remove(const std::string& path) override {
-    return ::unlink(path.c_str()) == 0 ? Fault::kNone : last_fault();
-  }
+  Fault remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? Fault::kNone : last_fault(); }
 
   Result<std::size_t> read(Handle handle, std::span<std::uint8_t> buffer) override {
     const ssize_t got = retry([&] { return ::read(handle, buffer.data(), buffer.size()); });

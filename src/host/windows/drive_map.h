@@ -39,8 +39,8 @@ class DriveMap {
   std::optional<std::string> parts_in_codes(const std::wstring& full, std::size_t root_length);
 
   PathApi& api_;
-  wchar_t letter_ = 0;   // the run's own letter, once given
-  std::wstring root_;    // the share it stands for: "\\server\share"
+  wchar_t letter_ = 0;  // the run's own letter, once given
+  std::wstring root_;   // the share it stands for: "\\server\share"
 };
 
 // The length of the root of a path without a drive letter: "\\server\share"

@@ -41,7 +41,9 @@ TEST(DriveMap, ALetteredCurrentFolderIsWindowsOwn) {
   DriveMap drives(paths);
   EXPECT_EQ(drives.current_drive(), 'D');
   EXPECT_EQ(drives.current_directory('D').value, "games\\pals");
-  EXPECT_EQ(drives.current_directory('C').value, "Users\\ren\x82" "e");
+  EXPECT_EQ(drives.current_directory('C').value,
+            "Users\\ren\x82"
+            "e");
   EXPECT_EQ(drives.current_directory('Q').error, Fault::kNoDevice);
   EXPECT_EQ(drives.host_path(L"D:\\GAMES\\X.PAL"), L"D:\\GAMES\\X.PAL");
   EXPECT_FALSE(drives.drive_exists(L'Y'));
@@ -83,8 +85,9 @@ TEST(DriveMap, WithEveryLetterTakenAShareFallsBackToC) {
 // named by its short form where there is one; else the long form stands (and
 // the names in it are refused as too long).
 TEST(DriveMap, ADeepCurrentFolderIsNamedByItsShortForm) {
-  const std::wstring deep = L"C:\\Users\\someone\\OneDrive - Example Company\\Documents\\"
-                            L"Palettes for the game\\Work in progress\\Sunset variations\\Final version";
+  const std::wstring deep =
+      L"C:\\Users\\someone\\OneDrive - Example Company\\Documents\\"
+      L"Palettes for the game\\Work in progress\\Sunset variations\\Final version";
   ASSERT_GT(deep.size(), 3u + 113u);  // with "\\" and 12 characters, past 129
   FakePaths paths;
   paths.here = deep;
@@ -93,7 +96,8 @@ TEST(DriveMap, ADeepCurrentFolderIsNamedByItsShortForm) {
   EXPECT_EQ(drives.current_directory('C').value, std::string(deep.begin() + 3, deep.end()));
 
   paths.shorts[deep] = L"C:\\Users\\someone\\ONEDRI~1\\DOCUME~1\\PALETT~1\\WORKIN~1\\SUNSET~1\\FINALV~1";
-  EXPECT_EQ(drives.current_directory('C').value, "Users\\someone\\ONEDRI~1\\DOCUME~1\\PALETT~1\\WORKIN~1\\SUNSET~1\\FINALV~1");
+  EXPECT_EQ(drives.current_directory('C').value,
+            "Users\\someone\\ONEDRI~1\\DOCUME~1\\PALETT~1\\WORKIN~1\\SUNSET~1\\FINALV~1");
 
   // A folder that fits keeps its long name, short name or not.
   paths.full[L"C:"] = L"C:\\Users\\someone\\Palettes";
@@ -103,9 +107,11 @@ TEST(DriveMap, ADeepCurrentFolderIsNamedByItsShortForm) {
   // On a share, the short form is looked for the same way.
   const std::wstring share_deep = L"\\\\server\\share" + deep.substr(2);
   paths.here = share_deep;
-  paths.shorts[share_deep] = L"\\\\server\\share\\Users\\someone\\ONEDRI~1\\DOCUME~1\\PALETT~1\\WORKIN~1\\SUNSET~1\\FINALV~1";
+  paths.shorts[share_deep] =
+      L"\\\\server\\share\\Users\\someone\\ONEDRI~1\\DOCUME~1\\PALETT~1\\WORKIN~1\\SUNSET~1\\FINALV~1";
   const char own = drives.current_drive();
-  EXPECT_EQ(drives.current_directory(own).value, "Users\\someone\\ONEDRI~1\\DOCUME~1\\PALETT~1\\WORKIN~1\\SUNSET~1\\FINALV~1");
+  EXPECT_EQ(drives.current_directory(own).value,
+            "Users\\someone\\ONEDRI~1\\DOCUME~1\\PALETT~1\\WORKIN~1\\SUNSET~1\\FINALV~1");
 }
 
 TEST(DriveMap, AFolderWithoutCodesIsNamedByItsShortFormOrNotAtAll) {
