@@ -372,6 +372,27 @@ TEST_F(ChannelFailuresTest, FileMadeByAnotherProgramMeanwhileIsOpened) {
   EXPECT_NE(channels_.find_channel(2), nullptr);
 }
 
+// The current folder is the current folder however its name is spelled: a
+// "\" inside it separates nothing, while a typed "\" does.
+TEST(CurrentFolder, ABackslashInItsNameIsNoSeparator) {
+  host::FakeFileSystem fs;
+  fs.add_file("/WORK/a\\b/p.pal", "mine");
+  fs.add_file("/WORK/a/b/p.pal", "other");
+  fs.add_file("/WORK/a\\b/sub/q.pal", "below");
+  fs.set_working_directory("/WORK/a\\b");
+  Channels channels(fs);
+  channels.open_channel("p.pal", 1, kInput);
+  EXPECT_EQ(channels.read_channel_byte(*channels.find_channel(1)), 'm');
+  channels.open_channel("sub\\q.pal", 3, kInput);
+  EXPECT_EQ(channels.read_channel_byte(*channels.find_channel(3)), 'b');
+  channels.open_channel("p.bpa", 2, kOutput);
+  channels.open_channel("..\\x.bpa", 4, kOutput);
+  channels.close_all_channels();
+  EXPECT_EQ(fs.names("/WORK/a\\b"), (std::vector<std::string>{"P.BPA", "p.pal", "sub"}));
+  EXPECT_EQ(fs.names("/WORK/a/b"), std::vector<std::string>{"p.pal"});
+  EXPECT_TRUE(fs.exists("/WORK/X.BPA"));
+}
+
 // A host that takes full names as its paths, in a folder that minds the case
 // of letters (one made case-sensitive on Windows): an existing sunset.pal
 // is found for the typed "sunset" and an existing sunset.bpa replaced, as
