@@ -3,6 +3,7 @@
 // pass unchanged both ways (no line-end translation).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace veldrask::host {
@@ -30,6 +31,13 @@ class Streams {
   virtual void write_stdout(std::string_view bytes) = 0;
   // Sends what write_stdout has buffered.
   virtual void flush_stdout() = 0;
+  // Why standard output could not be written: the system's description of
+  // the first write to it that failed ("No space left on device"), in the
+  // same words on every host; empty while none has. A write given up at the
+  // end of the run (a reader that took nothing) is no failure.
+  virtual std::string stdout_failure() const = 0;
+  // Writes the bytes to standard error at once; a failure there is ignored.
+  virtual void write_stderr(std::string_view bytes) = 0;
 };
 
 }  // namespace veldrask::host

@@ -32,6 +32,12 @@ int main(int argc, char** argv) {
   const termination::ProgramExit exit =
       termination::run_program(runtime.termination, [&runtime] { main_flow(runtime); });
   platform->process().set_event_handler(nullptr);
-  platform->streams().flush_stdout();
+  host::Streams& streams = platform->streams();
+  streams.flush_stdout();
+  // The exit status tells what became of the palette; a lost standard output
+  // is said once, with the terminal given back already.
+  if (const std::string failure = streams.stdout_failure(); !failure.empty()) {
+    streams.write_stderr("veldrask: standard output: " + failure + "\n");
+  }
   platform->process().exit(exit.code, exit.signal);
 }

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <fstream>
 #include <string>
 
 #include "support/pty_session.h"
@@ -12,16 +11,7 @@
 namespace veldrask {
 namespace {
 
-// The state letter of a process in /proc (R, S, T for stopped, ...); 0 when
-// it cannot be read.
-char process_state(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const std::size_t end_of_name = line.rfind(')');
-  return end_of_name != std::string::npos && end_of_name + 2 < line.size() ? line[end_of_name + 2] : '\0';
-}
-
+using testing::process_state;
 using testing::PtyOptions;
 using testing::PtySession;
 using namespace std::chrono_literals;
@@ -177,17 +167,22 @@ TEST_F(EndingTest, CrashSignalRestoresTheTerminalFirst) {
   }
 }
 
+// The program as a shell's job: a stop request stops it.
 TEST_F(EndingTest, StopAndContinue) {
-  PtySession session({kProgram}, options());
+  PtyOptions o = options();
+  o.as_job = true;
+  PtySession session({kProgram}, o);
   ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
   session.send("ab");
   ASSERT_TRUE(session.wait_for_text(3, "? ab"));
-  kill(session.pid(), SIGTSTP);
+  const pid_t job = session.foreground_group();
+  ASSERT_NE(job, session.pid());
+  kill(job, SIGTSTP);
   // Stopped with the user's modes back. The continue is sent once the
   // process has stopped, as a shell's job control sends it.
   ASSERT_TRUE(session.wait_until([&] { return testing::same_modes(session.modes(), session.initial_modes()); }));
-  ASSERT_TRUE(session.wait_until([&] { return process_state(session.pid()) == 'T'; }));
-  kill(session.pid(), SIGCONT);
+  ASSERT_TRUE(session.wait_until([&] { return process_state(job) == 'T'; }));
+  kill(job, SIGCONT);
   ASSERT_TRUE(session.wait_until([&] { return !testing::same_modes(session.modes(), session.initial_modes()); }));
   session.send("c\x03");
   ASSERT_TRUE(session.wait_for_text(3, "abc*Break*"));

@@ -212,5 +212,44 @@ INSTANTIATE_TEST_SUITE_P(Table, StalledTerminal, ::testing::ValuesIn(kStallCases
                                   signal_name(info.param.signal_number);
                          });
 
+// A signal ignored by whoever started the program (nohup, a shell) stays
+// ignored: sent while the name is typed, it changes nothing, and SIGTERM
+// then ends the run. Each ignored signal has a lower number than SIGTERM,
+// so that a handler taking it over, with both pending, would see it first.
+TEST_F(SignalTest, IgnoredAtTheStartStaysIgnored) {
+  for (const int ignored : {SIGHUP, SIGINT, SIGQUIT, SIGUSR1}) {
+    PtySession session(
+        [ignored]() -> int {
+          signal(ignored, SIG_IGN);
+          execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
+          return 127;
+        },
+        options(State::kEditor));
+    ASSERT_TRUE(bring_to(session, State::kEditor)) << signal_name(ignored);
+    kill(session.pid(), ignored);
+    kill(session.pid(), SIGTERM);
+    ASSERT_TRUE(session.wait_exit(3s)) << signal_name(ignored);
+    EXPECT_EQ(session.exit_code(), 128 + SIGTERM) << signal_name(ignored);
+    EXPECT_TRUE(testing::same_modes(session.modes(), session.initial_modes()));
+  }
+}
+
+// A session leader (a terminal emulator's command) has no job control above
+// it: nobody could continue it, so a stop request leaves it running, its
+// terminal still taken over, and it goes on reading keys.
+TEST_F(SignalTest, SessionLeaderIsNotStopped) {
+  PtySession session({kProgram}, options(State::kEditor));
+  ASSERT_TRUE(bring_to(session, State::kEditor));
+  ASSERT_EQ(getsid(session.pid()), session.pid());
+  kill(session.pid(), SIGTSTP);
+  EXPECT_FALSE(session.wait_until([&] { return testing::process_state(session.pid()) == 'T'; }, 1s));
+  EXPECT_FALSE(testing::same_modes(session.modes(), session.initial_modes()));
+  session.send("x\x03");
+  ASSERT_TRUE(session.wait_for_text(3, "halfx*Break*"));
+  ASSERT_TRUE(session.press_keys_until_exit());
+  EXPECT_EQ(session.exit_code(), 130);
+  EXPECT_TRUE(testing::same_modes(session.modes(), session.initial_modes()));
+}
+
 }  // namespace
 }  // namespace veldrask

@@ -20,6 +20,8 @@ class FakeStreams : public Streams {
   bool stdin_byte_ready() override { return true; }
   void write_stdout(std::string_view bytes) override { output_.append(bytes); }
   void flush_stdout() override { ++flushes_; }
+  std::string stdout_failure() const override { return {}; }
+  void write_stderr(std::string_view) override {}
 
   const std::string& output() const { return output_; }
   void clear_output() { output_.clear(); }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace veldrask::testing {
@@ -253,11 +254,40 @@ void PtySession::start(const std::function<void()>& in_child, const PtyOptions& 
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     clearenv();
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    if (options.as_job) run_as_job(in_child);
     in_child();
     _exit(127);
   }
   close(slave);
 }
+
+void PtySession::run_as_job(const std::function<void()>& in_child) {
+  // The job starts once it is the foreground group, as a shell starts one.
+  int ready[2];
+  if (pipe(ready) != 0) _exit(125);
+  const pid_t job = fork();
+  if (job < 0) _exit(125);
+  if (job == 0) {
+    close(ready[1]);
+    char byte = 0;
+    [[maybe_unused]] const ssize_t got = read(ready[0], &byte, 1);
+    close(ready[0]);
+    in_child();
+    _exit(127);
+  }
+  close(ready[0]);
+  setpgid(job, job);
+  tcsetpgrp(STDERR_FILENO, job);
+  [[maybe_unused]] const ssize_t sent = write(ready[1], "x", 1);
+  close(ready[1]);
+  int status = 0;
+  while (waitpid(job, &status, 0) < 0) {
+    if (errno != EINTR) _exit(125);
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+pid_t PtySession::foreground_group() const { return tcgetpgrp(master_); }
 
 PtySession::~PtySession() {
   if (pid_ > 0 && !exited_) {
@@ -364,6 +394,18 @@ void PtySession::stop_output(bool stopped) {
 bool wraps_at_right_margin(Emulator& screen) {
   screen.feed("\x1b[1;" + std::to_string(screen.columns()) + "HAB");
   return screen.code_point(1, screen.columns()) == 'A' && screen.code_point(2, 1) == 'B';
+}
+
+char process_state(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* file = std::fopen(path, "r");
+  if (file == nullptr) return '\0';
+  char text[512] = {};
+  const std::size_t got = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  const char* end_of_name = std::strrchr(text, ')');
+  return end_of_name != nullptr && end_of_name + 2 < text + got ? end_of_name[2] : '\0';
 }
 
 bool same_modes(const termios& a, const termios& b) {

@@ -121,6 +121,11 @@ struct PtyOptions {
   std::string cwd;          // empty: the test's own working directory
   std::string stdin_path;   // non-empty: standard input read from this file
   std::string stdout_path;  // non-empty: standard output written to this file
+  // The child runs as a shell's foreground job: in a process group of its
+  // own under a session leader that waits for it and ends with its status,
+  // so that job control can stop it (a session leader's group is orphaned).
+  // pid() is then the leader's, foreground_group() the job's.
+  bool as_job = false;
 };
 
 // A child process whose controlling terminal is a new pseudo-terminal, its
@@ -172,6 +177,10 @@ class PtySession {
   termios modes() const;
   const termios& initial_modes() const { return initial_modes_; }
 
+  // The terminal's foreground process group: with as_job, the job's (its
+  // process ID), once it has started.
+  pid_t foreground_group() const;
+
   // Every byte the child wrote to the terminal, and how many.
   const std::string& output() const { return output_; }
   pid_t pid() const { return pid_; }
@@ -182,6 +191,8 @@ class PtySession {
 
  private:
   void start(const std::function<void()>& in_child, const PtyOptions& options);
+  // In the session leader: runs `in_child` as its foreground job, then ends.
+  [[noreturn]] static void run_as_job(const std::function<void()>& in_child);
   void reap(bool block);
 
   Emulator screen_;
@@ -198,6 +209,10 @@ class PtySession {
 // writing two characters into the last column of row 1: what they overwrite
 // is lost.
 bool wraps_at_right_margin(Emulator& screen);
+
+// A process's state letter from /proc ('S', 'R', 'T' when stopped, ...), or
+// '\0' when there is no such process.
+char process_state(pid_t pid);
 
 // Compares two sets of terminal modes in what a program changes (local,
 // input and output flags, VMIN, VTIME, the erase and interrupt characters).

@@ -66,7 +66,7 @@ if [[ -n $linux_dir ]]; then
   # process or send it signals, which are POSIX by nature.
   VELDRASK_PROGRAM="$PWD/tools/windows/wine-run.sh $build_dir/veldrask.exe" \
     "$linux_dir/tests/e2e_tests" --gtest_brief=1 \
-    --gtest_filter='Batch.ConvertsWithBothStreamsRedirected:Batch.ExitCodesOfTheOtherEndings:Batch.ADeepCurrentFolder:Batch.RealPalettes:CommandLine.*' \
+    --gtest_filter='Batch.ConvertsWithBothStreamsRedirected:Batch.ExitCodesOfTheOtherEndings:Batch.ADeepCurrentFolder:Batch.RealPalettes:Batch.LostStandardOutputIsSaidOnce:CommandLine.*' \
     </dev/null
   echo "windows: batch table against veldrask.exe: $(seconds_since "$batch_start") s"
 fi

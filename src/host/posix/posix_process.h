@@ -19,11 +19,20 @@ namespace veldrask::host::posix {
 // The event a signal stands for; nothing for a signal the run ignores.
 std::optional<Event> event_for_signal(int signal_number);
 
+// Whether the process's group is orphaned: no member has its parent in
+// another group of the same session, so no shell's job control is there to
+// continue it after a stop (a session leader started by a terminal
+// emulator, say). Read from /proc; false when that cannot be told, and a
+// stop is then tried (stop() leaves it to the kernel, which skips it for an
+// orphaned group).
+bool in_orphaned_process_group();
+
 class PosixProcess final : public Process, public WriteWait {
  public:
   explicit PosixProcess(SignalPipe& signals) : signals_(signals) {}
 
   void set_event_handler(EventHandler* handler) override { handler_ = handler; }
+  // Stops as SIGTSTP's default action does; a SIGCONT follows either way.
   void stop() override;
   // Puts back a terminal that is still taken over, then ends by `signal`,
   // or else by a signal that ended the run without a wait acting on it
@@ -35,7 +44,9 @@ class PosixProcess final : public Process, public WriteWait {
   // on them).
   int event_fd() const { return handler_ != nullptr ? signals_.fd() : -1; }
   // Hands every signal that arrived to the handler, as its event. A second
-  // request to end the run, while it ends, is not handed on.
+  // request to end the run, while it ends, is not handed on, nor a stop
+  // request in an orphaned process group: it is ignored, as the kernel
+  // ignores it where its default action is left.
   void dispatch();
 
   // Waits until `fd` takes bytes. A signal that ends the run, arriving

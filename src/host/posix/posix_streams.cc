@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -76,9 +77,14 @@ void PosixStreams::flush_stdout() {
   // behind to be sent twice.
   const std::string bytes = std::move(pending_output_);
   pending_output_.clear();
-  // A closed or failing standard output cannot report anything itself. One
-  // that stopped taking bytes is waited for, watching for the end of the run.
-  write_all(STDOUT_FILENO, bytes, process_);
+  // One that stopped taking bytes is waited for, watching for the end of the
+  // run. The first failure is kept for the report at the end.
+  int error = 0;
+  if (!write_all(STDOUT_FILENO, bytes, process_, &error) && error != 0 && stdout_failure_.empty()) {
+    stdout_failure_ = std::strerror(error);
+  }
 }
+
+void PosixStreams::write_stderr(std::string_view bytes) { write_all(STDERR_FILENO, bytes, process_); }
 
 }  // namespace veldrask::host::posix

@@ -20,6 +20,8 @@ class PosixStreams final : public Streams {
   bool stdin_byte_ready() override;
   void write_stdout(std::string_view bytes) override;
   void flush_stdout() override;
+  std::string stdout_failure() const override { return stdout_failure_; }
+  void write_stderr(std::string_view bytes) override;
 
  private:
   // Fills the buffer; false at the end of the input.
@@ -33,6 +35,7 @@ class PosixStreams final : public Streams {
   int buffered_ = 0;
   int position_ = 0;
   std::string pending_output_;
+  std::string stdout_failure_;
 };
 
 }  // namespace veldrask::host::posix

@@ -30,6 +30,9 @@ struct HandlerState {
   bool has_modes = false;
   char restore_bytes[128] = {};
   std::size_t restore_length = 0;
+  // The signals that were ignored when the handlers were installed: they are
+  // left ignored, as the caller asked (nohup, a shell's background job).
+  sigset_t left_ignored{};
 };
 HandlerState g_state;
 
@@ -46,7 +49,9 @@ constexpr int kEnding[] = {
     SIGIO,
 #endif
 };
-// Signals that become other events.
+// Signals that become other events. Only the stop is left ignored when it
+// was ignored at the start: ignoring a change of size or a continue changes
+// nothing for the process, and the run needs to know of both.
 constexpr int kForwarded[] = {SIGWINCH, SIGTSTP, SIGCONT};
 constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 
@@ -131,13 +136,37 @@ void install(int signal_number, void (*handler)(int), int flags, bool block_othe
   sigaction(signal_number, &action, nullptr);
 }
 
+bool ignored_now(int signal_number) {
+  struct sigaction current {};
+  return sigaction(signal_number, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+         current.sa_handler == SIG_IGN;
+}
+
+// Installs `handler` for the signal unless it was left ignored.
+void take_over(int signal_number, void (*handler)(int), int flags) {
+  if (sigismember(&g_state.left_ignored, signal_number) == 1) return;
+  install(signal_number, handler, flags, true);
+}
+
 void install_ending(void (*handler)(int), bool catch_interrupt) {
   for (int signal_number : kEnding) {
-    if (signal_number != SIGINT || catch_interrupt) install(signal_number, handler, 0, true);
+    if (signal_number != SIGINT || catch_interrupt) take_over(signal_number, handler, 0);
   }
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    install(signal_number, handler, 0, true);
+    take_over(signal_number, handler, 0);
   }
+}
+
+// Notes which of the signals the run would take over are ignored now.
+void note_ignored_signals() {
+  sigemptyset(&g_state.left_ignored);
+  for (int signal_number : kEnding) {
+    if (ignored_now(signal_number)) sigaddset(&g_state.left_ignored, signal_number);
+  }
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    if (ignored_now(signal_number)) sigaddset(&g_state.left_ignored, signal_number);
+  }
+  if (ignored_now(SIGTSTP)) sigaddset(&g_state.left_ignored, SIGTSTP);
 }
 
 void block_all(sigset_t& old) {
@@ -180,9 +209,10 @@ SignalPipe::SignalPipe(bool catch_interrupt) {
   stack.ss_size = sizeof alternate_stack;
   sigaltstack(&stack, nullptr);
 
+  note_ignored_signals();
   // No SA_RESTART: a call blocked when the run is to end returns at once.
   install_ending(forward_ending_signal, catch_interrupt);
-  for (int signal_number : kForwarded) install(signal_number, forward_signal, SA_RESTART, true);
+  for (int signal_number : kForwarded) take_over(signal_number, forward_signal, SA_RESTART);
   for (int signal_number : kCrashes) {
     install(signal_number, crash_signal, SA_ONSTACK | SA_RESETHAND | SA_NODEFER);
   }
@@ -195,7 +225,7 @@ SignalPipe::SignalPipe(bool catch_interrupt) {
 
 SignalPipe::~SignalPipe() {
   install_ending(SIG_DFL, true);
-  for (int signal_number : kForwarded) install(signal_number, SIG_DFL, 0);
+  for (int signal_number : kForwarded) take_over(signal_number, SIG_DFL, 0);
   for (int signal_number : kCrashes) install(signal_number, SIG_DFL, 0);
   clear_crash_restore();
   g_state.write_fd = -1;
@@ -242,6 +272,34 @@ void SignalPipe::restore_terminal() {
   block_all(old);
   restore_terminal_now();
   g_state.output_fd = -1;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void SignalPipe::stop_process() {
+  sigset_t stop_and_continue;
+  sigemptyset(&stop_and_continue);
+  sigaddset(&stop_and_continue, SIGTSTP);
+  sigaddset(&stop_and_continue, SIGCONT);
+  sigset_t old;
+  sigprocmask(SIG_BLOCK, &stop_and_continue, &old);
+  struct sigaction handler {};
+  sigaction(SIGTSTP, nullptr, &handler);
+  install(SIGTSTP, SIG_DFL, 0);
+  raise(SIGTSTP);
+  // Unblocked, the stop takes effect before the call returns, and the call
+  // returns once the process continues, with SIGCONT pending. The kernel
+  // discards it instead for a process group that nobody could continue.
+  sigset_t stop_only;
+  sigemptyset(&stop_only);
+  sigaddset(&stop_only, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop_only, nullptr);
+  sigprocmask(SIG_BLOCK, &stop_only, nullptr);
+  sigaction(SIGTSTP, &handler, nullptr);
+  sigset_t pending;
+  sigpending(&pending);
+  // Not stopped: the continue is announced all the same, so that the run
+  // takes the terminal over again.
+  if (sigismember(&pending, SIGCONT) != 1) raise(SIGCONT);
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 

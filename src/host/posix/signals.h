@@ -33,8 +33,11 @@ class SignalPipe {
   // Installs the handlers for the signals that end the run (SIGINT only when
   // `catch_interrupt`), without SA_RESTART, so that a blocked call returns;
   // for SIGWINCH, SIGTSTP and SIGCONT; and the crash handlers for SIGSEGV,
-  // SIGBUS, SIGABRT, SIGFPE and SIGILL. SIGPIPE and SIGXFSZ are ignored, so
-  // that their failures come back from the calls. One instance per process.
+  // SIGBUS, SIGABRT, SIGFPE and SIGILL. A signal that ends the run, and
+  // SIGTSTP, are left alone when they are ignored already (nohup, a shell's
+  // background job): they stay ignored, and the destructor leaves them so.
+  // SIGPIPE and SIGXFSZ are ignored, so that their failures come back from
+  // the calls. One instance per process.
   explicit SignalPipe(bool catch_interrupt);
   ~SignalPipe();
   SignalPipe(const SignalPipe&) = delete;
@@ -59,6 +62,12 @@ class SignalPipe {
   // Does now what a crash handler would, when the terminal is still taken
   // over: for an ending that could not give it back itself.
   void restore_terminal();
+
+  // Stops the process as the default action of SIGTSTP does and returns
+  // once it continues, or at once where the kernel does not stop it (a
+  // process group with no job control above it). Either way a SIGCONT
+  // follows on the pipe.
+  void stop_process();
 
   // Ends the process with the conventional status for `signal_number`: the
   // default action is put back and the signal raised again.

@@ -30,7 +30,7 @@ class NonBlocking {
 
 }  // namespace
 
-bool write_all(int fd, std::string_view bytes, WriteWait& wait) {
+bool write_all(int fd, std::string_view bytes, WriteWait& wait, int* error) {
   if (bytes.empty()) return true;
   const NonBlocking non_blocking(fd);
   while (!bytes.empty()) {
@@ -40,8 +40,14 @@ bool write_all(int fd, std::string_view bytes, WriteWait& wait) {
       continue;
     }
     if (done < 0 && errno == EINTR) continue;
-    if (done < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    if (!wait.wait_for_room(fd)) return false;
+    if (done < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      if (error != nullptr) *error = errno;
+      return false;
+    }
+    if (!wait.wait_for_room(fd)) {
+      if (error != nullptr) *error = 0;
+      return false;
+    }
   }
   return true;
 }

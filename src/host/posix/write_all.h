@@ -20,7 +20,8 @@ class WriteWait {
 // descriptor is non-blocking for the call (its flags are put back after,
 // however the call ends), and while it is full the call waits in `wait`.
 // False when the descriptor fails or the wait gives up: the rest is then
-// dropped.
-bool write_all(int fd, std::string_view bytes, WriteWait& wait);
+// dropped. `error`, when given, is set to the failure's errno, or to 0 when
+// the wait gave up.
+bool write_all(int fd, std::string_view bytes, WriteWait& wait, int* error = nullptr);
 
 }  // namespace veldrask::host::posix

@@ -168,18 +168,58 @@ void WindowsStreams::write_stdout(std::string_view bytes) {
   if (pending_output_.size() >= sizeof buffer_) flush_stdout();
 }
 
-void WindowsStreams::flush_stdout() {
-  const char* data = pending_output_.data();
-  std::size_t left = pending_output_.size();
-  while (left > 0 && output_ != nullptr) {
+namespace {
+
+// Writes what it can; the failure's error code, or 0 when all was written.
+DWORD write_bytes(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
     DWORD done = 0;
-    const auto size = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 20));
-    // A closed or failing standard output cannot report anything itself.
-    if (!WriteFile(static_cast<HANDLE>(output_), data, size, &done, nullptr) || done == 0) break;
-    data += done;
-    left -= done;
+    const auto size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+    if (!WriteFile(handle, bytes.data(), size, &done, nullptr)) {
+      const DWORD error = GetLastError();
+      return error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;
+    }
+    if (done == 0) return ERROR_WRITE_FAULT;
+    bytes.remove_prefix(done);
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+std::string write_failure_text(unsigned long error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "No space left on device";
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+      return "Broken pipe";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return "Permission denied";
+    case ERROR_INVALID_HANDLE:
+      return "Bad file descriptor";
+    default:
+      return "Input/output error";
+  }
+}
+
+void WindowsStreams::flush_stdout() {
+  // A missing standard output discards what is written to it. The first
+  // failure is kept for the report at the end.
+  if (output_ != nullptr) {
+    const DWORD error = write_bytes(static_cast<HANDLE>(output_), pending_output_);
+    if (error != ERROR_SUCCESS && stdout_failure_.empty()) stdout_failure_ = write_failure_text(error);
   }
   pending_output_.clear();
+}
+
+void WindowsStreams::write_stderr(std::string_view bytes) {
+  const HANDLE error_output = GetStdHandle(STD_ERROR_HANDLE);
+  if (error_output == nullptr || error_output == INVALID_HANDLE_VALUE) return;
+  write_bytes(error_output, bytes);
 }
 
 }  // namespace veldrask::host::windows

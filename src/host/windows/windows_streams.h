@@ -36,6 +36,8 @@ class WindowsStreams final : public Streams {
   bool stdin_byte_ready() override;
   void write_stdout(std::string_view bytes) override;
   void flush_stdout() override;
+  std::string stdout_failure() const override { return stdout_failure_; }
+  void write_stderr(std::string_view bytes) override;
 
   struct Reader;  // the reading thread's side
 
@@ -67,6 +69,11 @@ class WindowsStreams final : public Streams {
   std::size_t buffered_ = 0;
   std::size_t position_ = 0;
   std::string pending_output_;
+  std::string stdout_failure_;
 };
+
+// The words a failed write is described in, those of the POSIX host for the
+// same condition ("No space left on device" for a full disk).
+std::string write_failure_text(unsigned long error);
 
 }  // namespace veldrask::host::windows

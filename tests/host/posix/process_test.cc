@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -89,6 +90,149 @@ TEST(SignalPipe, TheFirstSignalThatEndsTheRunIsKept) {
   EXPECT_EQ(signals.take_pending(), (std::vector<int>{SIGWINCH, SIGUSR1, SIGINT, SIGRTMAX}));
   EXPECT_TRUE(readable(signals.end_fd()));
   EXPECT_FALSE(readable(signals.fd()));
+}
+
+bool ignored(int signal_number) {
+  struct sigaction current {};
+  sigaction(signal_number, nullptr, &current);
+  return current.sa_handler == SIG_IGN;
+}
+
+// A signal ignored before the handlers are installed (nohup, a shell's
+// background job) stays ignored, while the run, then after it, and the
+// others are taken over as before. Each row in a child of its own, so that
+// no disposition leaks into the other tests.
+TEST(SignalPipe, SignalsIgnoredAtTheStartStayIgnored) {
+  for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGRTMIN + 2, SIGTSTP}) {
+    const int status = testing::run_in_child(
+        [signal_number]() -> int {
+          signal(signal_number, SIG_IGN);
+          {
+            SignalPipe signals(true);
+            if (!ignored(signal_number)) return 1;
+            raise(signal_number);
+            raise(SIGUSR2);  // still taken over
+            if (signals.take_pending() != std::vector<int>{SIGUSR2}) return 2;
+            if (signals.end_signal() != SIGUSR2) return 3;
+          }
+          if (!ignored(signal_number) || ignored(SIGUSR2)) return 4;
+          return 0;
+        },
+        3s);
+    EXPECT_EQ(status, 0) << signal_number;
+  }
+}
+
+// Each process group set up in a child; the answer of a member of the
+// group the row names, as the child's exit status (1: orphaned, 0: not).
+enum class Layout {
+  kSessionLeader,        // setsid(): the parent is in another session
+  kGroupOfItsOwn,        // setpgid(): the parent, in the same session, keeps job control
+  kJobOfALeader,         // a child of a session leader in a group of its own (a shell's job)
+  kChildOfALeader,       // a child of a session leader, in the leader's group
+  kGroupWithAJobParent,  // a grandchild in the group of a shell's job, under that job's leader
+};
+
+int orphaned_in(Layout layout) {
+  // Runs `body` in a child and passes its exit status on.
+  const auto in_child = [](auto body) -> int {
+    const pid_t child = fork();
+    if (child < 0) return 99;
+    if (child == 0) _exit(body());
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 98;
+    return WEXITSTATUS(status);
+  };
+  const auto answer = [] { return in_orphaned_process_group() ? 1 : 0; };
+  switch (layout) {
+    case Layout::kSessionLeader:
+      setsid();
+      return answer();
+    case Layout::kGroupOfItsOwn:
+      setpgid(0, 0);
+      return answer();
+    case Layout::kJobOfALeader:
+      setsid();
+      return in_child([&] {
+        setpgid(0, 0);
+        return answer();
+      });
+    case Layout::kChildOfALeader:
+      setsid();
+      return in_child(answer);
+    case Layout::kGroupWithAJobParent:
+      setsid();
+      return in_child([&] {
+        setpgid(0, 0);
+        return in_child(answer);
+      });
+  }
+  return 97;
+}
+
+TEST(PosixProcess, OrphanedProcessGroups) {
+  const struct {
+    Layout layout;
+    int orphaned;
+  } rows[] = {
+      {Layout::kSessionLeader, 1},  {Layout::kGroupOfItsOwn, 0},       {Layout::kJobOfALeader, 0},
+      {Layout::kChildOfALeader, 1}, {Layout::kGroupWithAJobParent, 0},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(testing::run_in_child([&row] { return orphaned_in(row.layout); }, 3s), row.orphaned)
+        << static_cast<int>(row.layout);
+  }
+}
+
+// In an orphaned group a stop request is no event, and a stop asked for
+// all the same returns at once with the continue that follows a stop.
+TEST(PosixProcess, NoStopInAnOrphanedGroup) {
+  const int status = testing::run_in_child(
+      []() -> int {
+        setsid();
+        Recorder recorder;
+        SignalPipe signals(false);
+        PosixProcess process(signals);
+        process.set_event_handler(&recorder);
+        raise(SIGTSTP);
+        process.dispatch();
+        if (!recorder.seen.empty()) return 1;
+        process.stop();
+        process.dispatch();
+        if (recorder.seen != std::vector<Event>{Event{EventKind::kResumed, 0}}) return 2;
+        return 0;
+      },
+      3s);
+  EXPECT_EQ(status, 0);
+}
+
+// Under job control the stop is real: the parent sees the child stopped,
+// continues it, and the child hands on one continue.
+TEST(PosixProcess, StopsUnderJobControl) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);
+    Recorder recorder;
+    SignalPipe signals(false);
+    PosixProcess process(signals);
+    process.set_event_handler(&recorder);
+    raise(SIGTSTP);
+    process.dispatch();
+    if (recorder.seen != std::vector<Event>{Event{EventKind::kStop, 0}}) _exit(1);
+    process.stop();
+    process.dispatch();
+    if (recorder.seen.size() != 2 || recorder.seen[1] != Event{EventKind::kResumed, 0}) _exit(2);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  EXPECT_TRUE(WIFSTOPPED(status));
+  kill(child, SIGCONT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A pipe whose reader reads nothing: its buffer is full, so a write waits.

@@ -1,4 +1,5 @@
-// Standard input on a pipe, as the streams read it on their reader thread.
+// Standard input on a pipe, as the streams read it on their reader thread;
+// standard output on a pipe nobody reads any more.
 #include "host/windows/windows_streams.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,27 @@ TEST_F(PipeInputTest, ReadyOnlyWhenAByteOrTheEndHasCome) {
   ASSERT_TRUE(becomes_ready());  // the end
   EXPECT_EQ(streams_->read_stdin_byte(), -1);
   EXPECT_TRUE(streams_->stdin_byte_ready());
+}
+
+// The first failed write is kept, in the words the POSIX host uses for it,
+// for the one line that says so at the end.
+TEST(PipeOutputTest, AFailedWriteIsKept) {
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+  WindowsProcess process;
+  {
+    WindowsStreams streams(nullptr, write_end, process);
+    streams.write_stdout("kept");
+    streams.flush_stdout();
+    EXPECT_EQ(streams.stdout_failure(), "");
+    CloseHandle(read_end);
+    streams.write_stdout("lost");
+    streams.flush_stdout();
+    EXPECT_EQ(streams.stdout_failure(), "Broken pipe");
+  }
+  CloseHandle(write_end);
+  EXPECT_EQ(write_failure_text(ERROR_DISK_FULL), "No space left on device");
 }
 
 }  // namespace
