@@ -19,6 +19,11 @@ class Process {
   // Ends the process: by `signal` when it is not 0 (the exit status a shell
   // shows is then 128 + signal), else with `code`.
   [[noreturn]] virtual void exit(int code, int signal) = 0;
+  // The ending to come has waited for a key of its own: the user has seen
+  // its last screen. A host whose window would close with the process (a
+  // console of the program's own on Windows) keeps it open until a key at
+  // every other ending; after this call it does not. Nothing by default.
+  virtual void ending_had_key_wait() {}
 };
 
 }  // namespace veldrask::host

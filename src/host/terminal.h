@@ -36,11 +36,10 @@ class Terminal {
   // present on. Called again after give_back() (a stop and a continue).
   virtual void take_over() = 0;
   // Presents `frame`, then puts back what the program changed: the modes,
-  // colours, autowrap, the cursor's shape and visibility. The picture stays,
-  // with the cursor shown where the host's own convention puts it: a
-  // terminal of escape sequences where the frame has it (on column 80 for a
-  // pending wrap), the Windows console on the first column below what was
-  // drawn, where the next command's output begins.
+  // colours, autowrap, the cursor's shape and visibility, a window's title.
+  // The picture stays, with the cursor shown where the frame has it (a
+  // terminal of escape sequences on column 80 for a pending wrap), where the
+  // next command's output begins.
   virtual void give_back(const Frame& frame) = 0;
 
   // Draws what differs between the terminal and `frame`. Bells rung since the

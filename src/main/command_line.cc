@@ -9,9 +9,14 @@
 namespace veldrask {
 namespace {
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kPosixUsage =
     "Usage: veldrask\n"
-    "       printf 'NAME\\r' | veldrask > LOG\n"
+    "       printf 'NAME\\r' | veldrask > LOG\n";
+constexpr std::string_view kWindowsUsage =
+    "Usage: veldrask\n"
+    "       echo NAME| veldrask > log.txt\n";
+
+constexpr std::string_view kDescription =
     "\n"
     "Converts the 256-colour JASC-PAL text palette NAME.pal into the 770-byte\n"
     "binary palette NAME.BPA beside it. On a terminal it asks for NAME on an\n"
@@ -19,19 +24,37 @@ constexpr std::string_view kUsage =
     "and ends with a carriage return. The file's base name has at most eight\n"
     "characters and no dot. The exit status is 0 once the palette is converted.\n"
     "\n"
-    "Options:\n"
+    "Options:\n";
+
+constexpr std::string_view kPosixOptions =
     "  -h, --help     print this text and exit\n"
     "      --version  print the version and exit\n"
     "Any other argument is ignored.\n"
     "\n"
     "The manual: man veldrask\n";
+constexpr std::string_view kWindowsOptions =
+    "  /?, -h, --help  print this text and exit\n"
+    "      --version   print the version and exit\n"
+    "Any other argument is ignored.\n"
+    "\n"
+    "In PowerShell the program is started as .\\veldrask from its folder.\n"
+    "More in README.txt, beside veldrask.exe.\n";
+
+std::string usage(HelpForms forms) {
+  const bool windows = forms == HelpForms::kWindows;
+  std::string text(windows ? kWindowsUsage : kPosixUsage);
+  text += kDescription;
+  text += windows ? kWindowsOptions : kPosixOptions;
+  return text;
+}
 
 }  // namespace
 
-CommandLine read_command_line(int argc, const char* const* argv) {
+CommandLine read_command_line(int argc, const char* const* argv, HelpForms forms) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i] != nullptr ? argv[i] : "";
-    if (argument == "--help" || argument == "-h") return {CommandLine::Action::kPrint, std::string(kUsage)};
+    const bool windows_help = forms == HelpForms::kWindows && argument == "/?";
+    if (argument == "--help" || argument == "-h" || windows_help) return {CommandLine::Action::kPrint, usage(forms)};
     if (argument == "--version") {
       return {CommandLine::Action::kPrint, std::string("veldrask ") + VELDRASK_VERSION + "\n"};
     }

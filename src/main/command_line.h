@@ -15,8 +15,13 @@ struct CommandLine {
   std::string text;
 };
 
+// Whose conventions the help follows: a POSIX shell's, or cmd's (where /?
+// asks for the help too, and the commands are written the Windows way).
+enum class HelpForms { kPosix, kWindows };
+
 // What `argv[1]` to `argv[argc - 1]` ask for: the first of them that is
-// --help (or -h) or --version decides; without one, the dialogue runs.
-CommandLine read_command_line(int argc, const char* const* argv);
+// --help (or -h, or /? in the Windows forms) or --version decides; without
+// one, the dialogue runs.
+CommandLine read_command_line(int argc, const char* const* argv, HelpForms forms = HelpForms::kPosix);
 
 }  // namespace veldrask

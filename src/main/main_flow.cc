@@ -135,6 +135,7 @@ class MainRoutine {
     do {
       key_text = con_.poll_key();
     } while (key_text.empty());
+    term_.note_key_wait();
     term_.end_program();
   }
 

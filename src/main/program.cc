@@ -11,9 +11,22 @@
 #include "termination/run_events.h"
 #include "termination/termination.h"
 
+namespace {
+
+// The build says which conventions the help follows: the Windows program's
+// build defines VELDRASK_WINDOWS_HELP.
+#ifdef VELDRASK_WINDOWS_HELP
+constexpr veldrask::HelpForms kHelpForms = veldrask::HelpForms::kWindows;
+#else
+constexpr veldrask::HelpForms kHelpForms = veldrask::HelpForms::kPosix;
+#endif
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace veldrask;
-  if (const CommandLine command = read_command_line(argc, argv); command.action == CommandLine::Action::kPrint) {
+  if (const CommandLine command = read_command_line(argc, argv, kHelpForms);
+      command.action == CommandLine::Action::kPrint) {
     std::fwrite(command.text.data(), 1, command.text.size(), stdout);
     return 0;
   }
@@ -32,6 +45,7 @@ int main(int argc, char** argv) {
   const termination::ProgramExit exit =
       termination::run_program(runtime.termination, [&runtime] { main_flow(runtime); });
   platform->process().set_event_handler(nullptr);
+  if (exit.waited_for_key) platform->process().ending_had_key_wait();
   host::Streams& streams = platform->streams();
   streams.flush_stdout();
   // The exit status tells what became of the palette; a lost standard output

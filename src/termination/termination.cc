@@ -87,7 +87,7 @@ void Termination::base_level_failure(int key) {
   write_out(message_text(msg::kRunTimeError));
   write_out(message_text(key));
   console_.restore();
-  throw ProgramExit{exit_code_, signal_};
+  throw ProgramExit{exit_code_, signal_, key_waited_};
 }
 
 void Termination::finish() {
@@ -96,7 +96,7 @@ void Termination::finish() {
   // ending, run again, completes.
   channels_.close_all_channels();
   exit_cleanup();
-  throw ProgramExit{exit_code_, signal_};
+  throw ProgramExit{exit_code_, signal_, key_waited_};
 }
 
 void Termination::exit_cleanup() {
@@ -110,6 +110,7 @@ void Termination::exit_cleanup() {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     console_.keyboard().discard_keys();
     console_.keyboard().read_key();
+    key_waited_ = true;
     write_line_end();
   }
   console_.present();

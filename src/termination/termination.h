@@ -23,6 +23,7 @@ namespace veldrask::termination {
 struct ProgramExit {
   int code;
   int signal = 0;   // the signal that ended the run, to be raised again by main()
+  bool waited_for_key = false;  // the ending waited for a key before it ended
 };
 
 // Exit codes of the endings.
@@ -44,6 +45,8 @@ class Termination {
   // The main routine names the call it is about to make; a numbered error
   // raised anywhere inside that call is reported at this site.
   void set_call_site(CallSite site) { site_ = site; }
+  // The main routine has waited for the key that ends the run.
+  void note_key_wait() { key_waited_ = true; }
 
   // The ordinary end: channels closed, the terminal put back, exit code 0
   // (or `code`, for a rejected header).
@@ -80,6 +83,7 @@ class Termination {
   int exit_code_ = 0;
   int signal_ = 0;
   bool key_wait_allowed_ = true;
+  bool key_waited_ = false;
 };
 
 // Runs `main_flow` and every ending, writing the fatal report for each

@@ -10,11 +10,11 @@ namespace {
 
 using Action = CommandLine::Action;
 
-CommandLine read(std::vector<const char*> args) {
+CommandLine read(std::vector<const char*> args, HelpForms forms = HelpForms::kPosix) {
   args.insert(args.begin(), "veldrask");
   const int argc = static_cast<int>(args.size());
   args.push_back(nullptr);
-  return read_command_line(argc, args.data());
+  return read_command_line(argc, args.data(), forms);
 }
 
 TEST(CommandLine, FirstOptionDecidesAndEverythingElseIsIgnored) {
@@ -48,6 +48,38 @@ TEST(CommandLine, FirstOptionDecidesAndEverythingElseIsIgnored) {
 TEST(CommandLine, NoArgumentVectorAtAll) {
   const char* const argv[] = {nullptr};
   EXPECT_EQ(read_command_line(0, argv).action, Action::kRun);
+}
+
+// The Windows program's help: /? asks for it too, and it shows cmd's
+// commands and README.txt where the POSIX one shows a shell's and the
+// manual. Elsewhere /? is an argument like any other.
+TEST(CommandLine, WindowsFormsOfTheHelp) {
+  const CommandLine windows = read({"/?"}, HelpForms::kWindows);
+  ASSERT_EQ(windows.action, Action::kPrint);
+  EXPECT_EQ(windows.text, read({"--help"}, HelpForms::kWindows).text);
+  EXPECT_EQ(windows.text, read({"sunset", "-h"}, HelpForms::kWindows).text);
+  EXPECT_EQ(read({"/?"}).action, Action::kRun);
+  EXPECT_EQ(read({"/h", "-?", "/help"}, HelpForms::kWindows).action, Action::kRun);
+
+  const std::string posix = read({"--help"}).text;
+  struct Case {
+    const char* text;
+    bool in_windows;
+    bool in_posix;
+  };
+  const Case cases[] = {
+      {"       echo NAME| veldrask > log.txt\n", true, false},
+      {"  /?, -h, --help  print this text and exit\n", true, false},
+      {"README.txt", true, false},
+      {".\\veldrask", true, false},
+      {"       printf 'NAME\\r' | veldrask > LOG\n", false, true},
+      {"man veldrask", false, true},
+      {"Converts the 256-colour JASC-PAL text palette NAME.pal", true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(windows.text.find(c.text) != std::string::npos, c.in_windows) << c.text;
+    EXPECT_EQ(posix.find(c.text) != std::string::npos, c.in_posix) << c.text;
+  }
 }
 
 }  // namespace

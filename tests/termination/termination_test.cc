@@ -163,5 +163,35 @@ TEST_F(TerminationTest, KeyWaitBelowAReportAtTheBottomRow) {
   EXPECT_EQ(screen.column(), 1);
 }
 
+// The ending tells whether it waited for a key: a host whose window closes
+// with the program holds it at the others.
+TEST_F(TerminationTest, EndingsSayWhetherTheyWaitedForAKey) {
+  struct Case {
+    const char* name;
+    bool streams_redirected;
+    std::function<void(Termination&)> end;
+    bool waited;
+  };
+  const Case cases[] = {
+      {"fatal report", false, [](Termination&) { raise_error(err::kFileNotFound); }, true},
+      {"break", false, [](Termination& t) { t.break_stop(); }, true},
+      {"main routine's own key", false,
+       [](Termination& t) {
+         t.note_key_wait();
+         t.end_program();
+       },
+       true},
+      {"rejection", false, [](Termination& t) { t.end_program(kExitRejected); }, false},
+      {"start-up error", false, [](Termination& t) { t.startup_error(0x9801); }, false},
+      {"signal", false, [](Termination& t) { t.end_by_signal(SIGTERM); }, false},
+      {"fatal report, redirected", true, [](Termination&) { raise_error(err::kFileNotFound); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make(c.streams_redirected, c.streams_redirected, "k");
+    EXPECT_EQ(run([&] { c.end(*termination_); }).waited_for_key, c.waited);
+  }
+}
+
 }  // namespace
 }  // namespace veldrask::termination

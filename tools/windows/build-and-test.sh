@@ -6,6 +6,8 @@
 #   - with LINUX_BUILD_DIR, the batch cases of that build's end-to-end tests
 #     against veldrask.exe: the same standard output bytes, files and exit
 #     codes as the Linux program gives;
+#   - veldrask.exe's version information, manifest and icon, and its help
+#     under Wine, checked by tools/windows/check-exe.py;
 #   - the ZIP that cpack makes, checked by tools/windows/check-package.py.
 #
 #   tools/windows/build-and-test.sh [BUILD_DIR [LINUX_BUILD_DIR]] [-- CMAKE_OPTIONS...]
@@ -60,13 +62,17 @@ test_start=$(now)
 ctest --test-dir "$build_dir" --output-on-failure -j"$jobs" </dev/null
 echo "windows: unit tests and the dialogue under wine: $(seconds_since "$test_start") s"
 
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+python3 tools/windows/check-exe.py "$build_dir/veldrask.exe" "$version" LICENSE tools/windows/wine-run.sh
+
 if [[ -n $linux_dir ]]; then
   batch_start=$(now)
   # The batch cases that hold for every host: not those that limit the
-  # process or send it signals, which are POSIX by nature.
+  # process or send it signals, which are POSIX by nature, nor the help's
+  # text, which the Windows program writes in its own forms (check-exe.py).
   VELDRASK_PROGRAM="$PWD/tools/windows/wine-run.sh $build_dir/veldrask.exe" \
     "$linux_dir/tests/e2e_tests" --gtest_brief=1 \
-    --gtest_filter='Batch.ConvertsWithBothStreamsRedirected:Batch.ExitCodesOfTheOtherEndings:Batch.ADeepCurrentFolder:Batch.RealPalettes:Batch.LostStandardOutputIsSaidOnce:CommandLine.*' \
+    --gtest_filter='Batch.ConvertsWithBothStreamsRedirected:Batch.ExitCodesOfTheOtherEndings:Batch.ADeepCurrentFolder:Batch.RealPalettes:Batch.LostStandardOutputIsSaidOnce:CommandLine.OtherArgumentsAreIgnored' \
     </dev/null
   echo "windows: batch table against veldrask.exe: $(seconds_since "$batch_start") s"
 fi

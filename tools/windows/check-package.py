@@ -5,6 +5,7 @@
 
 - it holds exactly veldrask.exe, README.txt and LICENSE.txt, at its top;
 - both texts end every line with CR LF (no lone LF, no lone CR);
+- README.txt tells what a Windows user needs (README_TOPICS);
 - veldrask.exe is a 64-bit Windows program that imports only DLLs every
   Windows system has (OBJDUMP, default x86_64-w64-mingw32-objdump, reads its
   import table) and is stripped of its debugging sections.
@@ -24,6 +25,23 @@ SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "ntdl
                "ws2_32.dll", "bcrypt.dll"}
 
 
+# What README.txt must tell, each with a phrase that shows it does.
+README_TOPICS = [
+    ("PowerShell's way of starting it", ".\\veldrask"),
+    ("the help's Windows option", "veldrask /?"),
+    ("the wait of a double-clicked window", "press a key to\r\nclose this window"),
+    ("checking the line ends without Linux tools", '"Windows (CRLF)"'),
+    ("rewriting the line ends in PowerShell", "(Get-Content sunset.pal) | Set-Content sunset.pal"),
+    ("a file another program holds open", '70 "Permission denied"'),
+    ("the reserved device names", "CON, NUL, AUX, PRN, COM0 to\r\nCOM9, LPT0 to LPT9"),
+    ("the reserved console names", "CONIN$ and CONOUT$"),
+    ("the superscript port digits", "superscript 1, 2 or 3"),
+    ("the 129-character rule", "at most 129 characters long"),
+    ("the short-name relief", "named by its short form"),
+    ("the SmartScreen warning", "SmartScreen warning"),
+]
+
+
 def fail(message):
     print(f"check-package: {message}")
     sys.exit(1)
@@ -36,6 +54,14 @@ def check_crlf(name, data):
         fail(f"{name} has a line end other than CR LF")
     lines = data.count(b"\r\n")
     print(f"{name}: {lines} lines, every one ending in CR LF")
+
+
+def check_readme(data):
+    text = data.decode("ascii")
+    missing = [topic for topic, phrase in README_TOPICS if phrase not in text]
+    if missing:
+        fail(f"README.txt does not tell {'; '.join(missing)}")
+    print(f"README.txt: tells all {len(README_TOPICS)} topics")
 
 
 def check_program(path, objdump):
@@ -66,6 +92,7 @@ def main():
         print(f"{package.name}: {', '.join(sorted(names))}")
         for text in ("README.txt", "LICENSE.txt"):
             check_crlf(text, archive.read(text))
+        check_readme(archive.read("README.txt"))
         with tempfile.TemporaryDirectory() as folder:
             check_program(Path(archive.extract("veldrask.exe", folder)), objdump)
     return 0

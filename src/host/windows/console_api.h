@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace veldrask::host::windows {
@@ -33,6 +34,9 @@ inline constexpr std::uint32_t kProcessedInput = 0x0001;  // Ctrl-C is a signal
 inline constexpr std::uint32_t kLineInput = 0x0002;
 inline constexpr std::uint32_t kEchoInput = 0x0004;
 inline constexpr std::uint32_t kWindowInput = 0x0008;           // size changes come as input events
+inline constexpr std::uint32_t kMouseInput = 0x0010;            // mouse events come as input events
+inline constexpr std::uint32_t kQuickEdit = 0x0040;             // a click starts a selection (with kExtendedFlags)
+inline constexpr std::uint32_t kExtendedFlags = 0x0080;         // kQuickEdit is set or cleared by this mode
 inline constexpr std::uint32_t kVirtualTerminalInput = 0x0200;  // keys as escape sequences
 inline constexpr std::uint32_t kProcessedOutput = 0x0001;       // BEL rings, LF moves down
 }  // namespace console_mode
@@ -91,8 +95,9 @@ struct SavedConsole {
   std::optional<std::uint32_t> output_mode;
   ConsoleCursor cursor{};
   std::uint16_t attributes = 7;
-  int below_x = 0;  // where the cursor goes at the end
-  int below_y = 0;
+  std::optional<std::wstring> title;  // none when it could not be read
+  int end_x = 0;                      // where the cursor goes at the end
+  int end_y = 0;
 };
 
 class ConsoleApi {
@@ -113,6 +118,18 @@ class ConsoleApi {
   virtual bool write_cells(ConsoleRect region, std::span<const ConsoleCell> cells) = 0;
   // Writes text at the cursor as the output mode says (BEL, line feed).
   virtual bool write_text(std::wstring_view text) = 0;
+  // Scrolls the window to `window` (a rectangle of the buffer of the
+  // window's size).
+  virtual bool set_window(ConsoleRect window) = 0;
+
+  virtual std::optional<std::wstring> title() = 0;
+  virtual bool set_title(std::wstring_view title) = 0;
+  // How many processes are attached to the console, this one included.
+  virtual std::optional<int> attached_processes() = 0;
+  // True when the console has a window that closes once no process is
+  // attached to it any more (a console made for a program started from
+  // Explorer); false for one that is a terminal outliving the program.
+  virtual bool window_closes_with_console() = 0;
 
   // The number of input events waiting; none when the input cannot be read.
   virtual std::optional<int> pending_input() = 0;

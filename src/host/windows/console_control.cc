@@ -44,7 +44,8 @@ void put_back(const ConsoleRestore& restore) {
   const CONSOLE_CURSOR_INFO cursor{static_cast<DWORD>(saved.cursor.size), saved.cursor.visible};
   SetConsoleCursorInfo(restore.output, &cursor);
   SetConsoleTextAttribute(restore.output, saved.attributes);
-  SetConsoleCursorPosition(restore.output, COORD{static_cast<SHORT>(saved.below_x), static_cast<SHORT>(saved.below_y)});
+  if (saved.title) SetConsoleTitleW(saved.title->c_str());
+  SetConsoleCursorPosition(restore.output, COORD{static_cast<SHORT>(saved.end_x), static_cast<SHORT>(saved.end_y)});
 }
 
 LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS*) {

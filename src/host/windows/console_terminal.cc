@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "host/cp437.h"
+#include "host/windows/console_hold.h"
 #include "host/windows/key_translation.h"
 
 namespace veldrask::host::windows {
@@ -27,6 +28,15 @@ ConsoleCell console_cell(Cell cell) {
 // The underline shapes as a low cursor, the taller ones as a full block.
 int cursor_size(CursorShape shape) { return shape.last_line - shape.first_line + 1 <= 2 ? 25 : 100; }
 
+// Where a window that starts at `start` and is `length` cells long along one
+// axis starts once it shows the span [want, want + want_length): unchanged
+// when it does already, else moved just far enough.
+int follow(int start, int length, int want, int want_length) {
+  if (want < start) return want;
+  if (want + want_length > start + length) return want + want_length - length;
+  return start;
+}
+
 int milliseconds_left(std::optional<std::chrono::steady_clock::time_point> deadline) {
   if (!deadline) return -1;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
@@ -44,21 +54,26 @@ ConsoleTerminal::~ConsoleTerminal() {
 
 void ConsoleTerminal::take_over() {
   saved_ = SavedConsole{};
+  end_.reset();
   if (reads_keys_) saved_.input_mode = api_.input_mode();
   saved_.output_mode = api_.output_mode();
   if (const std::optional<ConsoleCursor> cursor = api_.cursor()) saved_.cursor = *cursor;
+  saved_.title = api_.title();
   if (const std::optional<ScreenInfo> info = api_.screen_info()) {
     saved_.attributes = info->attributes;
-    saved_.below_x = info->cursor_x;
-    saved_.below_y = info->cursor_y;
+    saved_.end_x = info->cursor_x;
+    saved_.end_y = info->cursor_y;
+    take_place(*info);
   }
   if (saved_.input_mode) {
     using namespace console_mode;
-    const std::uint32_t off = kProcessedInput | kLineInput | kEchoInput | kVirtualTerminalInput;
-    api_.set_input_mode((*saved_.input_mode & ~off) | kWindowInput);
+    const std::uint32_t off =
+        kProcessedInput | kLineInput | kEchoInput | kVirtualTerminalInput | kMouseInput | kQuickEdit;
+    api_.set_input_mode((*saved_.input_mode & ~off) | kWindowInput | kExtendedFlags);
   }
   // Processed output, so that a BEL rings instead of showing.
   if (saved_.output_mode) api_.set_output_mode(*saved_.output_mode | console_mode::kProcessedOutput);
+  api_.set_title(kRunTitle);
   api_.set_crash_restore(saved_);
   if (reads_keys_) waits_.set_keyboard(this);
   taken_over_ = true;
@@ -72,7 +87,10 @@ void ConsoleTerminal::give_back(const Frame& frame) {
   if (saved_.output_mode) api_.set_output_mode(*saved_.output_mode);
   api_.set_cursor(saved_.cursor);
   api_.set_attributes(saved_.attributes);
-  put_cursor_below();
+  if (saved_.title) api_.set_title(*saved_.title);
+  // Where the frame has the cursor: the next command's output follows the
+  // last line written, as it would after any program that writes lines.
+  if (end_) api_.set_cursor_position(end_->x, end_->y);
   api_.clear_crash_restore();
   if (reads_keys_) waits_.set_keyboard(nullptr);
   taken_over_ = false;
@@ -80,18 +98,13 @@ void ConsoleTerminal::give_back(const Frame& frame) {
   position_sent_.reset();
 }
 
-void ConsoleTerminal::put_cursor_below() {
-  const std::optional<ScreenInfo> info = api_.screen_info();
-  if (!info || view_.rows == 0) return;
-  const int x = view_.window.left;
-  const int y = view_.window.top + view_.rows;
-  if (y < info->buffer_rows) {
-    api_.set_cursor_position(x, y);
-    return;
-  }
-  // No row below the drawing: the buffer moves up by one.
-  api_.set_cursor_position(x, info->buffer_rows - 1);
-  api_.write_text(L"\n");
+// The area's place: the window's top-left corner, moved up or left as far as
+// the area needs to fit the buffer.
+void ConsoleTerminal::take_place(const ScreenInfo& info) {
+  const int columns = std::min(info.buffer_columns, kScreenColumns);
+  const int rows = std::min(info.buffer_rows, kScreenRows);
+  area_ = Place{std::clamp(info.window.left, 0, std::max(info.buffer_columns - columns, 0)),
+                std::clamp(info.window.top, 0, std::max(info.buffer_rows - rows, 0))};
 }
 
 void ConsoleTerminal::present(const Frame& frame) {
@@ -104,7 +117,6 @@ void ConsoleTerminal::present(const Frame& frame) {
   if (view != view_) {
     view_ = view;
     front_valid_ = false;
-    note_end_position();
   }
   for (int row = view_.top; row < view_.top + view_.rows; ++row) draw_row(frame, row);
   front_valid_ = true;
@@ -116,16 +128,21 @@ void ConsoleTerminal::present(const Frame& frame) {
 }
 
 ConsoleTerminal::Viewport ConsoleTerminal::viewport_for(const ScreenInfo& info, const Frame& frame) {
+  if (!area_) take_place(info);
   Viewport view;
-  view.window = info.window;
-  view.columns = std::clamp(info.window.width(), 1, kScreenColumns);
-  const int rows = info.window.height();
-  if (rows >= kTextRows) {
-    view.rows = std::min(rows, kScreenRows);
+  view.columns = std::clamp(info.buffer_columns, 1, kScreenColumns);
+  if (info.buffer_rows >= kTextRows) {
+    view.rows = std::min(info.buffer_rows, kScreenRows);
+    // A smaller buffer left no room for the area where it was.
+    if (area_->x + view.columns > info.buffer_columns || area_->y + view.rows > info.buffer_rows) area_ = Place{};
+    view.x = area_->x;
+    view.y = area_->y;
     return view;
   }
-  // Fewer rows than the text area: the rows around the cursor.
-  view.rows = std::max(rows, 1);
+  // Fewer rows than the text area: the rows around the cursor, from the
+  // buffer's top-left corner.
+  area_ = Place{};
+  view.rows = std::max(info.buffer_rows, 1);
   int top = small_window_top_;
   if (frame.cursor_row < top) top = frame.cursor_row;
   if (frame.cursor_row > top + view.rows - 1) top = frame.cursor_row - view.rows + 1;
@@ -149,18 +166,20 @@ void ConsoleTerminal::draw_row(const Frame& frame, int row) {
     cells[column - first] = console_cell(frame.at(row, column));
     front(row, column) = shown(frame.at(row, column));
   }
-  const int x = view_.window.left + first - 1;
-  const int y = view_.window.top + row - view_.top;
+  const int x = view_.x + first - 1;
+  const int y = view_.y + row - view_.top;
   api_.write_cells(ConsoleRect{x, y, x + last - first, y},
                    std::span<const ConsoleCell>(cells.data(), static_cast<std::size_t>(last - first + 1)));
 }
 
 void ConsoleTerminal::place_cursor(const Frame& frame) {
   const int row = frame.cursor_row - view_.top;
+  const Place end{view_.x + std::clamp(frame.cursor_column, 1, view_.columns) - 1,
+                  view_.y + std::clamp(row, 0, view_.rows - 1)};
+  note_end_position(end);
   const bool visible = frame.cursor_visible && row >= 0 && row < view_.rows;
   if (visible) {
-    const std::pair<int, int> position{view_.window.left + std::min(frame.cursor_column, view_.columns) - 1,
-                                       view_.window.top + row};
+    const std::pair<int, int> position{end.x, end.y};
     if (position_sent_ != position) {
       api_.set_cursor_position(position.first, position.second);
       position_sent_ = position;
@@ -173,12 +192,31 @@ void ConsoleTerminal::place_cursor(const Frame& frame) {
   }
 }
 
-// Where a crash leaves the cursor follows the drawing.
-void ConsoleTerminal::note_end_position() {
+// Where a crash leaves the cursor follows the frame's.
+void ConsoleTerminal::note_end_position(Place end) {
+  if (end == end_) return;
+  end_ = end;
   if (!taken_over_) return;
-  saved_.below_x = view_.window.left;
-  saved_.below_y = view_.window.top + view_.rows;
+  saved_.end_x = end.x;
+  saved_.end_y = end.y;
   api_.set_crash_restore(saved_);
+}
+
+// The window scrolled back to the area, or to the cursor when the window is
+// smaller than the area.
+void ConsoleTerminal::bring_into_view() {
+  if (!end_) return;  // nothing drawn yet
+  const std::optional<ScreenInfo> info = api_.screen_info();
+  if (!info) return;
+  const ConsoleRect& window = info->window;
+  const int width = window.width();
+  const int height = window.height();
+  const int left = width >= view_.columns ? follow(window.left, width, view_.x, view_.columns)
+                                          : follow(window.left, width, end_->x, 1);
+  const int top =
+      height >= view_.rows ? follow(window.top, height, view_.y, view_.rows) : follow(window.top, height, end_->y, 1);
+  if (left == window.left && top == window.top) return;
+  api_.set_window(ConsoleRect{left, top, left + width - 1, top + height - 1});
 }
 
 void ConsoleTerminal::redraw_all() {
@@ -267,6 +305,8 @@ void ConsoleTerminal::note_input(const InputRecord& record) {
   if (record.kind != InputKind::kKey) return;
   const KeyOutcome outcome = translate_key(record.key);
   if (outcome.kind == KeyOutcome::kBell) bell_pending_ = true;
+  if (outcome.kind != KeyOutcome::kKey && outcome.kind != KeyOutcome::kBell) return;
+  bring_into_view();
   if (outcome.kind != KeyOutcome::kKey) return;
   const int copies = std::clamp<int>(record.key.repeat_count, 1, kMaxRepeat);
   for (int i = 0; i < copies; ++i) keys_.push_back(outcome.key);

@@ -1,16 +1,24 @@
 // The Windows console as the terminal the screen is drawn on and the keys
 // come from.
 //
-// Drawing: the 80 x 25 frame goes into the console's visible window from its
-// top-left corner, cell by cell (the window's own colours stay outside it).
+// Drawing: the 80 x 25 frame is an area of the console's buffer, cell by
+// cell (the buffer's own colours stay outside it). The area takes its place
+// when the console is taken over: the window's top-left corner, moved up or
+// left as far as the area needs to fit the buffer. Every present writes
+// there, wherever the window has been scrolled since; only a buffer that
+// became too small for the area at that place moves it, to the buffer's
+// top-left corner. A key that arrives while the area is out of the window
+// scrolls the window back to it (the cursor's row and column when the window
+// is smaller than the area), as the console does for its cursor. A buffer
+// of 24 rows shows rows 1..24, a smaller one the rows around the cursor, a
+// narrower one the left columns.
+//
 // A cell's PC attribute is the console's attribute, bit 7 (blink) cleared;
 // its byte is its CP437 glyph, 0 a blank. A present writes only the cells
-// that changed since the last one, one write per row's changed span; a
-// window that moved or changed its size is drawn again whole. A window of
-// 24 rows shows rows 1..24, a smaller one the rows around the cursor, a
-// narrower one the left columns. The cursor is sized 25 for the underline
-// shapes, 100 for the taller ones. Bells rung since the last present sound
-// once, as a BEL written to the console.
+// that changed since the last one, one write per row's changed span; after
+// a change of the buffer's size everything is drawn again. The cursor is
+// sized 25 for the underline shapes, 100 for the taller ones. Bells rung
+// since the last present sound once, as a BEL written to the console.
 //
 // Keys: key events read with the console's input calls, translated by
 // key_translation.h; Ctrl-C and Ctrl-Break that arrive as control
@@ -18,12 +26,12 @@
 // blocks on the console's input handle and the control notifications; a
 // change of the buffer's size is handed on as kResized.
 //
-// take_over() saves the input and output modes, the cursor and the text
-// attributes, and turns off processed input (Ctrl-C a key), line input and
-// echo, and keys as escape sequences; size changes are asked for.
-// give_back() presents, puts all that back, and leaves the cursor on the
-// first column below what was drawn, scrolling the buffer by a line when
-// the drawing ends on its last row.
+// take_over() saves the input and output modes, the cursor, the text
+// attributes and the window's title; it turns off processed input (Ctrl-C
+// a key), line input and echo, keys as escape sequences, mouse input and
+// QuickEdit (a click would start a selection and hold the output); size
+// changes are asked for, and the title is VELDRASK. give_back() presents,
+// puts all that back exactly, and leaves the cursor where the frame has it.
 #pragma once
 
 #include <array>
@@ -59,21 +67,28 @@ class ConsoleTerminal final : public Terminal, public KeySink {
   void push_key(PcKey key) override { keys_.push_back(key); }
 
  private:
-  // Where the frame is shown: the window it is drawn in, the first frame
-  // row shown and how many rows and columns are.
+  // Where the frame is shown: the buffer cell of its first row and column
+  // shown, the first frame row shown and how many rows and columns are.
   struct Viewport {
-    ConsoleRect window{};
+    int x = 0;
+    int y = 0;
     int top = 1;
     int rows = 0;
     int columns = 0;
     bool operator==(const Viewport&) const = default;
   };
+  struct Place {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Place&) const = default;
+  };
 
   Viewport viewport_for(const ScreenInfo& info, const Frame& frame);
+  void take_place(const ScreenInfo& info);
   void draw_row(const Frame& frame, int row);
   void place_cursor(const Frame& frame);
-  void note_end_position();
-  void put_cursor_below();
+  void note_end_position(Place end);
+  void bring_into_view();
   void pump();
   void note_input(const InputRecord& record);
 
@@ -88,6 +103,8 @@ class ConsoleTerminal final : public Terminal, public KeySink {
   std::array<Cell, kScreenRows * kScreenColumns> front_{};  // what the window shows
   bool front_valid_ = false;
   Viewport view_{};
+  std::optional<Place> area_;  // the area's buffer position, once taken
+  std::optional<Place> end_;   // the buffer cell of the frame's cursor, once drawn
   int small_window_top_ = 1;
   std::optional<ConsoleCursor> cursor_sent_;
   std::optional<std::pair<int, int>> position_sent_;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+#include <string>
 #include <vector>
 
 #include "host/windows/console_control.h"
@@ -18,6 +20,23 @@ static_assert(console_mode::kProcessedInput == ENABLE_PROCESSED_INPUT && console
 static_assert(console_mode::kEchoInput == ENABLE_ECHO_INPUT && console_mode::kWindowInput == ENABLE_WINDOW_INPUT);
 static_assert(console_mode::kVirtualTerminalInput == 0x0200 &&
               console_mode::kProcessedOutput == ENABLE_PROCESSED_OUTPUT);
+static_assert(console_mode::kMouseInput == ENABLE_MOUSE_INPUT && console_mode::kQuickEdit == ENABLE_QUICK_EDIT_MODE &&
+              console_mode::kExtendedFlags == ENABLE_EXTENDED_FLAGS);
+
+// Under Wine started from a Unix terminal the console is that terminal,
+// which stays when the program ends; its window is a hidden stand-in.
+bool is_wine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+// IsWindowVisible, looked up when asked: the program imports nothing from
+// user32.dll, which a console program need not load at its start.
+bool window_visible(HWND window) {
+  const HMODULE user32 = LoadLibraryW(L"user32.dll");
+  if (user32 == nullptr) return false;
+  using IsWindowVisibleCall = BOOL(WINAPI*)(HWND);
+  const auto call =
+      reinterpret_cast<IsWindowVisibleCall>(reinterpret_cast<void (*)()>(GetProcAddress(user32, "IsWindowVisible")));
+  return call != nullptr && call(window) != FALSE;
+}
 
 InputRecord plain_record(const INPUT_RECORD& record) {
   InputRecord plain;
@@ -89,6 +108,43 @@ class Kernel32Console final : public ConsoleApi {
   bool write_text(std::wstring_view text) override {
     DWORD written = 0;
     return WriteConsoleW(output_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != FALSE;
+  }
+
+  bool set_window(ConsoleRect window) override {
+    const SMALL_RECT rect{static_cast<SHORT>(window.left), static_cast<SHORT>(window.top),
+                          static_cast<SHORT>(window.right), static_cast<SHORT>(window.bottom)};
+    return SetConsoleWindowInfo(output_, TRUE, &rect) != FALSE;
+  }
+
+  std::optional<std::wstring> title() override {
+    // GetConsoleTitleW gives no length of its own: a title that fills the
+    // buffer is read again into a larger one.
+    for (std::size_t size = 256; size <= 65536; size *= 4) {
+      std::wstring text(size, L'\0');
+      SetLastError(ERROR_SUCCESS);
+      const DWORD length = GetConsoleTitleW(text.data(), static_cast<DWORD>(size));
+      if (length == 0 && GetLastError() != ERROR_SUCCESS) return std::nullopt;
+      if (length + 1 < size) {
+        text.resize(wcsnlen(text.c_str(), length));
+        return text;
+      }
+    }
+    return std::nullopt;
+  }
+
+  bool set_title(std::wstring_view title) override { return SetConsoleTitleW(std::wstring(title).c_str()) != FALSE; }
+
+  std::optional<int> attached_processes() override {
+    DWORD ids[4];
+    const DWORD count = GetConsoleProcessList(ids, 4);
+    if (count == 0) return std::nullopt;
+    return static_cast<int>(count);
+  }
+
+  bool window_closes_with_console() override {
+    const HWND window = GetConsoleWindow();
+    if (window == nullptr) return false;
+    return !is_wine() || window_visible(window);
   }
 
   std::optional<int> pending_input() override {

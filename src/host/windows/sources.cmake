@@ -4,9 +4,11 @@
 # windows_platform.cc holds start_platform(); the rest is the host's parts.
 set(VELDRASK_WINDOWS_HOST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/console_control.cc
+  ${CMAKE_CURRENT_LIST_DIR}/console_hold.cc
   ${CMAKE_CURRENT_LIST_DIR}/console_terminal.cc
   ${CMAKE_CURRENT_LIST_DIR}/device_names.cc
   ${CMAKE_CURRENT_LIST_DIR}/drive_map.cc
+  ${CMAKE_CURRENT_LIST_DIR}/exit_hold.cc
   ${CMAKE_CURRENT_LIST_DIR}/kernel32_console.cc
   ${CMAKE_CURRENT_LIST_DIR}/key_translation.cc
   ${CMAKE_CURRENT_LIST_DIR}/win32_event.cc

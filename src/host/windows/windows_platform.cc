@@ -3,7 +3,8 @@
 // The screen is drawn on the console: standard output when it is one, else
 // the console itself (CONOUT$) when standard input is one, so that
 // `veldrask > log` still shows the dialogue. Keys come from standard input
-// when it is the console. With neither, there is no terminal.
+// when it is the console. With neither, there is no terminal. Critical-error
+// dialog boxes are off for the whole run.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -62,6 +63,10 @@ std::unique_ptr<windows::ConsoleApi> open_console(HANDLE input, HANDLE output, c
 }  // namespace
 
 std::unique_ptr<Platform> start_platform() {
+  // An empty drive (a card reader, a DVD drive) gives its numbered error
+  // instead of a dialog box asking for a disk; so does a file the system
+  // could not open.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   if (!windows::install_control_handlers()) return nullptr;
   auto platform = std::make_unique<WindowsPlatform>();
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);

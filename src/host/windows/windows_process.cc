@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "host/windows/exit_hold.h"
+
 namespace veldrask::host::windows {
 
 namespace {
@@ -25,8 +27,12 @@ int signal_of(ControlKind kind) {
 
 void WindowsProcess::exit(int code, int signal) {
   if (streams_ != nullptr) streams_->flush_stdout();
+  if (signal != 0) skip_exit_hold();
+  run_exit_hold();
   ExitProcess(static_cast<UINT>(signal != 0 ? 128 + signal : code));
 }
+
+void WindowsProcess::ending_had_key_wait() { skip_exit_hold(); }
 
 WaitOutcome WindowsProcess::wait(void* handle, int timeout_ms) {
   if (handler_ != nullptr && !undelivered_.empty()) return WaitOutcome::kControl;

@@ -23,8 +23,11 @@ class WindowsProcess final : public Process, public HostWaits {
  public:
   void set_event_handler(EventHandler* handler) override { handler_ = handler; }
   void stop() override {}
-  // Sends what standard output holds, then ExitProcess with the status.
+  // Sends what standard output holds, waits for a key on a console of the
+  // program's own unless the ending had a wait of its own or a signal ends
+  // it (exit_hold.h), then ExitProcess with the status.
   [[noreturn]] void exit(int code, int signal) override;
+  void ending_had_key_wait() override;
 
   WaitOutcome wait(void* handle, int timeout_ms) override;
   void dispatch() override;

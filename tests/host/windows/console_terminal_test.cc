@@ -144,27 +144,41 @@ TEST_F(ConsoleTerminalTest, CursorFollowsTheFrameWithItsSizeAndVisibility) {
   EXPECT_FALSE(console.cursor_info().visible);
 }
 
-TEST_F(ConsoleTerminalTest, TakeOverMakesCtrlCAKeyAndGiveBackPutsEverythingBack) {
+TEST_F(ConsoleTerminalTest, TakeOverMakesCtrlCAKeyTurnsQuickEditOffAndGiveBackPutsEverythingBack) {
   using namespace console_mode;
+  // QuickEdit and mouse input on, as conhost has them by default.
   const std::uint32_t start_input = FakeConsole::kStartInputMode | kVirtualTerminalInput;
+  ASSERT_NE(start_input & kQuickEdit, 0u);
+  ASSERT_NE(start_input & kMouseInput, 0u);
   console.set_input_mode(start_input);
   console.set_output_mode(0);
   console.set_cursor(ConsoleCursor{50, true});
   console.set_attributes(0x1E);
+  const std::wstring start_title = console.current_title();
 
   terminal.take_over();
   const std::uint32_t input = console.current_input_mode();
-  EXPECT_EQ(input & (kProcessedInput | kLineInput | kEchoInput | kVirtualTerminalInput), 0u);
+  EXPECT_EQ(input & (kProcessedInput | kLineInput | kEchoInput | kVirtualTerminalInput | kQuickEdit | kMouseInput), 0u);
+  // Without the extended flags the console would keep QuickEdit as it was.
+  EXPECT_NE(input & kExtendedFlags, 0u);
   EXPECT_NE(input & kWindowInput, 0u);
   EXPECT_NE(console.current_output_mode() & kProcessedOutput, 0u);
+  EXPECT_EQ(console.current_title(), L"VELDRASK");
   ASSERT_TRUE(console.crash_restore().has_value());
   EXPECT_EQ(console.crash_restore()->input_mode, start_input);
+  EXPECT_EQ(console.crash_restore()->title, start_title);
 
   Frame frame = patterned_frame();
   frame.cursor_visible = true;
   frame.cursor_shape = CursorShape{4, 7};
+  frame.cursor_row = 7;
+  frame.cursor_column = 12;
   terminal.present(frame);
+  EXPECT_EQ(console.crash_restore()->end_x, kLeftEdge + 11);
+  EXPECT_EQ(console.crash_restore()->end_y, kTopEdge + 6);
   frame.at(25, 1).code = '!';
+  frame.cursor_row = 9;
+  frame.cursor_column = 1;
   terminal.give_back(frame);
 
   EXPECT_EQ(console.cell(kLeftEdge, kTopEdge + 24).glyph, L'!');  // presented first
@@ -172,28 +186,51 @@ TEST_F(ConsoleTerminalTest, TakeOverMakesCtrlCAKeyAndGiveBackPutsEverythingBack)
   EXPECT_EQ(console.current_output_mode(), 0u);
   EXPECT_EQ(console.cursor_info(), (ConsoleCursor{50, true}));
   EXPECT_EQ(console.current_attributes(), 0x1E);
-  // On the first column below the drawing.
+  EXPECT_EQ(console.current_title(), start_title);
+  // Where the frame has it: the next prompt follows the last line written.
   EXPECT_EQ(console.cursor_x(), kLeftEdge);
-  EXPECT_EQ(console.cursor_y(), kTopEdge + 25);
+  EXPECT_EQ(console.cursor_y(), kTopEdge + 8);
   EXPECT_FALSE(console.crash_restore().has_value());
 }
 
-TEST(ConsoleTerminalBufferEnd, GiveBackScrollsWhenTheDrawingEndsOnTheBuffersLastRow) {
-  FakeConsole console{80, 25, ConsoleRect{0, 0, 79, 24}};
-  WindowsProcess process;
-  ConsoleTerminal terminal{console, process, true};
-  terminal.take_over();
-  Frame frame;
-  frame.at(25, 1).code = 'Z';
-  terminal.give_back(frame);
-  EXPECT_EQ(console.lines_scrolled(), 1);
-  EXPECT_EQ(console.cell(0, 23).glyph, L'Z');  // moved up with the buffer
-  EXPECT_EQ(console.cursor_x(), 0);
-  EXPECT_EQ(console.cursor_y(), 24);
+// At the end the cursor is where the frame has it, whether shown or not, on
+// column 80 for a pending wrap; the buffer never scrolls for it.
+TEST(ConsoleTerminalEnd, CursorIsLeftWhereTheFrameHasIt) {
+  struct Case {
+    int row;
+    int column;
+    bool visible;
+    int x;
+    int y;
+  };
+  const Case cases[] = {
+      {25, 1, true, 0, 24},
+      {24, 81, true, 79, 23},
+      {3, 44, false, 43, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "row " << c.row << " column " << c.column);
+    FakeConsole console{80, 25, ConsoleRect{0, 0, 79, 24}};
+    WindowsProcess process;
+    ConsoleTerminal terminal{console, process, true};
+    terminal.take_over();
+    Frame frame;
+    frame.at(25, 1).code = 'Z';
+    frame.cursor_row = c.row;
+    frame.cursor_column = c.column;
+    frame.cursor_visible = c.visible;
+    terminal.give_back(frame);
+    EXPECT_EQ(console.lines_scrolled(), 0);
+    EXPECT_EQ(console.cell(0, 24).glyph, L'Z');
+    EXPECT_EQ(console.cursor_x(), c.x);
+    EXPECT_EQ(console.cursor_y(), c.y);
+  }
 }
 
+// A buffer smaller than the screen (a small terminal under Wine, a pseudo
+// console without scrollback): the window is all of it.
 TEST(ConsoleTerminalSmallWindow, ShowsTheRowsAroundTheCursorAndTheLeftColumns) {
-  FakeConsole console{200, 300, ConsoleRect{0, 0, 59, 9}};  // 60 x 10
+  FakeConsole console{60, 10, ConsoleRect{0, 0, 59, 9}};
   WindowsProcess process;
   ConsoleTerminal terminal{console, process, true};
   Frame frame = patterned_frame();
@@ -206,7 +243,6 @@ TEST(ConsoleTerminalSmallWindow, ShowsTheRowsAroundTheCursorAndTheLeftColumns) {
   // Rows 11..20 fill the window; the cursor is on its last row.
   EXPECT_EQ(console.cell(0, 0).glyph, static_cast<wchar_t>(frame.at(11, 1).code));
   EXPECT_EQ(console.cell(59, 9).glyph, static_cast<wchar_t>(frame.at(20, 60).code));
-  EXPECT_EQ(console.cell(60, 0).glyph, L'.');
   EXPECT_EQ(console.cursor_x(), 59);
   EXPECT_EQ(console.cursor_y(), 9);
 
@@ -238,21 +274,93 @@ TEST_F(ConsoleTerminalTest, ASizeChangeIsHandedOnAndTheNextPresentDrawsEverythin
   terminal.present(frame);
   console.clear_log();
 
-  console.resize(200, 300, ConsoleRect{kLeftEdge, kTopEdge, kLeftEdge + 99, kTopEdge + 29});
+  // Smaller, and scrolled elsewhere.
+  console.resize(200, 300, ConsoleRect{0, 100, 99, 129});
   EXPECT_EQ(terminal.wait_for_key(0), WaitResult::kTimeout);
   EXPECT_EQ(handler.events, (std::vector<Event>{Event{EventKind::kResized, 0}}));
   EXPECT_EQ(terminal.size(), (TerminalSize{30, 100}));
   terminal.present(frame);
   EXPECT_EQ(console.writes().size(), 25u);
 
-  // A window scrolled elsewhere, with no event, is drawn whole there too.
+  // The area stayed where it was taken.
+  EXPECT_EQ(console.writes().front(), (ConsoleRect{kLeftEdge, kTopEdge, kLeftEdge + 79, kTopEdge}));
+  process.set_event_handler(nullptr);
+}
+
+// The mouse wheel or a height-only resize scrolls the window without an
+// event: presents still write into the area's place, only what changed, and
+// the next key brings the window back to it.
+TEST_F(ConsoleTerminalTest, TheAreaKeepsItsBufferPlaceWhenTheWindowScrolls) {
+  terminal.take_over();
+  Frame frame = patterned_frame();
+  terminal.present(frame);
   console.clear_log();
-  console.resize(200, 300, ConsoleRect{0, 100, 99, 129});
-  console.flush_input();
+
+  const ConsoleRect scrolled{0, 150, 119, 189};
+  console.scroll_window(scrolled);
+  frame.at(2, 3).code = '#';
+  terminal.present(frame);
+  EXPECT_EQ(console.writes(), (std::vector<ConsoleRect>{{kLeftEdge + 2, kTopEdge + 1, kLeftEdge + 2, kTopEdge + 1}}));
+  EXPECT_EQ(console.window(), scrolled);  // a present does not move it
+  EXPECT_EQ(console.cell(0, 150).glyph, L'.');
+
+  console.type(kKeyA);
+  EXPECT_EQ(terminal.take_key(), (PcKey{'a', 30}));
+  EXPECT_EQ(console.window(), (ConsoleRect{0, kTopEdge, 119, kTopEdge + 39}));
+
+  // A window that shows the whole area already stays put; one that shows
+  // part of it moves just far enough.
+  const ConsoleRect around{0, kTopEdge - 10, 119, kTopEdge + 29};
+  console.scroll_window(around);
+  console.type(kLeft);
+  EXPECT_EQ(terminal.take_key(), (PcKey{0, 75}));
+  EXPECT_EQ(console.window(), around);
+  console.scroll_window(ConsoleRect{0, kTopEdge + 5, 119, kTopEdge + 44});
+  console.type(kLeft);
+  EXPECT_EQ(terminal.take_key(), (PcKey{0, 75}));
+  EXPECT_EQ(console.window(), (ConsoleRect{0, kTopEdge, 119, kTopEdge + 39}));
+}
+
+// A window smaller than the area: a key brings the frame's cursor into it.
+TEST(ConsoleTerminalSmallWindow, AKeyBringsTheCursorIntoAWindowSmallerThanTheArea) {
+  FakeConsole console{200, 300, ConsoleRect{0, 100, 59, 109}};  // 60 x 10
+  WindowsProcess process;
+  ConsoleTerminal terminal{console, process, true};
+  terminal.take_over();
+  Frame frame = patterned_frame();
+  frame.cursor_row = 20;
+  frame.cursor_column = 70;
+  terminal.present(frame);
+  // The whole area is drawn into the buffer, below and beside the window.
+  EXPECT_EQ(console.writes().size(), 25u);
+  EXPECT_EQ(console.cell(79, 124).glyph, static_cast<wchar_t>(frame.at(25, 80).code));
+  EXPECT_EQ(console.window(), (ConsoleRect{0, 100, 59, 109}));
+  console.type(kKeyA);
+  ASSERT_TRUE(terminal.take_key().has_value());
+  EXPECT_EQ(console.window(), (ConsoleRect{10, 110, 69, 119}));
+}
+
+// Only a buffer that became too small for the area where it is moves it,
+// once, to the buffer's top-left corner; a buffer that grows again leaves it
+// there.
+TEST_F(ConsoleTerminalTest, ABufferTooSmallForTheAreaMovesItOnceToTheTopLeft) {
+  terminal.take_over();
+  const Frame frame = patterned_frame();
+  terminal.present(frame);
+  console.resize(200, 60, ConsoleRect{0, 30, 119, 59});  // row 50 + 25 no longer fits
+  EXPECT_EQ(terminal.wait_for_key(0), WaitResult::kTimeout);
+  console.clear_log();
   terminal.present(frame);
   ASSERT_EQ(console.writes().size(), 25u);
-  EXPECT_EQ(console.writes().front(), (ConsoleRect{0, 100, 79, 100}));
-  process.set_event_handler(nullptr);
+  EXPECT_EQ(console.writes().front(), (ConsoleRect{0, 0, 79, 0}));
+  EXPECT_EQ(console.cell(0, 0).glyph, static_cast<wchar_t>(frame.at(1, 1).code));
+
+  console.resize(200, 300, ConsoleRect{kLeftEdge, kTopEdge, kLeftEdge + 119, kTopEdge + 39});
+  EXPECT_EQ(terminal.wait_for_key(0), WaitResult::kTimeout);
+  console.clear_log();
+  terminal.present(frame);
+  ASSERT_FALSE(console.writes().empty());
+  EXPECT_EQ(console.writes().front(), (ConsoleRect{0, 0, 79, 0}));
 }
 
 TEST_F(ConsoleTerminalTest, KeysComeInOrderWithTheirRepeatsAndUntypableOnesRingOnce) {

@@ -33,6 +33,7 @@ std::wstring FakeConsole::text(int x, int y, int count) const {
 
 bool FakeConsole::set_input_mode(std::uint32_t mode) {
   input_mode_ = mode;
+  input_modes_set_.push_back(mode);
   return true;
 }
 
@@ -94,6 +95,21 @@ bool FakeConsole::write_text(std::wstring_view text) {
   return true;
 }
 
+bool FakeConsole::set_window(ConsoleRect window) {
+  if (window.width() != window_.width() || window.height() != window_.height() || window.left < 0 || window.top < 0 ||
+      window.right >= columns_ || window.bottom >= rows_) {
+    throw std::logic_error("a window outside the buffer or of another size");
+  }
+  window_ = window;
+  return true;
+}
+
+bool FakeConsole::set_title(std::wstring_view title) {
+  title_ = title;
+  titles_set_.emplace_back(title);
+  return true;
+}
+
 std::optional<int> FakeConsole::pending_input() {
   if (input_fails_) return std::nullopt;
   return static_cast<int>(input_.size());
@@ -113,6 +129,10 @@ int FakeConsole::read_input(std::span<InputRecord> records) {
 bool FakeConsole::flush_input() {
   input_.clear();
   ready_.reset();
+  while (!after_flush_.empty()) {
+    queue(after_flush_.front());
+    after_flush_.pop_front();
+  }
   return true;
 }
 

@@ -22,6 +22,13 @@ class FakeConsole final : public ConsoleApi {
   // The window moves or changes its size; a size event is queued.
   void resize(int buffer_columns, int buffer_rows, ConsoleRect window);
   void fail_input() { input_fails_ = true; }
+  // The window scrolls (the mouse wheel, a height-only resize): no event.
+  void scroll_window(ConsoleRect window) { window_ = window; }
+  // A key typed once the input has been flushed next (a key pressed while
+  // the program waits).
+  void type_after_flush(const KeyEventRecord& key) { after_flush_.push_back(InputRecord{InputKind::kKey, key}); }
+  void set_attached_processes(int count) { attached_ = count; }
+  void set_window_closes(bool closes) { window_closes_ = closes; }
 
   // --- Inspection -----------------------------------------------------------
   const ConsoleCell& cell(int x, int y) const { return cells_[y * columns_ + x]; }
@@ -38,6 +45,12 @@ class FakeConsole final : public ConsoleApi {
   const std::wstring& text_written() const { return text_written_; }
   int lines_scrolled() const { return lines_scrolled_; }
   const std::optional<SavedConsole>& crash_restore() const { return crash_restore_; }
+  const std::wstring& current_title() const { return title_; }
+  // Every title set, in order.
+  const std::vector<std::wstring>& titles_set() const { return titles_set_; }
+  // Every input mode set, in order.
+  const std::vector<std::uint32_t>& input_modes_set() const { return input_modes_set_; }
+  ConsoleRect window() const { return window_; }
   std::size_t events_waiting() const { return input_.size(); }
 
   // --- ConsoleApi -----------------------------------------------------------
@@ -52,6 +65,11 @@ class FakeConsole final : public ConsoleApi {
   bool set_attributes(std::uint16_t attributes) override;
   bool write_cells(ConsoleRect region, std::span<const ConsoleCell> cells) override;
   bool write_text(std::wstring_view text) override;
+  bool set_window(ConsoleRect window) override;
+  std::optional<std::wstring> title() override { return title_; }
+  bool set_title(std::wstring_view title) override;
+  std::optional<int> attached_processes() override { return attached_; }
+  bool window_closes_with_console() override { return window_closes_; }
   std::optional<int> pending_input() override;
   int read_input(std::span<InputRecord> records) override;
   bool flush_input() override;
@@ -81,6 +99,12 @@ class FakeConsole final : public ConsoleApi {
   int lines_scrolled_ = 0;
   std::optional<SavedConsole> crash_restore_;
   std::deque<InputRecord> input_;
+  std::deque<InputRecord> after_flush_;
+  std::wstring title_ = L"C:\\Windows\\system32\\cmd.exe";
+  std::vector<std::wstring> titles_set_;
+  std::vector<std::uint32_t> input_modes_set_;
+  int attached_ = 2;  // the shell that started the program, and the program
+  bool window_closes_ = true;
   Win32Event ready_{true};
   bool input_fails_ = false;
 };

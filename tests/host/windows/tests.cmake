@@ -1,7 +1,8 @@
 # The Windows host's tests, included by tests/CMakeLists.txt in a Windows
 # build. Three programs, each one CTest test run under the emulator (Wine):
-#   windows_host_tests          keys, names, the console on a fake, events,
-#                               standard input on a pipe
+#   windows_host_tests          keys, names, the console on a fake, the
+#                               key wait at an ending, events, standard
+#                               input on a pipe, the platform's start
 #   windows_file_system_tests   the file system on the real disk
 #   windows_process_tests       standard streams and exit codes, through
 #                               child processes of the test program itself
@@ -15,10 +16,12 @@ endfunction()
 
 veldrask_windows_test(windows_host_tests
   ${CMAKE_CURRENT_LIST_DIR}/fake_console.cc
+  ${CMAKE_CURRENT_LIST_DIR}/console_hold_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/console_terminal_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/control_events_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/drive_map_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/key_translation_test.cc
+  ${CMAKE_CURRENT_LIST_DIR}/platform_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/streams_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/wide_names_test.cc)
 target_link_libraries(windows_host_tests PRIVATE GTest::gtest_main)
