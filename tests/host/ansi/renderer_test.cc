@@ -53,7 +53,7 @@ struct Rig {
   Console console;
 };
 
-const std::string kXtermTakeOver = "\x1b[?7l\x1b[?25l\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J";
+const std::string kXtermTakeOver = "\x1b[?7l\x1b[?1h\x1b=\x1b[?25l\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J";
 
 TEST(Renderer, FirstPresentTakesTheTerminalOverAndClearsIt) {
   Rig rig;
@@ -214,19 +214,19 @@ TEST(Renderer, RestorePutsTheTerminalBack) {
   rig.device().clear_written();
   rig.console.restore();
   EXPECT_EQ(printable(rig.device().written()),
-            printable("\x1b[?25l\x1b[6B\r\x1b(B\x1b[m\x1b[?7h\x1b[0 q\x1b[?12l\x1b[?25h"));
+            printable("\x1b[?25l\x1b[6B\r\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[0 q\x1b[?12l\x1b[?25h"));
   EXPECT_FALSE(rig.device().raw());
   // Restoring twice sends nothing more.
   rig.device().clear_written();
   rig.console.restore();
   EXPECT_EQ(rig.device().written(), "");
   // What a crash handler would write instead.
-  EXPECT_EQ(rig.device().restore_bytes(), "\x1b(B\x1b[m\x1b[?7h\x1b[0 q\x1b[?12l\x1b[?25h");
+  EXPECT_EQ(rig.device().restore_bytes(), "\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[0 q\x1b[?12l\x1b[?25h");
 
   // Resumed after a stop: raw mode again and a redraw from scratch.
   rig.console.resume();
   EXPECT_TRUE(rig.device().raw());
-  EXPECT_EQ(rig.device().written().find("\x1b[?7l"), 0u);
+  EXPECT_EQ(rig.device().written().find("\x1b[?7l\x1b[?1h\x1b="), 0u);
   EXPECT_NE(rig.device().written().find("\x1b[H\x1b[2J"), std::string::npos);
 }
 
@@ -327,12 +327,23 @@ TEST(Renderer, ResizeClearsAndRedraws) {
   EXPECT_NE(rig.device().written().find("hello"), std::string::npos);
   EXPECT_EQ(rig.device().writes().size(), 1u);
 
+  // A larger window: no clear, which would colour the cells outside the
+  // area; those are erased in the terminal's own colours first (to the end
+  // of each row from column 81, then everything below row 25), and the
+  // area's rows on their own.
   rig.device().set_size({30, 100});
   rig.device().clear_written();
   rig.console.handle_resize();
   const std::string sent = rig.device().written();
   EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos);
-  EXPECT_EQ(sent.find("\x1b[K"), std::string::npos);
+  const std::size_t default_colours = sent.find("\x1b(B\x1b[m\x1b[1;81H\x1b[K");
+  ASSERT_NE(default_colours, std::string::npos) << printable(sent);
+  EXPECT_EQ(count(sent, "\x1b[K"), kRows);
+  const std::size_t below = sent.find("\x1b[J");
+  ASSERT_NE(below, std::string::npos) << printable(sent);
+  EXPECT_GT(below, default_colours);
+  // Every erase outside comes before the first PC colour is set.
+  EXPECT_LT(below, sent.find("\x1b[37m"));
   EXPECT_EQ(count(sent, "\x1b[80X"), kRows);
   EXPECT_NE(sent.find("hello"), std::string::npos);
   EXPECT_EQ(rig.device().writes().size(), 1u);
