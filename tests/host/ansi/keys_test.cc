@@ -145,6 +145,45 @@ TEST(KeyDecoderTable, KeypadInApplicationMode) {
   }
 }
 
+// The program turns keypad transmit mode on (smkx): the cursor keys then come
+// in their application forms, and the entry's key strings are what the
+// terminal sends. Each editing key still arrives as the same PC key on every
+// terminal type, in either form.
+TEST(KeyDecoderTable, EditingKeysInKeypadTransmitMode) {
+  struct Key {
+    const char* name;
+    std::vector<std::string> forms;
+    PcKey key;
+  };
+  const Key keys[] = {
+      {"Left", {"\x1bOD", "\x1b[D"}, ext(75)},
+      {"Right", {"\x1bOC", "\x1b[C"}, ext(77)},
+      {"Home", {"\x1bOH", "\x1b[H", "\x1b[1~", "\x1b[7~"}, ext(71)},
+      {"End", {"\x1bOF", "\x1b[F", "\x1b[4~", "\x1b[8~"}, ext(79)},
+      {"Ins", {"\x1b[2~"}, ext(82)},
+      {"Del", {"\x1b[3~"}, ext(83)},
+      {"Ctrl-Left", {"\x1b[1;5D", "\x1bOd"}, ext(115)},
+      {"Ctrl-Right", {"\x1b[1;5C", "\x1bOc"}, ext(116)},
+      {"Ctrl-End", {"\x1b[1;5F", "\x1b[8^"}, ext(117)},
+      {"keypad Enter", {"\x1bOM"}, {13, 224}},
+  };
+  std::vector<const char*> types(std::begin(kTerminalTypes), std::end(kTerminalTypes));
+  types.push_back("st-256color");
+  types.push_back("rxvt-unicode-256color");
+  for (const char* type : types) {
+    const Capabilities caps = load_capabilities(type);
+    ASSERT_TRUE(caps.from_terminfo) << type;
+    const KeyDecoder decoder(caps.keys, 127);
+    for (const Key& key : keys) {
+      for (const std::string& form : key.forms) {
+        const KeyDecoder::Result result = decoder.decode(form + "x");
+        EXPECT_EQ(result.used, static_cast<int>(form.size())) << type << " " << key.name << " " << printable(form);
+        EXPECT_EQ(result.key, key.key) << type << " " << key.name << " " << printable(form);
+      }
+    }
+  }
+}
+
 TEST(KeyDecoderTable, RxvtForms) {
   expect_keys("xterm-256color", {
                                     {"\x1b[7~", ext(71)},
