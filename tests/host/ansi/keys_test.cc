@@ -289,7 +289,9 @@ TEST(KeyDecoder, EscBeforeASequenceIsAltWithThatKey) {
 
 TEST(KeyDecoder, OtherSequencesAreSwallowedWhole) {
   const KeyDecoder decoder({}, 127);
-  for (const std::string bytes : {"\x1b[200~", "\x1b[201~", "\x1b[I", "\x1b[12;40R", "\x1b[?1;2c", "\x1bOz"}) {
+  // SS3 stands before one byte: with one that makes no key, both go.
+  for (const std::string bytes :
+       {"\x1b[200~", "\x1b[201~", "\x1b[I", "\x1b[12;40R", "\x1b[?1;2c", "\x1bOz", "\x1bO ", "\x1bO~", "\x1bO2P"}) {
     const KeyDecoder::Result result = decoder.decode(bytes + "a");
     EXPECT_EQ(result.status, Status::kComplete) << printable(bytes);
     EXPECT_EQ(result.used, static_cast<int>(bytes.size())) << printable(bytes);
@@ -307,6 +309,10 @@ TEST(KeyDecoder, MouseReportsAreSwallowedWhole) {
       "\x1b[<0;120;40M",  // SGR, pressed
       "\x1b[<0;120;40m",  // SGR, released
       "\x1b[32;120;40M",  // urxvt
+      // UTF-8 coordinates: column and row 96 and more as two bytes each
+      "\x1b[M \xc4\x80\xc4\x80",
+      "\x1b[M#!\xdf\xbf",
+      "\x1b[M`\xc2\x80!",
   };
   for (const std::string& bytes : reports) {
     const KeyDecoder::Result result = decoder.decode(bytes + "a");
@@ -316,7 +322,7 @@ TEST(KeyDecoder, MouseReportsAreSwallowedWhole) {
   }
   // An X10 report waits for its three bytes; cut short by the delay, what
   // came of it is dropped.
-  for (const std::string bytes : {"\x1b[M", "\x1b[M ", "\x1b[M !"}) {
+  for (const std::string bytes : {"\x1b[M", "\x1b[M ", "\x1b[M !", "\x1b[M \xc4", "\x1b[M \xc4\x80\xc4"}) {
     EXPECT_EQ(decoder.decode(bytes).status, Status::kNeedMore) << printable(bytes);
     const KeyDecoder::Result cut = decoder.decode(bytes, true);
     EXPECT_EQ(cut.used, static_cast<int>(bytes.size())) << printable(bytes);
@@ -329,9 +335,14 @@ TEST(KeyDecoder, IncompleteSequencesWaitUnlessFinal) {
   for (const std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[20", "\x1bO1"}) {
     EXPECT_EQ(decoder.decode(bytes).status, Status::kNeedMore) << printable(bytes);
   }
-  for (const std::string bytes : {"\x1b", "\x1b[1;5", "\x1b[20", "\x1bO1"}) {
+  for (const std::string bytes : {"\x1b", "\x1b[1;5", "\x1b[20"}) {
     EXPECT_EQ(decoder.decode(bytes, true).status, Status::kNotAKey) << printable(bytes);
   }
+  // SS3 and the byte after it, cut short, are dropped together.
+  const KeyDecoder::Result ss3 = decoder.decode("\x1bO1", true);
+  EXPECT_EQ(ss3.status, Status::kComplete);
+  EXPECT_EQ(ss3.used, 3);
+  EXPECT_FALSE(ss3.key.has_value());
   EXPECT_EQ(decoder.decode("\x1b[1\x01").status, Status::kNotAKey);
 }
 
