@@ -577,6 +577,8 @@ TEST(ConsoleTerminalKeys, PollWaitsOnlyAfterTwoEmptyPollsAndReturnsAtOnceWithAKe
   rig.device().add_later("k");
   EXPECT_EQ(rig.console.poll_key(), "k");
   EXPECT_EQ(rig.device().waits(), 1);
+  // It waits for the key, not for a clock tick.
+  EXPECT_EQ(rig.device().last_timeout(), -1);
   // A key resets the count.
   EXPECT_EQ(rig.console.poll_key(), "");
   EXPECT_EQ(rig.device().waits(), 1);
