@@ -144,6 +144,10 @@ TEST_P(SignalInState, EndsByItWithTheTerminalAsItWas) {
   EXPECT_TRUE(testing::same_modes(session.modes(), session.initial_modes()));
   EXPECT_TRUE(session.screen().cursor().visible);
   EXPECT_TRUE(testing::wraps_at_right_margin(session.screen()));
+  // The keypad is back out of transmit mode.
+  const std::size_t keypad_off = session.output().rfind("\x1b[?1l\x1b>");
+  ASSERT_NE(keypad_off, std::string::npos);
+  EXPECT_GT(keypad_off, session.output().rfind("\x1b[?1h\x1b="));
 }
 
 // Every signal whose default action ends the process, in every state.

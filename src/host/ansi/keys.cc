@@ -187,6 +187,41 @@ PcKey with_alt(PcKey key) {
   return key;
 }
 
+// A CSI or SS3 sequence (at least two bytes) that is no key of the table.
+KeyDecoder::Result decode_other_sequence(std::string_view bytes, bool final) {
+  using Status = KeyDecoder::Status;
+  const auto second = static_cast<std::uint8_t>(bytes[1]);
+  if (second == '[' && bytes.size() >= 3 && bytes[2] == 'M') {
+    const int length = mouse_report_length(bytes);
+    if (length == 0 && !final) return {Status::kNeedMore, std::nullopt, 0};
+    return {Status::kComplete, std::nullopt, length > 0 ? length : static_cast<int>(bytes.size())};
+  }
+  if (second == 'O' && bytes.size() >= 3 && !is_parameter_byte(bytes[2])) {
+    // SS3 stands before one byte: with a byte that makes no key of the
+    // table, both are dropped; before a control code, it is Alt-O.
+    const auto third = static_cast<std::uint8_t>(bytes[2]);
+    if (third >= 0x20 && third <= 0x7E) return {Status::kComplete, std::nullopt, 3};
+    return {Status::kComplete, alt_key(second), 2};
+  }
+  if (second == 'O' && bytes.size() >= 3) {
+    // SS3 with parameters (a modifier, as some terminals send with the
+    // function keys): swallowed whole when complete, else dropped with the
+    // byte after SS3.
+    const int length = control_sequence_length(bytes);
+    if (length > 0) return {Status::kComplete, std::nullopt, length};
+    if (length == 0 && !final) return {Status::kNeedMore, std::nullopt, 0};
+    return {Status::kComplete, std::nullopt, 3};
+  }
+  const int length = control_sequence_length(bytes);
+  if (length > 0) return {Status::kComplete, std::nullopt, length};
+  if (length == 0 && !final) return {Status::kNeedMore, std::nullopt, 0};
+  // Esc and '[' or 'O' that no sequence follows: Alt with that key.
+  const bool introducer_alone =
+      bytes.size() == 2 || static_cast<std::uint8_t>(bytes[2]) < 0x20 || static_cast<std::uint8_t>(bytes[2]) > 0x7E;
+  if (introducer_alone) return {Status::kComplete, alt_key(second), 2};
+  return {Status::kNotAKey, std::nullopt, 0};
+}
+
 }  // namespace
 
 PcKey extended_pc_key(ExtendedKey key, int modifiers) {
@@ -338,37 +373,7 @@ KeyDecoder::Result KeyDecoder::decode(std::string_view bytes, bool final) const 
     return final ? Result{Status::kNotAKey, std::nullopt, 0} : Result{Status::kNeedMore, std::nullopt, 0};
   }
   const auto second = static_cast<std::uint8_t>(bytes[1]);
-  if (second == '[' && bytes.size() >= 3 && bytes[2] == 'M') {
-    const int length = mouse_report_length(bytes);
-    if (length == 0 && !final) return {Status::kNeedMore, std::nullopt, 0};
-    return {Status::kComplete, std::nullopt, length > 0 ? length : static_cast<int>(bytes.size())};
-  }
-  if (second == 'O' && bytes.size() >= 3 && !is_parameter_byte(bytes[2])) {
-    // SS3 stands before one byte: with a byte that makes no key of the
-    // table, both are dropped; before a control code, it is Alt-O.
-    const auto third = static_cast<std::uint8_t>(bytes[2]);
-    if (third >= 0x20 && third <= 0x7E) return {Status::kComplete, std::nullopt, 3};
-    return {Status::kComplete, alt_key(second), 2};
-  }
-  if (second == 'O' && bytes.size() >= 3) {
-    // SS3 with parameters (a modifier, as some terminals send with the
-    // function keys): swallowed whole when complete, else dropped with the
-    // byte after SS3.
-    const int length = control_sequence_length(bytes);
-    if (length > 0) return {Status::kComplete, std::nullopt, length};
-    if (length == 0 && !final) return {Status::kNeedMore, std::nullopt, 0};
-    return {Status::kComplete, std::nullopt, 3};
-  }
-  if (second == '[' || second == 'O') {
-    const int length = control_sequence_length(bytes);
-    if (length > 0) return {Status::kComplete, std::nullopt, length};
-    if (length == 0 && !final) return {Status::kNeedMore, std::nullopt, 0};
-    // Esc and '[' or 'O' that no sequence follows: Alt with that key.
-    const bool introducer_alone =
-        bytes.size() == 2 || static_cast<std::uint8_t>(bytes[2]) < 0x20 || static_cast<std::uint8_t>(bytes[2]) > 0x7E;
-    if (introducer_alone) return {Status::kComplete, alt_key(second), 2};
-    return {Status::kNotAKey, std::nullopt, 0};
-  }
+  if (second == '[' || second == 'O') return decode_other_sequence(bytes, final);
   if (second == kEscByte) {
     // Esc before a whole sequence: Alt with that key, as some terminals send
     // Alt with the cursor and function keys.
