@@ -34,13 +34,21 @@ class NonBlocking {
 
 // The detached writer of queue_after_stall: in a session of its own, with
 // the default signal actions and no descriptor but the terminal's, it waits
-// until the terminal takes output and writes the bytes.
+// until the terminal takes output and writes the bytes. Signals that were
+// pending for the program are dropped (setting a signal to be ignored drops
+// it), among them the hang-up its terminal sends the program's group when
+// the program ends before the writer has left that group; a hang-up stays
+// ignored (a terminal that goes away ends the writer through its poll).
 [[noreturn]] void write_when_output_resumes(int fd, const char* bytes, std::size_t length) {
   setsid();
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  for (int signal_number = 1; signal_number < NSIG; ++signal_number) sigaction(signal_number, &default_action, nullptr);
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    action.sa_handler = SIG_IGN;
+    sigaction(signal_number, &action, nullptr);
+    action.sa_handler = SIG_DFL;
+    if (signal_number != SIGHUP) sigaction(signal_number, &action, nullptr);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
