@@ -9,12 +9,16 @@
 //   the same dialogue on a 120 x 40 window    <= 2048 bytes
 //   one key typed at the end of the line      <= 32 bytes
 //   one key inserted in a 60-byte line        <= redrawn tail + 32 bytes
-//   CPU while waiting for the final key       < 0.01 s per second
 //   100 KB pasted into the line               < 0.1 s of CPU
+//   a second without input in each wait (the editor, the final key, the
+//   fatal report's key, the break's, the report of a FIFO named as the
+//   palette): 0 ns of CPU and 0 system calls (the process is not run at
+//   all, and reads and writes nothing); the call it waits in is shown
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -142,6 +146,48 @@ class Session {
     }
     return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
+  // What the scheduler counts for the process: nanoseconds on a CPU and
+  // the times it was run; and the read and write calls it made.
+  struct Activity {
+    long long cpu_ns = -1;
+    long long runs = -1;
+    long long read_write_calls = -1;
+  };
+  Activity activity() const {
+    Activity a;
+    std::ifstream schedstat("/proc/" + std::to_string(pid_) + "/schedstat");
+    long long waited = 0;
+    if (!(schedstat >> a.cpu_ns >> waited >> a.runs)) a.cpu_ns = a.runs = -1;
+    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+    std::string key;
+    long long value = 0;
+    long long calls = 0;
+    int found = 0;
+    while (io >> key >> value) {
+      if (key == "syscr:" || key == "syscw:") {
+        calls += value;
+        ++found;
+      }
+    }
+    if (found == 2) a.read_write_calls = calls;
+    return a;
+  }
+  // The system call the process is in now, with the timeout it gave where
+  // the call is a poll: "poll(2 fds, timeout -1)", or the raw line.
+  std::string current_call() const {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
+    std::string line;
+    std::getline(file, line);
+    std::istringstream fields(line);
+    long number = -1;
+    std::string first, second, third;
+    if (!(fields >> number >> first >> second >> third)) return line;
+    if (number == 7) {  // poll on x86-64
+      return "poll(" + std::to_string(std::stoll(second, nullptr, 16)) + " fds, timeout " +
+             std::to_string(static_cast<int>(std::stoll(third, nullptr, 16))) + ")";
+    }
+    return "call " + std::to_string(number);
+  }
   std::size_t bytes() const { return output_.size(); }
   const std::string& output() const { return output_; }
 
@@ -201,37 +247,59 @@ void measure_paste(const std::string& type, const std::string& dir) {
   session.wait_exit();
 }
 
-void measure(const std::string& type, const std::string& dir) {
-  std::printf("TERM=%s\n", type.c_str());
-  measure_dialogue(type, dir, 40, 120);
-  measure_paste(type, dir);
-  {
+// One second without input in each of the program's waits: what the process
+// did meanwhile.
+void measure_waits(const std::string& type, const std::string& dir) {
+  struct Wait {
+    const char* name;
+    const char* typed;
+    const char* shown;  // the wait has begun once this is on the terminal
+  };
+  const Wait waits[] = {
+      {"the editor", "half", "half"},
+      {"the final key", "sunset\r", "Press any key to exit..."},
+      {"the fatal report", "missing\r", "Hit any key to return to system"},
+      {"the break", "ab\x03", "Hit any key to return to system"},
+      {"a FIFO's report", "fifo\r", "Hit any key to return to system"},
+  };
+  for (const Wait& wait : waits) {
     Session session(type, dir);
     if (!session.wait_for("(without extention)?")) {
       std::printf("  the program showed no prompt on its terminal\n");
       return;
     }
     session.settle();
-    session.send("sunset");
-    session.settle();
-    session.send("\r");
-    if (!session.wait_for("Press any key to exit...")) {
-      std::printf("  no final prompt\n");
-      return;
+    session.send(wait.typed);
+    if (!session.wait_for(wait.shown)) {
+      std::printf("  %s: never reached\n", wait.name);
+      continue;
     }
     session.settle();
-    const double before = session.cpu_seconds();
+    const Session::Activity before = session.activity();
     const auto start = Clock::now();
-    std::this_thread::sleep_for(2s);
+    std::this_thread::sleep_for(1s);
+    const Session::Activity after = session.activity();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const double cpu = (session.cpu_seconds() - before) / seconds;
+    const std::string call = session.current_call();
+    const long long cpu = after.cpu_ns - before.cpu_ns;
+    const long long runs = after.runs - before.runs;
+    const long long calls = after.read_write_calls - before.read_write_calls;
+    const bool ok = cpu == 0 && runs == 0 && calls == 0;
+    std::printf("  %.2f s waiting for %-17s %lld ns CPU, run %lld times, %lld reads and writes, in %s %s\n", seconds,
+                (std::string(wait.name) + ":").c_str(), cpu, runs, calls, call.c_str(),
+                ok ? "ok (no system call)" : "OVER TARGET");
+    session.send("\x03");
     session.send("q");
-    const int code = session.wait_exit();
-    std::printf("  whole success dialogue,  80 x 25:    %5zu bytes (target 2048) %s, exit code %d\n", session.bytes(),
-                verdict(session.bytes() <= 2048), code);
-    std::printf("  CPU while waiting for the final key: %.4f s per s (target < 0.01) %s\n", cpu,
-                verdict(cpu < 0.01));
+    session.wait_exit();
   }
+}
+
+void measure(const std::string& type, const std::string& dir) {
+  std::printf("TERM=%s\n", type.c_str());
+  measure_dialogue(type, dir, 25, 80);
+  measure_dialogue(type, dir, 40, 120);
+  measure_paste(type, dir);
+  measure_waits(type, dir);
   {
     Session session(type, dir);
     if (!session.wait_for("(without extention)?")) return;
@@ -284,6 +352,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path dir = pattern;
   std::ofstream(dir / "sunset.pal", std::ios::binary) << palette();
+  if (mkfifo((dir / "fifo.pal").c_str(), 0600) != 0) std::perror("mkfifo");
   for (const std::string& type : types) measure(type, dir.string());
   std::filesystem::remove_all(dir);
   return 0;

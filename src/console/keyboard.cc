@@ -5,8 +5,6 @@ namespace veldrask::console {
 namespace {
 
 constexpr PcKey kEnterKey{13, host::scan::kEnter};
-// A poll that found nothing twice in a row waits this long for a key.
-constexpr int kPollWaitMs = 20;
 
 bool in(int value, int low, int high) { return value >= low && value <= high; }
 
@@ -41,8 +39,10 @@ text::Text Keyboard::poll_key() {
   }
   before_wait_();
   if (++empty_polls_ >= 2) {
-    // A loop of polls blocks here between its calls instead of spinning.
-    if (terminal_->wait_for_key(kPollWaitMs) == host::WaitResult::kClosed && hang_up_) hang_up_();
+    // A loop of polls blocks here between its calls instead of spinning or
+    // waking by the clock: until a key comes (what a signal or a change of
+    // size does is done from inside the wait).
+    if (terminal_->wait_for_key(-1) == host::WaitResult::kClosed && hang_up_) hang_up_();
     if (std::optional<text::Text> key = next_polled_key()) {
       empty_polls_ = 0;
       return *key;

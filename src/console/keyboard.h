@@ -2,8 +2,8 @@
 // keys are read there, otherwise the bytes of standard input (redirected, or
 // a terminal that gives no keys), each one a key of its own.
 //
-// Nothing here spins: a poll that keeps finding nothing waits a little
-// between its calls, and every other wait blocks until a key can come. The
+// Nothing here spins: a poll that keeps finding nothing blocks between its
+// calls until a key comes, as every other wait does. The
 // screen is brought up to date (`before_wait`) before any wait that may block.
 #pragma once
 
@@ -26,9 +26,9 @@ class Keyboard {
 
   // A text of 0, 1 or 2 characters, at once: a character, or 0 and the scan
   // code of an extended key that a poll hands on (others are dropped).
-  // Called again and again without a key, it blocks up to 20 ms a call
-  // (returning at once when a key comes). A redirected standard input that
-  // has run out calls the input-end handler.
+  // Called again and again without a key, from the second call on it blocks
+  // until a key comes (returning at once when one does). A redirected
+  // standard input that has run out calls the input-end handler.
   text::Text poll_key();
 
   // True when keys come from the terminal.

@@ -137,8 +137,10 @@ class Session {
   }
 
   // A typed character, with the characters typed ahead behind it: stored as
-  // one group and drawn once. Returns true when a key after the group
-  // accepted the line.
+  // one group and drawn once. Where the line is full, the group keeps what
+  // fits and rings the bell for the rest, so that a long paste keeps its
+  // first bytes in order. Returns true when a key after the group accepted
+  // the line.
   bool handle_typed_characters(KeyAction first) {
     std::string group(1, static_cast<char>(first.byte));
     std::optional<KeyAction> after;
@@ -151,7 +153,7 @@ class Session {
         break;
       }
     }
-    show(line_.store(group));
+    show(line_.store_typed(group));
     return after && handle(*after);
   }
 

@@ -12,7 +12,8 @@ namespace veldrask::editor {
 
 using host::PcKey;
 
-// Characters typed ahead are stored and drawn together, this many at most.
+// Characters typed ahead are stored and drawn together, this many at most
+// at a time; what passes the line's limit is left out with the bell.
 inline constexpr int kTypeAheadGroup = 16;
 
 // Where the keys come from while standard input is the console.

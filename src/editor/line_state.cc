@@ -183,6 +183,16 @@ Redraw LineState::store(std::string_view bytes) {
   return {from, 0, false};
 }
 
+Redraw LineState::store_typed(std::string_view bytes) {
+  // Overwriting keeps the length until the position passes it; inserting
+  // adds to it.
+  const int room = std::max(0, kMaxLineLength - (insert_ ? length() : position_));
+  if (static_cast<int>(bytes.size()) <= room) return store(bytes);
+  Redraw redraw = store(bytes.substr(0, static_cast<std::size_t>(room)));
+  redraw.bell = true;
+  return redraw;
+}
+
 Redraw LineState::remove(int at) {
   text_.erase(static_cast<std::size_t>(at), 1);
   return {at, 1, false};

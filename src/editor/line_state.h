@@ -63,7 +63,7 @@ struct Redraw {
   static constexpr int kNothing = -1;
   int from = kNothing;  // first position whose byte changed, or kNothing
   int blanks = 0;       // how many bytes the line lost (blanks to draw after it)
-  bool bell = false;    // refused: the bell sounds, nothing changed
+  bool bell = false;    // the bell sounds: refused, or bytes left out
 
   bool changed() const { return from != kNothing; }
   bool operator==(const Redraw&) const = default;
@@ -86,6 +86,10 @@ class LineState {
   // there in overwrite mode, pushing them right in insert mode. Refused
   // whole, with the bell, when the line would pass kMaxLineLength bytes.
   Redraw store(std::string_view bytes);
+  // Stores characters typed one after another: as many of the first ones as
+  // the line has room for, exactly what storing them one by one would keep;
+  // the bell sounds for the rest.
+  Redraw store_typed(std::string_view bytes);
 
   Redraw backspace();
   Redraw delete_char();

@@ -37,7 +37,10 @@ Channels::Channels(host::FileSystem& fs) : fs_(fs) {}
 Channels::~Channels() {
   // The ending closes every channel with its flush; this only gives back the
   // handles of channels that were left open some other way.
-  for (const auto& [number, record] : records_) fs_.close(record->handle);
+  for (const auto& [number, record] : records_) {
+    fs_.close(record->handle);
+    if (!record->temporary_path.empty()) fs_.remove(record->temporary_path);
+  }
 }
 
 ChannelRecord* Channels::find_channel(int channel) {
@@ -66,19 +69,27 @@ void Channels::open_channel(std::string_view name, int channel, Mode mode) {
     raise_error(err::kOutOfMemory);
   }
 
-  const HostPath place = map_to_host_path(fs_, full.name);
+  const HostPath place = map_to_host_path(fs_, full);
   record->mode = mode;
-  record->handle = record->mode == Mode::input ? open_for_input(place) : open_for_output(place);
+  if (mode == Mode::input) {
+    record->handle = open_for_input(place);
+  } else {
+    OutputPlace out = open_for_output(place);
+    record->handle = out.handle;
+    record->temporary_path = std::move(out.temporary);
+    record->target_path = std::move(out.target);
+  }
 
   const host::Result<bool> device = fs_.is_character_device(record->handle);
   if (!device.ok() || device.value) {
     fs_.close(record->handle);
+    if (!record->temporary_path.empty()) fs_.remove(record->temporary_path);
     raise_error(device.ok() ? err::kDeviceUnavailable : numbered_error(FileStep::transfer, device.error));
   }
   record->buffer_index = 0;
   record->valid_count = 0;
   record->end_of_file = false;
-  record->truncate_pending = record->mode == Mode::output;
+  record->truncate_pending = record->mode == Mode::output && record->temporary_path.empty();
   record->full_file_name = full.name;
   records_[channel] = std::move(record);
 }
@@ -90,7 +101,13 @@ host::Handle Channels::open_for_input(const HostPath& place) {
   return opened.value;
 }
 
-host::Handle Channels::open_for_output(const HostPath& place) {
+// An existing file is opened first, which is where a file that may not be
+// written is refused. The bytes then go to a temporary file beside it,
+// which takes its place when the channel closes, so that a failed write
+// leaves the old file as it was. Where the folder allows no new file, the
+// file is written in place, emptied at the first flush. A new name gets a
+// temporary file as well, so a failed write leaves nothing.
+Channels::OutputPlace Channels::open_for_output(const HostPath& place) {
   if (place.error != host::Fault::kNone) raise_error(numbered_error(FileStep::first_open, place.error));
   if (place.exists) {
     // Checked here rather than left to the host, which lets a superuser
@@ -107,20 +124,31 @@ host::Handle Channels::open_for_output(const HostPath& place) {
       raise_error(numbered_error(FileStep::first_open, status.error));
     }
   }
-  host::Result<host::Handle> opened = fs_.open_for_writing(place.path);
-  if (opened.ok()) return opened.value;
-  const host::DosCondition first = host::dos_condition(opened.error);
-  if (first.critical != host::critical::kNone || first.code != host::dos::kFileNotFound) {
-    raise_error(numbered_error(FileStep::first_open, opened.error));
+  const host::Result<std::string> target = fs_.link_target(place.path);
+  if (!target.ok()) raise_error(numbered_error(FileStep::first_open, target.error));
+
+  OutputPlace out;
+  out.target = target.value;
+  const host::Result<host::Handle> opened = fs_.open_for_writing(out.target);
+  if (!opened.ok()) {
+    const host::DosCondition first = host::dos_condition(opened.error);
+    if (first.critical != host::critical::kNone || first.code != host::dos::kFileNotFound) {
+      raise_error(numbered_error(FileStep::first_open, opened.error));
+    }
   }
-  // A missing file is made empty at once, then opened like an existing one.
-  // One that appeared in between is simply opened.
-  const host::Fault created = fs_.create_file(place.path);
-  if (created != host::Fault::kNone && created != host::Fault::kExists)
-    raise_error(numbered_error(FileStep::create, created));
-  opened = fs_.open_for_writing(place.path);
-  if (!opened.ok()) raise_error(numbered_error(FileStep::second_open, opened.error));
-  return opened.value;
+  const host::Result<host::Temporary> temporary = fs_.create_temporary(out.target);
+  if (temporary.ok()) {
+    if (opened.ok()) fs_.close(opened.value);
+    out.handle = temporary.value.handle;
+    out.temporary = temporary.value.path;
+    return out;
+  }
+  if (opened.ok() && temporary.error == host::Fault::kAccessDenied) {
+    out.handle = opened.value;
+    return out;
+  }
+  if (opened.ok()) fs_.close(opened.value);
+  raise_error(numbered_error(FileStep::create, temporary.error));
 }
 
 void Channels::close_channels(std::initializer_list<int> channels) {
@@ -144,16 +172,27 @@ void Channels::close_one(int channel) {
   if (record.mode == Mode::output) error = flush(record).error;
   // Nothing is appended: the file ends with the last byte written.
   const host::Fault closed = fs_.close(record.handle);
+  if (error == 0 && closed != host::Fault::kNone) {
+    error = is_disk_full(closed) ? err::kDiskFull : numbered_error(FileStep::transfer, closed);
+  }
+  if (!record.temporary_path.empty()) {
+    // The complete file takes the old one's place; anything less goes.
+    if (error == 0 && !record.failed) {
+      if (const host::Fault moved = fs_.replace(record.temporary_path, record.target_path);
+          moved != host::Fault::kNone) {
+        error = is_disk_full(moved) ? err::kDiskFull : numbered_error(FileStep::transfer, moved);
+      }
+    }
+    if (error != 0 || record.failed) fs_.remove(record.temporary_path);
+  }
   records_.erase(it);
   if (error != 0) raise_error(error);
-  if (closed != host::Fault::kNone) {
-    raise_error(is_disk_full(closed) ? err::kDiskFull : numbered_error(FileStep::transfer, closed));
-  }
 }
 
 void Channels::discard(int channel) {
   const auto it = records_.find(channel);
   fs_.close(it->second->handle);
+  if (!it->second->temporary_path.empty()) fs_.remove(it->second->temporary_path);
   records_.erase(it);
 }
 
@@ -163,6 +202,7 @@ Channels::FlushOutcome Channels::flush(ChannelRecord& record) {
     record.truncate_pending = false;
     if (const host::Fault failed = fs_.truncate_here(record.handle); failed != host::Fault::kNone) {
       record.buffer_index = 0;
+      record.failed = true;
       return {numbered_error(FileStep::transfer, failed), false};
     }
   }
@@ -172,10 +212,14 @@ Channels::FlushOutcome Channels::flush(ChannelRecord& record) {
   const host::Result<std::size_t> written =
       fs_.write(record.handle, std::span<const std::uint8_t>(record.buffer.data(), waiting));
   if (!written.ok()) {
+    record.failed = true;
     if (is_disk_full(written.error)) return {err::kDiskFull, true};
     return {numbered_error(FileStep::transfer, written.error), false};
   }
-  if (written.value < waiting) return {err::kDiskFull, true};
+  if (written.value < waiting) {
+    record.failed = true;
+    return {err::kDiskFull, true};
+  }
   return {};
 }
 

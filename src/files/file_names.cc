@@ -1,4 +1,5 @@
 // Full file names: drive, directory and 8.3 parts, upper-cased.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,17 +37,20 @@ class NameBuilder {
   }
 
   // The current directory, already in "\" form, written after the root.
-  void write_directory(std::string_view directory) {
+  // `inside_names` marks each "\" that belongs to a folder's own name: it
+  // ends no part, so a ".." takes that whole folder away.
+  void write_directory(std::string_view directory, const std::vector<bool>& inside_names) {
     append('\\');
     start_root();
-    for (const char c : directory) {
-      append(c);
-      if (c == '\\') finish_part();
+    for (std::size_t i = 0; i < directory.size(); ++i) {
+      append(directory[i]);
+      if (directory[i] == '\\' && (i >= inside_names.size() || !inside_names[i])) finish_part();
     }
     if (text_.back() != '\\') {
       append('\\');
       finish_part();
     }
+    directory_end_ = text_.size();
   }
 
   void add(char typed) {
@@ -102,7 +106,7 @@ class NameBuilder {
     // A last part "." or ".." goes as it would before a separator; the
     // separator in front of it stays.
     resolve_special_part();
-    return {text_, wild_};
+    return {text_, wild_, directory_end_};
   }
 
  private:
@@ -145,6 +149,7 @@ class NameBuilder {
     if (kind_ == PartKind::dot_dot) {
       if (part_starts_.empty()) raise_error(err::kBadFileName);   // above the root
       text_.erase(part_starts_.back());
+      directory_end_ = std::min(directory_end_, part_starts_.back());
       part_starts_.pop_back();
       return true;
     }
@@ -160,6 +165,7 @@ class NameBuilder {
   bool in_extension_ = false;
   int extension_length_ = 0;
   bool wild_ = false;
+  std::size_t directory_end_ = 0;  // the end of what the current directory wrote
 };
 
 // The current directory of a drive, with "\" between its parts and no
@@ -168,6 +174,32 @@ std::string current_directory_of(host::FileSystem& fs, char drive) {
   const host::Result<std::string> directory = fs.current_directory(drive);
   if (!directory.ok()) raise_error(err::kDeviceUnavailable);
   return directory.value;
+}
+
+// Which "\" of a current directory belong to a folder's own name, for a
+// host whose current directory is a host path of "/"-separated parts: none
+// where the host cannot say.
+std::vector<bool> backslashes_inside_names(host::FileSystem& fs, std::string_view directory) {
+  std::vector<bool> inside(directory.size(), false);
+  if (fs.takes_full_names() || directory.find('\\') == std::string_view::npos) return inside;
+  const host::Result<std::string> working = fs.working_directory();
+  if (!working.ok()) return inside;
+  std::string rebuilt;
+  std::vector<bool> marks;
+  for (std::size_t start = 0; start <= working.value.size();) {
+    std::size_t end = working.value.find('/', start);
+    if (end == std::string::npos) end = working.value.size();
+    const std::string_view part = std::string_view(working.value).substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    if (!rebuilt.empty()) {
+      rebuilt.push_back('\\');
+      marks.push_back(false);
+    }
+    rebuilt.append(part);
+    for (const char c : part) marks.push_back(c == '\\');
+  }
+  return rebuilt == directory ? marks : inside;
 }
 
 }  // namespace
@@ -179,7 +211,10 @@ FullFileName build_full_file_name(host::FileSystem& fs, std::string_view name) {
     name.remove_prefix(2);
   }
   NameBuilder builder(drive);
-  if (name.empty() || !is_separator(name[0])) builder.write_directory(current_directory_of(fs, drive));
+  if (name.empty() || !is_separator(name[0])) {
+    const std::string directory = current_directory_of(fs, drive);
+    builder.write_directory(directory, backslashes_inside_names(fs, directory));
+  }
   for (const char c : name) builder.add(c);
   return builder.finish();
 }

@@ -23,6 +23,10 @@ enum class Mode { input, output };
 struct FullFileName {
   std::string name;     // e.g. C:\WORK\SUNSET.PAL
   bool wild = false;    // the last part holds "*" or "?"
+  // How much of `name` ("C:\WORK\") the drive's current directory wrote
+  // and still stands there whole or in part (a ".." takes parts away); 0 for
+  // an absolute name.
+  std::size_t directory_end = 0;
 };
 
 // Validates and rewrites a name into its full, upper-case form: the drive
@@ -39,7 +43,13 @@ struct ChannelRecord {
   std::size_t buffer_index = 0;
   std::size_t valid_count = 0;
   bool end_of_file = false;        // input: the end of the data has been met
-  bool truncate_pending = false;   // output: the first flush empties the file
+  bool truncate_pending = false;   // output in place: the first flush empties the file
+  // Output through a temporary file: the bytes go to `temporary_path`,
+  // which takes the place of `target_path` when the channel closes without
+  // a failure. Empty when the file is written in place.
+  std::string temporary_path;
+  std::string target_path;
+  bool failed = false;  // output: a flush failed, so nothing replaces the target
   std::string full_file_name;
 };
 
@@ -78,10 +88,17 @@ class Channels {
     bool short_write = false;  // the disk took fewer bytes than asked
   };
 
+  struct OutputPlace {
+    host::Handle handle = -1;
+    std::string temporary;  // empty when the target is written in place
+    std::string target;
+  };
+
   host::Handle open_for_input(const HostPath& place);
-  host::Handle open_for_output(const HostPath& place);
+  OutputPlace open_for_output(const HostPath& place);
   void close_one(int channel);
-  // Closes the handle and releases the record, without a flush.
+  // Closes the handle and releases the record, without a flush; a
+  // temporary file goes too.
   void discard(int channel);
   FlushOutcome flush(ChannelRecord& record);
   void store_byte(int channel, ChannelRecord& record, std::uint8_t byte);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/files.h"
 #include "host/file_system.h"
 
 namespace veldrask::files {
@@ -14,14 +15,24 @@ struct HostPath {
   host::Fault error = host::Fault::kNone;  // set when the name cannot be placed at all
 };
 
-// Maps a full name onto a host path. A host that takes full names itself
-// gets the name as it is. Otherwise the name is mapped part by part: drive
-// C:'s root is the host's "/"; "\" and "/" both separate parts. Each part is
-// looked up in its folder ignoring the case of a..z: exactly one match is
-// that entry; of several, the one spelled exactly as the part, else the first
+// Maps a full name onto a host path. An empty part (a doubled separator)
+// gives Fault::kPathNotFound on every host.
+//
+// A host that takes full names gets the name as it is when that names an
+// entry; otherwise (a folder of a file system that minds case) the name is
+// looked up part by part as below, from its drive's root.
+//
+// Otherwise drive C:'s root is the host's "/", and "\" and "/" both separate
+// parts. What the current directory wrote into the name is its host path,
+// unchanged, so a "\" inside a folder's own name is no separator there; a
+// ".." that ends inside such a folder's name gives Fault::kPathNotFound. Each
+// part after that is looked up in its folder ignoring the case of a..z, a
+// part ending in a dot ("PALS.") as the part without it. Of several matches,
+// an entry of the kind the step needs comes first (a folder on the way, a
+// file at the end); then the one spelled exactly as the part; then the first
 // in byte order. A last part that matches nothing keeps the full name's
-// spelling, so a new file gets it. A missing folder, an empty part or another
-// drive gives Fault::kPathNotFound.
-HostPath map_to_host_path(host::FileSystem& fs, std::string_view full_name);
+// spelling, so a new file gets it. A missing folder or another drive gives
+// Fault::kPathNotFound.
+HostPath map_to_host_path(host::FileSystem& fs, const FullFileName& full);
 
 }  // namespace veldrask::files

@@ -54,6 +54,12 @@ struct FileStatus {
 // An open file, as the host numbers it.
 using Handle = int;
 
+// A file made to be written and then put in the place of another.
+struct Temporary {
+  Handle handle = -1;  // open for writing
+  std::string path;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -71,6 +77,11 @@ class FileSystem {
   // a full name: "\" between them, none at either end, empty for the root.
   // Fault::kNoDevice when the drive has no current directory.
   virtual Result<std::string> current_directory(char drive) = 0;
+  // The host path of the current directory ("/home/user/pals"), for a host
+  // that does not take full names: the part of a full name that came from
+  // current_directory() is mapped back onto it whole, however its parts
+  // are spelled.
+  virtual Result<std::string> working_directory() { return {{}, Fault::kInvalid}; }
   // The names in a directory, "." and ".." left out.
   virtual Result<std::vector<std::string>> list_directory(const std::string& path) = 0;
   virtual Result<FileStatus> status(const std::string& path) = 0;
@@ -81,6 +92,19 @@ class FileSystem {
   virtual Result<Handle> open_for_writing(const std::string& path) = 0;
   // A new, empty file (Fault::kExists when it exists), closed again.
   virtual Fault create_file(const std::string& path) = 0;
+
+  // What writing to `path` changes: the entry at the end of its symbolic
+  // links (in the folder each link names). A path that is no link is itself.
+  virtual Result<std::string> link_target(const std::string& path) = 0;
+  // A new file in the folder of `path`, under a name no entry has, open for
+  // writing. It gets the permission bits of `path` where that file exists,
+  // else those any new file gets. Fault::kAccessDenied when the folder
+  // allows no new entry.
+  virtual Result<Temporary> create_temporary(const std::string& path) = 0;
+  // Puts the closed file `from` in the place of `to` in one step: whoever
+  // looks finds the old `to` or the new one, never neither, never a part.
+  virtual Fault replace(const std::string& from, const std::string& to) = 0;
+  virtual Fault remove(const std::string& path) = 0;
 
   // One read call: up to buffer.size() bytes; 0 at the end of the file.
   virtual Result<std::size_t> read(Handle handle, std::span<std::uint8_t> buffer) = 0;
@@ -99,5 +123,9 @@ std::unique_ptr<FileSystem> make_host_file_system();
 // A host path of "/"-separated parts ("/home/user/pals/") as the parts of a
 // full name ("home\user\pals"), for hosts whose drive C: is their "/".
 std::string full_name_directory(std::string_view host_path);
+
+// The name of a temporary file beside the file `base` (a name, no folder):
+// ".base." and six letters or digits drawn from `state`, which it advances.
+std::string temporary_name(std::string_view base, std::uint64_t& state);
 
 }  // namespace veldrask::host

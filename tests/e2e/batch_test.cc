@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -57,6 +58,9 @@ TEST(Batch, ExitCodesOfTheOtherEndings) {
   std::string big = testing::sample_palette_text();
   big.replace(big.find("\r\n5 35 250\r\n") + 2, 8, "5 35 300");
   dir.write("big.pal", big);
+  std::filesystem::create_directory(dir.file("pals"));
+  dir.write("pals/ramp.pal", testing::sample_palette_text());
+  const std::string converted = "\r\n Press any key to exit...\r\n";
   struct Case {
     std::string input;
     int exit_code;
@@ -71,6 +75,18 @@ TEST(Batch, ExitCodesOfTheOtherEndings) {
       {"big\r", 5, "\r\nIllegal function call in module JASC     at address 0F3A:00C2\r\n"},
       {"sunset", 62, "? \r\nInput past end of file in module JASC     at address 0F3A:00B1\r\n"},
       {"a,b\r\x03", 130, "a,b\r\n\r\nRedo from start\r\n JASC palette filename (without extention)? *Break*"},
+      // Odd names read alike on every host: an empty part (a doubled
+      // separator) is no folder; a part with a dot at its end is the part
+      // without it; a network name is never reached.
+      {"pals\\ramp\r", 0, converted},
+      {"pals/ramp\r", 0, converted},
+      {"pals.\\ramp\r", 0, converted},
+      {"PALS.\\ramp\r", 0, converted},
+      {"pals\\\\ramp\r", 76, "\r\nPath not found in module JASC     at address 0F3A:00C2\r\n"},
+      {"pals//ramp\r", 76, "\r\nPath not found in module JASC     at address 0F3A:00C2\r\n"},
+      {".\\\\pals\\ramp\r", 76, "\r\nPath not found in module JASC     at address 0F3A:00C2\r\n"},
+      {"\\\\ramp\r", 76, "\r\nPath not found in module JASC     at address 0F3A:00C2\r\n"},
+      {"\\\\srv\\shr\\x\r", 76, "\r\nPath not found in module JASC     at address 0F3A:00C2\r\n"},
   };
   for (const Case& c : cases) {
     const BatchResult result = run_batch(kProgram, dir.path(), c.input);
@@ -80,6 +96,61 @@ TEST(Batch, ExitCodesOfTheOtherEndings) {
   }
   EXPECT_FALSE(dir.exists("BIG.BPA"));
   EXPECT_FALSE(dir.exists("LF.BPA"));
+  EXPECT_EQ(dir.read("pals/RAMP.BPA"), testing::sample_palette_bytes());
+  EXPECT_FALSE(dir.exists("RAMP.BPA"));
+}
+
+// A "\\" inside the current folder's own name is no separator: in a folder
+// "a\\b" beside a folder "a" holding "b", the run reads and writes in "a\\b"
+// and never touches "a/b". Typed names are still cut at "\\": "..\\x" is
+// beside "a\\b". (POSIX alone: Windows has no such folder names.)
+TEST(Batch, ABackslashInTheCurrentFolderIsNoSeparator) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.file("a/b"));
+  std::filesystem::create_directory(dir.file("a\\b"));
+  dir.write("a\\b/sunset.pal", testing::sample_palette_text());
+  dir.write("a/b/sunset.pal", "JASC-PAL\r\n0100\r\n16\r\n");
+  dir.write("x.pal", testing::sample_palette_text());
+  const std::string here = dir.file("a\\b");
+  BatchResult result = run_batch(kBinary, here, "sunset\r");
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(dir.read("a\\b/SUNSET.BPA"), testing::sample_palette_bytes());
+  result = run_batch(kBinary, here, "..\\x\r");
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(dir.read("X.BPA"), testing::sample_palette_bytes());
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"X.BPA", "a", "a\\b", "x.pal"}));
+  std::vector<std::string> in_a_b;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file("a/b"))) {
+    in_a_b.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(in_a_b, std::vector<std::string>{"sunset.pal"});
+
+  // Below it, ".." takes the whole folder "a\b" away, never half of it.
+  std::filesystem::create_directory(dir.file("a\\b/c"));
+  std::filesystem::remove(dir.file("X.BPA"));
+  result = run_batch(kBinary, dir.file("a\\b/c"), "..\\..\\x\r");
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(dir.read("X.BPA"), testing::sample_palette_bytes());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("a/X.BPA")));
+}
+
+// A current folder so deep that NAME.pal in it passes 129 characters: 64 on
+// a host whose folders have no other name; the Windows program names such
+// a folder by its short form and converts.
+TEST(Batch, ADeepCurrentFolder) {
+  testing::TempDir dir;
+  std::string deep = dir.path();
+  while (deep.size() < dir.path().size() + 150) deep += "/Palettes of a long name";
+  std::filesystem::create_directories(deep);
+  std::ofstream(deep + "/sunset.pal", std::ios::binary) << testing::sample_palette_text();
+  const BatchResult result = run_batch(kProgram, deep, "sunset\r");
+  const char* program = std::getenv("VELDRASK_PROGRAM");
+  if (program != nullptr && std::string_view(program).find(".exe") != std::string_view::npos) {
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_TRUE(std::filesystem::exists(deep + "/SUNSET.BPA"));
+  } else {
+    EXPECT_EQ(result.exit_code, 64) << result.output;
+  }
 }
 
 TEST(Batch, StartupFailureWithoutFileDescriptors) {
@@ -106,42 +177,53 @@ TEST(Batch, StartupFailureWithoutFileDescriptors) {
   EXPECT_EQ(dir.read("out.txt"), "\r\nError during run-time initialization\r\n");
 }
 
-// A file size limit that the output reaches exactly at a write call is a full
-// disk like any other: the run ends with error 61 and its report, not by the
-// limit's signal, and the file keeps what was written before.
-TEST(Batch, FileSizeLimitIsADiskFull) {
-  testing::TempDir dir;
-  dir.write("sunset.pal", testing::sample_palette_text());
-  int out_pipe[2];
-  ASSERT_EQ(pipe(out_pipe), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    const int in = open("name.txt", O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || write(in, "sunset\r", 7) != 7 || lseek(in, 0, SEEK_SET) != 0) _exit(125);
-    dup2(in, STDIN_FILENO);
-    dup2(out_pipe[1], STDOUT_FILENO);
-    close_range(3, ~0U, 0);
-    // The first 512 bytes fit; the second write call finds no room at all.
-    const rlimit limit{512, 512};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+// A file size limit that the output reaches at a write call is a full disk
+// like any other: the run ends with error 61 and its report, not by the
+// limit's signal, and an old file of 3000 bytes is left exactly as it was (a
+// new name leaves nothing), with no temporary file beside it.
+TEST(Batch, FileSizeLimitIsADiskFullThatKeepsTheOldFile) {
+  for (const rlim_t size : {0, 100, 512, 769}) {
+    for (const bool old_file : {true, false}) {
+      SCOPED_TRACE(std::to_string(size) + (old_file ? " over an old file" : " for a new name"));
+      testing::TempDir dir;
+      dir.write("sunset.pal", testing::sample_palette_text());
+      if (old_file) dir.write("SUNSET.BPA", std::string(3000, 'o'));
+      int out_pipe[2];
+      ASSERT_EQ(pipe(out_pipe), 0);
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        const int in = open("name.txt", O_RDWR | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || write(in, "sunset\r", 7) != 7 || lseek(in, 0, SEEK_SET) != 0) _exit(125);
+        dup2(in, STDIN_FILENO);
+        dup2(out_pipe[1], STDOUT_FILENO);
+        close_range(3, ~0U, 0);
+        const rlimit limit{size, size};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      close(out_pipe[1]);
+      std::string output;
+      char buffer[4096];
+      for (ssize_t n; (n = read(out_pipe[0], buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<std::size_t>(n));
+      }
+      close(out_pipe[0]);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+      EXPECT_EQ(WEXITSTATUS(status), 61);
+      EXPECT_NE(output.find("\r\nDisk full in module JASC"), std::string::npos) << output;
+      if (old_file) {
+        EXPECT_EQ(dir.read("SUNSET.BPA"), std::string(3000, 'o'));
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"SUNSET.BPA", "name.txt", "sunset.pal"}));
+      } else {
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"name.txt", "sunset.pal"}));
+      }
+    }
   }
-  close(out_pipe[1]);
-  std::string output;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out_pipe[0], buffer, sizeof buffer)) > 0;) {
-    output.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(out_pipe[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_EQ(WEXITSTATUS(status), 61);
-  EXPECT_NE(output.find("\r\nDisk full in module JASC"), std::string::npos) << output;
-  EXPECT_EQ(dir.read("SUNSET.BPA"), testing::sample_palette_bytes().substr(0, 512));
 }
 
 // With standard input not the terminal, Ctrl-C from a shell arrives as

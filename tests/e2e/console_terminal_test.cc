@@ -267,10 +267,11 @@ void draw_dialogue(Console& con) {
 }
 
 // On windows of the common sizes and larger, with the terminal types people
-// use: nothing reaches past column 80 or row 25 (the window keeps its own
-// text and colours there, during the run and after it), and row 1 is red
-// exactly over the area's columns.
-TEST(EmulatedTerminal, NothingIsDrawnOutsideTheArea) {
+// use: past column 80 and below row 25 the window is blank in its own
+// colours (the shell's old text erased, nothing in the picture's colours),
+// during the run and after it, and row 1 is red exactly over the area's
+// columns.
+TEST(EmulatedTerminal, OutsideTheAreaIsBlankInTheWindowsOwnColours) {
   const char* const types[] = {"xterm-256color", "tmux-256color", "screen-256color", "linux", "xterm",
                                "konsole-direct", "vt100"};
   const host::TerminalSize sizes[] = {{24, 80}, {25, 80}, {40, 120}, {20, 60}, {30, 80}, {25, 100}};
@@ -282,7 +283,7 @@ TEST(EmulatedTerminal, NothingIsDrawnOutsideTheArea) {
       testing::prepare_window(e.screen);
       draw_dialogue(e.console);
       e.present();
-      testing::expect_outside_area_untouched(e.screen, context);
+      testing::expect_outside_area_blank(e.screen, context);
       expect_terminal_shows_model(e, 1, context);
       // Erasing what a row had: blanks to the end of the row and amid it.
       e.console.move_cursor(3, 10);
@@ -290,7 +291,7 @@ TEST(EmulatedTerminal, NothingIsDrawnOutsideTheArea) {
       e.console.move_cursor(5, 3);
       e.console.write_text(std::string(20, ' '));
       e.present();
-      testing::expect_outside_area_untouched(e.screen, context + ", rows erased");
+      testing::expect_outside_area_blank(e.screen, context + ", rows erased");
       expect_terminal_shows_model(e, 1, context + ", rows erased");
       if (e.caps.colors >= 8) {
         for (int c = 1; c <= std::min(size.columns, 80); ++c) {
@@ -299,7 +300,7 @@ TEST(EmulatedTerminal, NothingIsDrawnOutsideTheArea) {
       }
       e.console.restore();
       e.flush();
-      testing::expect_outside_area_untouched(e.screen, context + ", after the end");
+      testing::expect_outside_area_blank(e.screen, context + ", after the end");
       if (::testing::Test::HasFailure()) return;
     }
   }
@@ -390,7 +391,7 @@ TEST(EmulatedTerminal, TerminalAlwaysShowsTheModel) {
         const std::string context = std::string(setup.type) + " " + std::to_string(setup.size.rows) + "x" +
                                     std::to_string(setup.size.columns) + " step " + std::to_string(step);
         expect_terminal_shows_model(e, 1, context);
-        testing::expect_outside_area_untouched(e.screen, context);
+        testing::expect_outside_area_blank(e.screen, context);
         if (::testing::Test::HasFailure()) return;
       }
     }

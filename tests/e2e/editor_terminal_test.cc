@@ -133,6 +133,22 @@ TEST_P(EditorTerminalTest, LongLineWrapsAndEnterInItsFirstRow) {
   EXPECT_EQ(s().screen().row_text(7), "xxxx*Break*");
 }
 
+// 300 letters pasted in one write: the line keeps the first 255 in order,
+// drawn from column 45 of row 3 to column 59 of row 6, and the bell sounds
+// once for the rest.
+TEST_P(EditorTerminalTest, LongPasteKeepsItsFirstBytes) {
+  std::string paste;
+  for (int i = 0; i < 300; ++i) paste += static_cast<char>('a' + i % 26);
+  s().send(paste);
+  ASSERT_TRUE(waiting_at(6, 60));
+  EXPECT_EQ(s().screen().row_text(3), kPromptRow + paste.substr(0, 36));
+  EXPECT_EQ(s().screen().row_text(4), paste.substr(36, 80));
+  EXPECT_EQ(s().screen().row_text(5), paste.substr(116, 80));
+  EXPECT_EQ(s().screen().row_text(6), paste.substr(196, 59));
+  EXPECT_EQ(s().screen().bells(), 1);
+  break_and_end();
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, EditorTerminalTest, ::testing::Values("xterm-256color", "tmux-256color"));
 
 }  // namespace

@@ -144,6 +144,10 @@ TEST_P(SignalInState, EndsByItWithTheTerminalAsItWas) {
   EXPECT_TRUE(testing::same_modes(session.modes(), session.initial_modes()));
   EXPECT_TRUE(session.screen().cursor().visible);
   EXPECT_TRUE(testing::wraps_at_right_margin(session.screen()));
+  // The keypad is back out of transmit mode.
+  const std::size_t keypad_off = session.output().rfind("\x1b[?1l\x1b>");
+  ASSERT_NE(keypad_off, std::string::npos);
+  EXPECT_GT(keypad_off, session.output().rfind("\x1b[?1h\x1b="));
 }
 
 // Every signal whose default action ends the process, in every state.
@@ -170,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SignalInState, ::testing::ValuesIn(every_signal_
 // report, or the last frame and the restore of an ending that was under way
 // (the final key pressed). The signal still ends the run, a crash signal
 // still takes its default action, the restore is given up, and the modes are
-// put back. What the terminal shows afterwards is not checked: the bytes
-// that would have put the cursor and autowrap back could not be written.
+// put back. What the terminal was still to show is dropped, and once output
+// goes on again, the cursor is shown and autowrap is on.
 struct StallCase {
   State before;       // where the program is when the output stops
   const char* typed;  // then sent
@@ -199,6 +203,9 @@ TEST_P(StalledTerminal, EndsWhileTheTerminalTakesNoOutput) {
   EXPECT_EQ(session.exit_code(), 128 + c.signal_number);
   EXPECT_TRUE(testing::same_modes(session.modes(), session.initial_modes()));
   session.stop_output(false);
+  EXPECT_TRUE(session.wait_until([&] { return session.screen().cursor().visible; }));
+  session.wait_quiet();
+  EXPECT_TRUE(testing::wraps_at_right_margin(session.screen()));
 }
 
 const StallCase kStallCases[] = {

@@ -42,7 +42,8 @@ void expect_title_bar(const testing::Emulator& screen, const std::string& contex
 // --- Windows of every size -------------------------------------------------------
 
 // The whole dialogue on a window with light colours and text of its own:
-// only the 80 x 25 area is drawn on, during the run and after it.
+// the area is drawn on, the rest of the window is blank in its own colours
+// from the start on, during the run and after it.
 TEST(ProgramWindow, OnlyTheAreaIsDrawnOnWindowsOfEverySize) {
   struct Size {
     int rows, columns;
@@ -60,17 +61,17 @@ TEST(ProgramWindow, OnlyTheAreaIsDrawnOnWindowsOfEverySize) {
     testing::prepare_window(session.screen());
     ASSERT_TRUE(session.wait_for_text(3, "extention)?")) << context;
     ASSERT_TRUE(session.wait_quiet()) << context;
-    testing::expect_outside_area_untouched(session.screen(), context + ", at the prompt");
+    testing::expect_outside_area_blank(session.screen(), context + ", at the prompt");
     expect_title_bar(session.screen(), context);
     session.send("sunset\r");
     ASSERT_TRUE(session.wait_for_text(8, "Press any key to exit")) << context;
     ASSERT_TRUE(session.wait_quiet()) << context;
     EXPECT_EQ(session.screen().row_text(5).substr(0, 26), " Done, Saved as SUNSET.BPA") << context;
-    testing::expect_outside_area_untouched(session.screen(), context + ", at the final key");
+    testing::expect_outside_area_blank(session.screen(), context + ", at the final key");
     session.send("q");
     ASSERT_TRUE(session.wait_exit()) << context;
     EXPECT_EQ(session.exit_code(), 0) << context;
-    testing::expect_outside_area_untouched(session.screen(), context + ", after the end");
+    testing::expect_outside_area_blank(session.screen(), context + ", after the end");
     expect_title_bar(session.screen(), context + ", after the end");
     EXPECT_EQ(session.screen().cursor().row, 9) << context;
   }
@@ -139,31 +140,24 @@ TEST(ProgramInTmux, DirectColourTitleIsThePcPaletteAsRgb) {
   tmux.send_keys("C-c");
 }
 
-TEST(ProgramInTmux, LargerWindowKeepsItsOwnTextAndColoursOutsideTheArea) {
+TEST(ProgramInTmux, LargerWindowIsBlankOutsideTheArea) {
   if (!Tmux::available()) GTEST_SKIP() << "tmux is not installed";
   testing::TempDir dir;
   Tmux tmux("tmux-256color", 40, 120, dir.path(), kProgram);
   ASSERT_TRUE(tmux.wait_for_prompt());
-  const std::string dots(40, '.');
-  // Row 1: the red bar over columns 1 to 80, then the window's own
-  // background (SGR 49) and the dots it had.
+  // Row 1: the red bar over columns 1 to 80 and nothing after it.
   const std::string title = first_line(tmux.capture(true));
   EXPECT_EQ(title.find("\x1b[41m"), 0u) << title;
-  const std::size_t own = title.find("\x1b[49m" + dots);
-  EXPECT_NE(own, std::string::npos) << title;
   EXPECT_EQ(title.find("\x1b[41m", 1), std::string::npos) << title;
-  // Every row keeps its dots right of column 80, and rows 26 to 40 all of
-  // theirs.
+  // No row keeps the dots the shell left: rows 1 to 25 end at column 80,
+  // rows 26 to 40 are empty.
   const std::string pane = tmux.capture();
   std::size_t start = 0;
   for (int row = 1; row <= 40; ++row) {
     const std::size_t end = pane.find('\n', start);
     const std::string line = pane.substr(start, end - start);
-    if (row <= 25) {
-      EXPECT_EQ(line.size() >= 120 ? line.substr(80) : line, dots) << "row " << row;
-    } else {
-      EXPECT_EQ(line, std::string(120, '.')) << "row " << row;
-    }
+    EXPECT_LE(line.size(), row <= 25 ? 80u : 0u) << "row " << row << ": " << line;
+    EXPECT_EQ(line.find('.'), std::string::npos) << "row " << row << ": " << line;
     start = end + 1;
   }
   tmux.send_keys("C-c");

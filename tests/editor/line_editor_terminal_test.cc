@@ -89,29 +89,30 @@ TEST_F(LineEditorOnATerminal, TheBellForKeysWithoutUseAndTheFullLine) {
   scripted_.device.add_later("d");
   scripted_.device.add_later("\r");
   const std::string line = edit();
-  // The 300 pasted bytes go in as groups of 16: fifteen fill the line to 242,
-  // the next three would pass 255 and are refused whole, the last 12 fit, and
-  // so does the d.
-  EXPECT_EQ(line, "ab" + paste.substr(0, 240) + paste.substr(288) + "d");
-  // Up, Alt-X and the refused groups, which are drawn in one redraw with
-  // the rest of the paste and sound once.
-  EXPECT_EQ(bells(), 3);
+  // Of the 300 pasted bytes, the first 253 fill the line to 255; the rest,
+  // and the d typed after them, are refused.
+  EXPECT_EQ(line, "ab" + paste.substr(0, 253));
+  // Up, Alt-X, the refused rest of the paste (drawn in one redraw with what
+  // it kept, and sounding once), and the d.
+  EXPECT_EQ(bells(), 4);
 }
 
-// A paste of 100 KB, all there before the editor looks: read key after key
-// without a redraw between them, then drawn once, the refused rest ringing
-// the bell once. (Fifteen groups of 16 fill the line to 240; every later
-// group would pass 255.)
-TEST_F(LineEditorOnATerminal, LongPasteIsDrawnInOneRedrawWithOneBell) {
-  const std::string paste = bytes_from('a', 100 * 1024);
-  scripted_.device.add_input(paste);
-  scripted_.device.add_later("\r");
-  scripted_.device.clear_written();
-  EXPECT_EQ(edit(), paste.substr(0, 240));
-  EXPECT_EQ(bells(), 1);
-  // The redraw before the wait for Enter, and the one after it.
-  EXPECT_LE(scripted_.device.writes().size(), 2u);
-  EXPECT_EQ(scripted_.device.input_left(), 0u);
+// A paste of 300 letters, and one of 100 KB, all there before the editor
+// looks: read key after key without a redraw between them, then drawn once;
+// the line keeps the first 255 letters in order, and the refused rest rings
+// the bell once.
+TEST_F(LineEditorOnATerminal, LongPasteKeepsItsFirstBytesInOneRedrawWithOneBell) {
+  for (const int length : {300, 100 * 1024}) {
+    const std::string paste = bytes_from('a', length);
+    scripted_.device.add_input(paste);
+    scripted_.device.add_later("\r");
+    scripted_.device.clear_written();
+    EXPECT_EQ(edit(), paste.substr(0, 255)) << length;
+    EXPECT_EQ(bells(), 1) << length;
+    // The redraw before the wait for Enter, and the one after it.
+    EXPECT_LE(scripted_.device.writes().size(), 2u) << length;
+    EXPECT_EQ(scripted_.device.input_left(), 0u) << length;
+  }
 }
 
 TEST_F(LineEditorOnATerminal, CtrlCEndsTheRunThroughTheBreakStop) {

@@ -295,6 +295,43 @@ TEST(LineEditorState, GroupsAreStoredWholeOrNotAtAll) {
   EXPECT_EQ(line.text(), std::string(16, 'z') + std::string(234, 'a') + "bcdef");
 }
 
+// Characters typed ahead keep what storing them one by one keeps: the first
+// ones up to the limit, in both modes, the bell for the rest.
+TEST(LineEditorState, TypedCharactersKeepWhatFits) {
+  struct Case {
+    const char* name;
+    int before;  // 'a's stored first
+    int back;    // then the position moved left this far
+    bool insert;
+    int typed;  // then this many of 'A'..'Z' typed at once
+    std::string line;
+    Redraw redraw;
+  };
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const std::string a150(150, 'a');
+  const Case cases[] = {
+      {"fits", 240, 0, false, 15, std::string(240, 'a') + letters.substr(0, 15), {240, 0, false}},
+      {"cut at the limit", 250, 0, false, 10, std::string(250, 'a') + letters.substr(0, 5), {250, 0, true}},
+      {"full", 255, 0, false, 3, std::string(255, 'a'), {Redraw::kNothing, 0, true}},
+      {"overwriting near the end", 255, 4, false, 10, std::string(251, 'a') + letters.substr(0, 4), {251, 0, true}},
+      {"inserting amid the line",
+       250,
+       100,
+       true,
+       10,
+       a150 + letters.substr(0, 5) + std::string(100, 'a'),
+       {150, 0, true}},
+  };
+  for (const Case& c : cases) {
+    LineState line;
+    line.store(std::string(static_cast<std::size_t>(c.before), 'a'));
+    for (int i = 0; i < c.back; ++i) line.left();
+    if (c.insert) line.toggle_insert();
+    EXPECT_EQ(line.store_typed(letters.substr(0, static_cast<std::size_t>(c.typed))), c.redraw) << c.name;
+    EXPECT_EQ(line.text(), c.line) << c.name;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The editor on a memory-only console.
 
@@ -570,8 +607,8 @@ TEST_F(LineEditorScreen, BreakGoesToTheEndOfTheTypedTextFirst) {
   }
 }
 
-// Characters typed ahead go in as groups of at most 16, each stored whole or
-// refused whole.
+// Characters typed ahead go in as groups of at most 16; where the line is
+// full, the first ones are kept, as typing them one by one keeps them.
 TEST_F(LineEditorScreen, TypedAheadGroups) {
   struct Case {
     const char* name;
@@ -582,11 +619,11 @@ TEST_F(LineEditorScreen, TypedAheadGroups) {
   const std::vector<Case> cases = {
       {"a pasted word", 0, {typed("sunset")}, "sunset"},
       {"a group that fits", 245, {typed("bcdefghijk")}, std::string(245, 'a') + "bcdefghijk"},
-      {"a group that does not fit is refused whole", 246, {typed("bcdefghijk")}, std::string(246, 'a')},
-      {"a long paste goes in groups of 16",
+      {"a group that does not fit keeps what fits", 246, {typed("bcdefghijk")}, std::string(246, 'a') + "bcdefghij"},
+      {"a long paste keeps its first letters, never a later group",
        240,
        {typed(bytes_from('A', 26))},
-       std::string(240, 'a') + bytes_from('A', 26).substr(16)},
+       std::string(240, 'a') + bytes_from('A', 26).substr(0, 15)},
       {"a key that is not a character ends the group",
        0,
        {typed("abc") + kHome + typed("X") + kEnd + typed("d")},

@@ -14,11 +14,11 @@ struct FakeFileSystem::Node {
 
 namespace {
 
-std::vector<std::string> split(const std::string& path) {
+std::vector<std::string> split(std::string_view path, bool backslashes_too) {
   std::vector<std::string> parts;
   std::string part;
   for (const char c : path) {
-    if (c == '/') {
+    if (c == '/' || (backslashes_too && c == '\\')) {
       if (!part.empty()) parts.push_back(part);
       part.clear();
     } else {
@@ -39,9 +39,11 @@ FakeFileSystem::FakeFileSystem() : root_(std::make_shared<Node>()) {
 FakeFileSystem::~FakeFileSystem() = default;
 
 std::vector<std::string> FakeFileSystem::absolute_parts(const std::string& path) const {
+  std::string_view rest = path;
+  if (full_names_ && rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
   std::vector<std::string> parts;
-  if (path.empty() || path[0] != '/') parts = working_directory_;
-  for (const std::string& part : split(path)) {
+  if (rest.empty() || (rest[0] != '/' && !(full_names_ && rest[0] == '\\'))) parts = working_directory_;
+  for (const std::string& part : split(rest, full_names_)) {
     if (part == ".") continue;
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
@@ -139,6 +141,20 @@ std::string FakeFileSystem::contents(const std::string& path) const {
   return lookup.node->data;
 }
 
+unsigned FakeFileSystem::mode(const std::string& path) const {
+  const Lookup lookup = look_up(path);
+  if (!lookup.node) throw std::invalid_argument("no such entry: " + path);
+  return lookup.node->mode;
+}
+
+std::vector<std::string> FakeFileSystem::names(const std::string& path) const {
+  const Lookup lookup = look_up(path);
+  if (!lookup.node) throw std::invalid_argument("no such entry: " + path);
+  std::vector<std::string> names;
+  for (const auto& [name, node] : lookup.node->children) names.push_back(name);
+  return names;
+}
+
 void FakeFileSystem::fail(FsCall call, int nth, Fault error) {
   failures_.push_back({call, calls(call) + nth, false, error});
 }
@@ -176,6 +192,12 @@ Result<std::string> FakeFileSystem::current_directory(char drive) {
   std::string path;
   for (const std::string& part : working_directory_) path += "/" + part;
   return {full_name_directory(path), Fault::kNone};
+}
+
+Result<std::string> FakeFileSystem::working_directory() {
+  std::string path;
+  for (const std::string& part : working_directory_) path += "/" + part;
+  return {path.empty() ? "/" : path, Fault::kNone};
 }
 
 Result<std::vector<std::string>> FakeFileSystem::list_directory(const std::string& path) {
@@ -223,6 +245,41 @@ Fault FakeFileSystem::create_file(const std::string& path) {
   const auto node = std::make_shared<Node>();
   node->mode = 0644;
   lookup.parent->children[lookup.name] = node;
+  return Fault::kNone;
+}
+
+Result<Temporary> FakeFileSystem::create_temporary(const std::string& path) {
+  if (const Fault error = enter(FsCall::create); error != Fault::kNone) return {{}, error};
+  const Lookup lookup = look_up(path);
+  if (lookup.error != Fault::kNone) return {{}, lookup.error};
+  if (!lookup.parent) return {{}, Fault::kAccessDenied};  // the root
+  if (handles_.size() >= handle_limit_) return {{}, Fault::kTooManyOpen};
+  const std::string name = "." + lookup.name + "." + std::to_string(++temporaries_made_);
+  const auto node = std::make_shared<Node>();
+  node->mode = lookup.node && lookup.node->kind == EntryKind::regular ? lookup.node->mode : 0644;
+  lookup.parent->children[name] = node;
+  const std::size_t slash = path.find_last_of(full_names_ ? "/\\" : "/");
+  const Handle handle = next_handle_++;
+  handles_[handle] = OpenFile{node, 0, true};
+  return {{handle, (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name}, Fault::kNone};
+}
+
+Fault FakeFileSystem::replace(const std::string& from, const std::string& to) {
+  if (const Fault error = enter(FsCall::rename); error != Fault::kNone) return error;
+  const Lookup source = look_up(from);
+  const Lookup target = look_up(to);
+  if (source.error != Fault::kNone || !source.node) return Fault::kNotFound;
+  if (target.error != Fault::kNone || !target.parent) return Fault::kPathNotFound;
+  source.parent->children.erase(source.name);
+  target.parent->children[target.name] = source.node;
+  return Fault::kNone;
+}
+
+Fault FakeFileSystem::remove(const std::string& path) {
+  if (const Fault error = enter(FsCall::remove); error != Fault::kNone) return error;
+  const Lookup lookup = look_up(path);
+  if (!lookup.node || !lookup.parent) return Fault::kNotFound;
+  lookup.parent->children.erase(lookup.name);
   return Fault::kNone;
 }
 

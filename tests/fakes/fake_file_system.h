@@ -9,6 +9,8 @@
 //   fs.limit_disk(600);                      // the disk takes 600 more bytes
 //   ... fs.contents("/WORK/SUNSET.BPA"), fs.write_sizes(), fs.calls(FsCall::truncate)
 //
+// A temporary file is named ".NAME.N" beside NAME, N counting from 1.
+//
 // Permissions are not enforced (the fake acts like a superuser): a file
 // without write bits opens for writing, as it would for root. Paths are
 // absolute or relative to the working directory; "." and ".." parts are
@@ -29,7 +31,7 @@ namespace veldrask::host {
 
 enum class FsCall {
   open,    // open_for_reading and open_for_writing
-  create,  // create_file
+  create,  // create_file and create_temporary
   read,
   write,
   truncate,  // truncate_here
@@ -38,8 +40,10 @@ enum class FsCall {
   list,  // list_directory
   current_directory,
   device_query,  // is_character_device
+  rename,        // replace
+  remove,
 };
-inline constexpr std::size_t kFsCallKinds = 10;
+inline constexpr std::size_t kFsCallKinds = 12;
 
 class FakeFileSystem final : public FileSystem {
  public:
@@ -52,6 +56,10 @@ class FakeFileSystem final : public FileSystem {
   void add_character_device(const std::string& path);
   void set_mode(const std::string& path, unsigned mode);
   void set_working_directory(const std::string& path);
+  // From now on the fake takes full names as its paths, as a Windows host
+  // does ("C:\WORK\X.PAL" is "/WORK/X.PAL"), but minds the case of letters,
+  // as a folder made case-sensitive on Windows does.
+  void take_full_names() { full_names_ = true; }
 
   // Inspection.
   bool exists(const std::string& path) const;
@@ -61,6 +69,9 @@ class FakeFileSystem final : public FileSystem {
   // The size asked for by every write call so far, in order.
   const std::vector<std::size_t>& write_sizes() const { return write_sizes_; }
   std::size_t open_handles() const { return handles_.size(); }
+  unsigned mode(const std::string& path) const;
+  // The names in a folder, in byte order.
+  std::vector<std::string> names(const std::string& path) const;
 
   // Failures. `nth` counts calls of that kind from now on: 1 is the next.
   void fail(FsCall call, int nth, Fault error);
@@ -76,13 +87,20 @@ class FakeFileSystem final : public FileSystem {
   void limit_handles(std::size_t count);
 
   // FileSystem.
+  bool takes_full_names() const override { return full_names_; }
   // Drive C: only; its current directory is the working directory.
   Result<std::string> current_directory(char drive) override;
+  Result<std::string> working_directory() override;
   Result<std::vector<std::string>> list_directory(const std::string& path) override;
   Result<FileStatus> status(const std::string& path) override;
   Result<Handle> open_for_reading(const std::string& path) override;
   Result<Handle> open_for_writing(const std::string& path) override;
   Fault create_file(const std::string& path) override;
+  // No links here: every path is itself.
+  Result<std::string> link_target(const std::string& path) override { return {path, Fault::kNone}; }
+  Result<Temporary> create_temporary(const std::string& path) override;
+  Fault replace(const std::string& from, const std::string& to) override;
+  Fault remove(const std::string& path) override;
   Result<std::size_t> read(Handle handle, std::span<std::uint8_t> buffer) override;
   Result<std::size_t> write(Handle handle, std::span<const std::uint8_t> bytes) override;
   Fault truncate_here(Handle handle) override;
@@ -121,6 +139,8 @@ class FakeFileSystem final : public FileSystem {
   std::vector<std::string> working_directory_;
   std::map<Handle, OpenFile> handles_;
   Handle next_handle_ = 3;
+  int temporaries_made_ = 0;
+  bool full_names_ = false;
   std::array<int, kFsCallKinds> counts_{};
   std::vector<Failure> failures_;
   std::map<int, std::size_t> short_writes_;  // write call number -> bytes taken

@@ -21,6 +21,7 @@ int FakeTerminalDevice::read_available(char* buffer, int capacity) {
 
 DeviceWait FakeTerminalDevice::wait_for_input(int timeout_ms) {
   ++waits_;
+  last_timeout_ = timeout_ms;
   if (!events_.empty()) {
     const Event event = events_.front();
     events_.pop_front();

@@ -44,6 +44,8 @@ class FakeTerminalDevice final : public TerminalDevice {
   bool raw() const { return raw_; }
   int take_overs() const { return take_overs_; }
   int waits() const { return waits_; }
+  // The timeout of the last wait for input (-1: none).
+  int last_timeout() const { return last_timeout_; }
   const std::string& restore_bytes() const { return restore_bytes_; }
   std::size_t input_left() const { return available_.size() + later_.size(); }
 
@@ -75,6 +77,7 @@ class FakeTerminalDevice final : public TerminalDevice {
   bool raw_ = false;
   int take_overs_ = 0;
   int waits_ = 0;
+  int last_timeout_ = 0;
   std::string restore_bytes_;
 };
 

@@ -37,28 +37,100 @@ class ChannelFailuresTest : public ::testing::Test {
   const std::string palette_ = std::string(768, 'p');
 };
 
-TEST_F(ChannelFailuresTest, SevenHundredSeventyBytesCostTwoWritesAndTheEmptying) {
-  fs_.add_file("/WORK/SUNSET.BPA", std::string(2000, 'o'));
+// The existing file is opened (where a file that may not be written is
+// refused), then the bytes go to a temporary file beside it, which takes its
+// place at the close: until then the old file is whole.
+TEST_F(ChannelFailuresTest, SevenHundredSeventyBytesCostTwoWritesThenTheReplacement) {
+  fs_.add_file("/WORK/SUNSET.BPA", std::string(2000, 'o'), 0640);
   open("sunset.bpa", 2, kOutput);
+  EXPECT_EQ(fs_.calls(FsCall::open), 1);
+  EXPECT_EQ(fs_.open_handles(), 1u);  // the temporary file only
   channels_.write_line_to_channel(2, palette_);
   EXPECT_EQ(fs_.write_sizes(), std::vector<std::size_t>{512});
-  EXPECT_EQ(fs_.calls(FsCall::truncate), 1);
+  EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), std::string(2000, 'o'));
   channels_.close_channels({2});
   EXPECT_EQ(fs_.write_sizes(), (std::vector<std::size_t>{512, 258}));
-  EXPECT_EQ(fs_.calls(FsCall::truncate), 1);
+  EXPECT_EQ(fs_.calls(FsCall::truncate), 0);
+  EXPECT_EQ(fs_.calls(FsCall::rename), 1);
   EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), palette_ + "\r\n");
+  EXPECT_EQ(fs_.mode("/WORK/SUNSET.BPA"), 0640u);
+  EXPECT_EQ(fs_.names("/WORK"), std::vector<std::string>{"SUNSET.BPA"});
   EXPECT_EQ(fs_.open_handles(), 0u);
 }
 
-TEST_F(ChannelFailuresTest, MissingOutputIsCreatedClosedAndOpenedAgain) {
+TEST_F(ChannelFailuresTest, MissingOutputAppearsWhenClosed) {
   open("new.bpa", 2, kOutput);
-  EXPECT_EQ(fs_.calls(FsCall::open), 2);
+  EXPECT_EQ(fs_.calls(FsCall::open), 1);
   EXPECT_EQ(fs_.calls(FsCall::create), 1);
   EXPECT_EQ(fs_.open_handles(), 1u);
-  EXPECT_TRUE(fs_.exists("/WORK/NEW.BPA"));
+  EXPECT_FALSE(fs_.exists("/WORK/NEW.BPA"));
   channels_.close_all_channels();
   EXPECT_TRUE(fs_.write_sizes().empty());
-  EXPECT_EQ(fs_.calls(FsCall::truncate), 1);   // the pending emptying still happens
+  EXPECT_EQ(fs_.names("/WORK"), std::vector<std::string>{"NEW.BPA"});
+  EXPECT_EQ(fs_.contents("/WORK/NEW.BPA"), "");
+}
+
+// Each call of the replacement failing in turn, over an old file and for a
+// new name: the numbered error of that failure, the old file exactly as it
+// was (or no file), and no temporary file left.
+TEST_F(ChannelFailuresTest, AFailedReplacementLeavesTheOldFileOrNothing) {
+  const struct {
+    FsCall call;
+    int nth;
+    host::Fault error;
+    int expected;
+  } cases[] = {
+      {FsCall::create, 1, host::Fault::kNoSpace, err::kTooManyFiles},  // no room for a folder entry
+      {FsCall::create, 1, host::Fault::kIoError, err::kDeviceIoError},
+      {FsCall::write, 1, host::Fault::kIoError, err::kDeviceIoError},
+      {FsCall::write, 1, host::Fault::kTooLarge, err::kDiskFull},
+      {FsCall::write, 2, host::Fault::kNoSpace, err::kDiskFull},
+      {FsCall::write, 2, host::Fault::kAccessDenied, err::kPathFileAccessError},
+      {FsCall::close, 1, host::Fault::kNoSpace, err::kDiskFull},  // a delayed allocation fails
+      {FsCall::close, 1, host::Fault::kIoError, err::kDeviceIoError},
+      {FsCall::rename, 1, host::Fault::kAccessDenied, err::kPathFileAccessError},
+      {FsCall::rename, 1, host::Fault::kIoError, err::kDeviceIoError},
+  };
+  for (const bool old_file : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(c.call)) + " #" + std::to_string(c.nth) +
+                   (old_file ? " over an old file" : " for a new name"));
+      if (old_file) fs_.add_file("/WORK/SUNSET.BPA", std::string(3000, 'o'));
+      // An old file's first close is that of the open that checked it.
+      fs_.fail(c.call, c.nth + (old_file && c.call == FsCall::close ? 1 : 0), c.error);
+      const int error = error_of([&] {
+        open("sunset.bpa", 2, kOutput);
+        channels_.write_line_to_channel(2, palette_);
+        channels_.close_channels({2});
+      });
+      EXPECT_EQ(error, c.expected);
+      // The ending closes whatever is left, without an error of its own.
+      EXPECT_EQ(error_of([&] { channels_.close_all_channels(); }), 0);
+      EXPECT_EQ(fs_.names("/WORK"), old_file ? std::vector<std::string>{"SUNSET.BPA"} : std::vector<std::string>{});
+      EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), old_file ? std::string(3000, 'o') : "");
+      EXPECT_EQ(fs_.open_handles(), 0u);
+      if (fs_.exists("/WORK/SUNSET.BPA")) fs_.remove("/WORK/SUNSET.BPA");
+    }
+  }
+}
+
+// Where no file may be made beside it, a file that may be written is
+// written in place, emptied at the first flush.
+TEST_F(ChannelFailuresTest, WithoutRoomForATemporaryFileTheFileIsWrittenInPlace) {
+  fs_.add_file("/WORK/SUNSET.BPA", std::string(2000, 'o'));
+  fs_.fail(FsCall::create, 1, host::Fault::kAccessDenied);
+  open("sunset.bpa", 2, kOutput);
+  EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), std::string(2000, 'o'));
+  channels_.write_line_to_channel(2, palette_);
+  EXPECT_EQ(fs_.calls(FsCall::truncate), 1);
+  EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), std::string(512, 'p'));
+  channels_.close_channels({2});
+  EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), palette_ + "\r\n");
+  EXPECT_EQ(fs_.calls(FsCall::rename), 0);
+  EXPECT_EQ(fs_.names("/WORK"), std::vector<std::string>{"SUNSET.BPA"});
+  // A new name has nothing to write in place: the folder's refusal stands.
+  fs_.fail(FsCall::create, 1, host::Fault::kAccessDenied);
+  EXPECT_EQ(open_error("new.bpa", 2, kOutput), err::kPathFileAccessError);
 }
 
 TEST_F(ChannelFailuresTest, ReadOnlyIsRefusedEvenWhereTheHostWouldAllowIt) {
@@ -76,10 +148,11 @@ TEST_F(ChannelFailuresTest, DiskFullAtTheFirstWrite) {
   fs_.limit_disk(300);
   open("sunset.bpa", 2, kOutput);
   EXPECT_EQ(error_of([&] { channels_.write_line_to_channel(2, palette_); }), err::kDiskFull);
-  // The channel is closed and gone; the emptied file holds what the disk took.
+  // The channel is closed and gone, and so is what the disk took.
   EXPECT_EQ(channels_.find_channel(2), nullptr);
   EXPECT_EQ(fs_.open_handles(), 0u);
-  EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), std::string(300, 'p'));
+  EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), std::string(2000, 'o'));
+  EXPECT_EQ(fs_.names("/WORK"), std::vector<std::string>{"SUNSET.BPA"});
   EXPECT_EQ(error_of([&] { channels_.close_all_channels(); }), 0);
 }
 
@@ -91,7 +164,7 @@ TEST_F(ChannelFailuresTest, DiskFullAtTheSecondWriteDuringTheClose) {
   EXPECT_EQ(channels_.find_channel(2), nullptr);
   EXPECT_EQ(fs_.open_handles(), 0u);
   EXPECT_EQ(fs_.write_sizes(), (std::vector<std::size_t>{512, 258}));
-  EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), std::string(600, 'p'));
+  EXPECT_TRUE(fs_.names("/WORK").empty());
 }
 
 TEST_F(ChannelFailuresTest, DiskThatTakesNothingAndWritesRefusedAsTooBig) {
@@ -122,7 +195,8 @@ TEST_F(ChannelFailuresTest, FailedWriteKeepsTheChannelOpenWithItsBytesLost) {
   // The ending's close writes nothing of the lost bytes.
   channels_.close_all_channels();
   EXPECT_EQ(fs_.write_sizes(), (std::vector<std::size_t>{512}));
-  EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), "");
+  // A file with a hole where the lost bytes were never takes the name.
+  EXPECT_TRUE(fs_.names("/WORK").empty());
 }
 
 TEST_F(ChannelFailuresTest, FailedFlushOrCloseDuringTheCloseReleasesTheChannelFirst) {
@@ -134,7 +208,7 @@ TEST_F(ChannelFailuresTest, FailedFlushOrCloseDuringTheCloseReleasesTheChannelFi
       {FsCall::write, host::Fault::kIoError, err::kDeviceIoError},
       {FsCall::write, host::Fault::kAccessDenied, err::kPathFileAccessError},
       {FsCall::write, host::Fault::kWriteProtected, err::kPermissionDenied},
-      {FsCall::truncate, host::Fault::kAccessDenied, err::kPathFileAccessError},
+      {FsCall::rename, host::Fault::kAccessDenied, err::kPathFileAccessError},
       {FsCall::close, host::Fault::kIoError, err::kDeviceIoError},
       {FsCall::close, host::Fault::kNoSpace, err::kDiskFull},
   };
@@ -153,8 +227,9 @@ TEST_F(ChannelFailuresTest, FailedFlushOrCloseDuringTheCloseReleasesTheChannelFi
   }
 }
 
-TEST_F(ChannelFailuresTest, FailedEmptyingLosesTheBufferAndWritesNothingLater) {
+TEST_F(ChannelFailuresTest, FailedEmptyingInPlaceLosesTheBufferAndWritesNothingLater) {
   fs_.add_file("/WORK/SUNSET.BPA", "old");
+  fs_.fail(FsCall::create, 1, host::Fault::kAccessDenied);
   fs_.fail(FsCall::truncate, 1, host::Fault::kIoError);
   open("sunset.bpa", 2, kOutput);
   EXPECT_EQ(error_of([&] { channels_.write_line_to_channel(2, palette_); }), err::kDeviceIoError);
@@ -256,7 +331,8 @@ TEST_F(ChannelFailuresTest, OutputOpenFailuresLeaveAnExistingFileUnchanged) {
   EXPECT_EQ(fs_.contents("/WORK/OLD.BPA"), "old bytes");
 }
 
-TEST_F(ChannelFailuresTest, CreateAndSecondOpenFailures) {
+// The temporary file made for a new name, or for an old one, failing.
+TEST_F(ChannelFailuresTest, CreateFailures) {
   const struct {
     FsCall call;
     int nth;
@@ -268,12 +344,8 @@ TEST_F(ChannelFailuresTest, CreateAndSecondOpenFailures) {
       {FsCall::create, 1, host::Fault::kNotFound, err::kFileNotFound},
       {FsCall::create, 1, host::Fault::kTooManyOpen, err::kTooManyFiles},
       {FsCall::create, 1, host::Fault::kWriteProtected, err::kPermissionDenied},
-      {FsCall::open, 2, host::Fault::kAccessDenied, err::kPathFileAccessError},
-      {FsCall::open, 2, host::Fault::kSharingViolation, err::kPermissionDenied},
-      {FsCall::open, 2, host::Fault::kNotFound, err::kFileNotFound},
-      {FsCall::open, 2, host::Fault::kTooManyOpen, err::kTooManyFiles},
-      {FsCall::open, 2, host::Fault::kPathNotFound, err::kTooManyFiles},
   };
+  fs_.add_file("/WORK/OLD.BPA", "old bytes");
   int made = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -282,7 +354,13 @@ TEST_F(ChannelFailuresTest, CreateAndSecondOpenFailures) {
     EXPECT_EQ(open_error(name, 2, kOutput), c.expected);
     EXPECT_FALSE(channels_.any_open());
     EXPECT_EQ(fs_.open_handles(), 0u);
+    if (c.error == host::Fault::kAccessDenied) continue;  // the old file is then written in place
+    fs_.fail(c.call, c.nth, c.error);
+    EXPECT_EQ(open_error("old.bpa", 2, kOutput), c.expected);
+    EXPECT_EQ(fs_.open_handles(), 0u);
   }
+  EXPECT_EQ(fs_.names("/WORK"), std::vector<std::string>{"OLD.BPA"});
+  EXPECT_EQ(fs_.contents("/WORK/OLD.BPA"), "old bytes");
 }
 
 TEST_F(ChannelFailuresTest, FileMadeByAnotherProgramMeanwhileIsOpened) {
@@ -292,6 +370,53 @@ TEST_F(ChannelFailuresTest, FileMadeByAnotherProgramMeanwhileIsOpened) {
   open("new.bpa", 2, kOutput);
   EXPECT_EQ(fs_.calls(FsCall::create), 1);
   EXPECT_NE(channels_.find_channel(2), nullptr);
+}
+
+// The current folder is the current folder however its name is spelled: a
+// "\" inside it separates nothing, while a typed "\" does.
+TEST(CurrentFolder, ABackslashInItsNameIsNoSeparator) {
+  host::FakeFileSystem fs;
+  fs.add_file("/WORK/a\\b/p.pal", "mine");
+  fs.add_file("/WORK/a/b/p.pal", "other");
+  fs.add_file("/WORK/a\\b/sub/q.pal", "below");
+  fs.set_working_directory("/WORK/a\\b");
+  Channels channels(fs);
+  channels.open_channel("p.pal", 1, kInput);
+  EXPECT_EQ(channels.read_channel_byte(*channels.find_channel(1)), 'm');
+  channels.open_channel("sub\\q.pal", 3, kInput);
+  EXPECT_EQ(channels.read_channel_byte(*channels.find_channel(3)), 'b');
+  channels.open_channel("p.bpa", 2, kOutput);
+  channels.open_channel("..\\x.bpa", 4, kOutput);
+  channels.close_all_channels();
+  EXPECT_EQ(fs.names("/WORK/a\\b"), (std::vector<std::string>{"P.BPA", "p.pal", "sub"}));
+  EXPECT_EQ(fs.names("/WORK/a/b"), std::vector<std::string>{"p.pal"});
+  EXPECT_TRUE(fs.exists("/WORK/X.BPA"));
+}
+
+// A host that takes full names as its paths, in a folder that minds the case
+// of letters (one made case-sensitive on Windows): an existing sunset.pal
+// is found for the typed "sunset" and an existing sunset.bpa replaced, as
+// where the file layer looks names up itself.
+TEST(FullNamesHost, ACaseSensitiveFolderIsLookedUpIgnoringCase) {
+  host::FakeFileSystem fs;
+  fs.take_full_names();
+  fs.add_file("/WORK/Pals/sunset.pal", "JASC");
+  fs.add_file("/WORK/Pals/sunset.bpa", "old");
+  fs.set_working_directory("/WORK");
+  Channels channels(fs);
+  channels.open_channel("pals\\sunset.pal", 1, kInput);
+  EXPECT_EQ(channels.read_channel_byte(*channels.find_channel(1)), 'J');
+  channels.open_channel("pals\\sunset.BPA", 2, kOutput);
+  channels.write_line_to_channel(2, "new");
+  channels.close_all_channels();
+  EXPECT_EQ(fs.names("/WORK/Pals"), (std::vector<std::string>{"sunset.bpa", "sunset.pal"}));
+  EXPECT_EQ(fs.contents("/WORK/Pals/sunset.bpa"), "new\r\n");
+  // A new name gets the full name's spelling; a missing folder is 76.
+  channels.open_channel("pals\\dusk.bpa", 2, kOutput);
+  channels.close_all_channels();
+  EXPECT_TRUE(fs.exists("/WORK/Pals/DUSK.BPA"));
+  EXPECT_EQ(error_of([&] { channels.open_channel("none\\dusk.bpa", 2, kOutput); }), err::kPathNotFound);
+  EXPECT_EQ(error_of([&] { channels.open_channel("pals\\\\dusk.bpa", 2, kOutput); }), err::kPathNotFound);
 }
 
 TEST_F(ChannelFailuresTest, DeviceQueryFailureClosesTheHandle) {

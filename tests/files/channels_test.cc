@@ -53,26 +53,25 @@ TEST_F(ChannelsTest, InputOfMissingFileOrFolder) {
   EXPECT_TRUE(names().empty());
 }
 
-TEST_F(ChannelsTest, OutputFileIsCreatedEmptyAtOnceWithTheFullNamesSpelling) {
+TEST_F(ChannelsTest, OutputFileAppearsAtTheCloseWithTheFullNamesSpelling) {
   open("sunset.bpa", 2, kOutput);
-  EXPECT_EQ(names(), std::vector<std::string>{"SUNSET.BPA"});
-  EXPECT_EQ(dir_.read("SUNSET.BPA"), "");
+  EXPECT_FALSE(dir_.exists("SUNSET.BPA"));
   channels_->close_channels({2});
   EXPECT_EQ(dir_.read("SUNSET.BPA"), "");
   EXPECT_EQ(names(), std::vector<std::string>{"SUNSET.BPA"});
 }
 
-TEST_F(ChannelsTest, ExistingOutputKeepsItsBytesUntilTheFirstFlush) {
+TEST_F(ChannelsTest, ExistingOutputKeepsItsBytesUntilTheClose) {
   dir_.write("sunset.bpa", std::string(2000, 'o'));
   open("SUNSET.BPA", 2, kOutput);
-  EXPECT_EQ(dir_.read("sunset.bpa").size(), 2000u);   // the open changes nothing
   const std::string text(768, 'x');
   channels_->write_line_to_channel(2, text);
-  // The 513th byte made the first flush: the file emptied, 512 bytes written.
-  EXPECT_EQ(dir_.read("sunset.bpa"), std::string(512, 'x'));
+  // The 513th byte made the first flush, into a file beside the old one.
+  EXPECT_EQ(dir_.read("sunset.bpa"), std::string(2000, 'o'));
+  EXPECT_EQ(names().size(), 2u);
   channels_->close_channels({2});
   EXPECT_EQ(dir_.read("sunset.bpa"), text + "\r\n");
-  // The existing file, matched ignoring case, was the one written.
+  // The existing file, matched ignoring case, was the one replaced.
   EXPECT_EQ(names(), std::vector<std::string>{"sunset.bpa"});
 }
 

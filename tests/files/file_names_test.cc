@@ -74,8 +74,10 @@ TEST(FullFileName, EveryRefusedCharacter) {
   for (const char c : std::string("\"+,:;<=>[]|\x01\x1f\t")) {
     cases.push_back({std::string("ab") + c + "c", "", err::kBadFileName});
   }
-  // Blanks and bytes from 80h up pass unchanged; only a..z are upper-cased.
+  // Blanks, DEL and bytes from 80h up pass unchanged; only a..z are
+  // upper-cased.
   cases.push_back({"\xe4z\x80~!.p", "C:\\WORK\\\xe4Z\x80~!.P"});
+  cases.push_back({std::string("a\x7f") + "b", std::string("C:\\WORK\\A\x7f") + "B"});
   check_names("/WORK", cases);
 }
 
@@ -107,6 +109,22 @@ TEST(FullFileName, DotPartsAndSeparators) {
   });
   // The host's spelling of the working directory is kept.
   check_names("/home/Work dir", {{"x", "C:\\home\\Work dir\\X"}});
+}
+
+// A "\" inside the current folder's own name ends no part: ".." takes that
+// folder away whole. The name says how much of it the current folder wrote.
+TEST(FullFileName, ABackslashInsideTheCurrentFoldersNameEndsNoPart) {
+  check_names("/WORK/a\\b", {
+                                {"x", "C:\\WORK\\a\\b\\X"},
+                                {"..\\x", "C:\\WORK\\X"},
+                                {"..\\..\\x", "C:\\X"},
+                                {"..\\..\\..\\x", "", err::kBadFileName},
+                            });
+  host::FakeFileSystem fs;
+  fs.set_working_directory("/WORK/a\\b");
+  EXPECT_EQ(build_full_file_name(fs, "x").directory_end, std::string("C:\\WORK\\a\\b\\").size());
+  EXPECT_EQ(build_full_file_name(fs, "..\\x").directory_end, std::string("C:\\WORK\\").size());
+  EXPECT_EQ(build_full_file_name(fs, "\\x").directory_end, 0u);
 }
 
 TEST(FullFileName, EightThreeParts) {

@@ -20,7 +20,7 @@ class PosixHostPathTest : public ::testing::Test {
  protected:
   // The full name of `rest` inside the temporary folder.
   std::string full(const std::string& rest) const { return "C:" + dir_.path() + "\\" + rest; }
-  HostPath map(const std::string& rest) { return map_to_host_path(*fs_, full(rest)); }
+  HostPath map(const std::string& rest) { return map_to_host_path(*fs_, FullFileName{full(rest)}); }
   void make_folder(const std::string& name) const { std::filesystem::create_directory(dir_.file(name)); }
 
   testing::TempDir dir_;
@@ -46,6 +46,33 @@ TEST_F(PosixHostPathTest, OfSeveralMatchesTheExactSpellingElseTheFirstInByteOrde
   dir_.write("SUNSET.PAL", "");
   EXPECT_EQ(map("SUNSET.PAL").path, dir_.file("SUNSET.PAL"));
   EXPECT_EQ(map("sUNSET.pal").path, dir_.file("sUNSET.pal"));  // an exact host spelling, as a working directory has
+}
+
+// The kind the step needs comes before the other rules: a file for the last
+// part, a folder on the way; with none of that kind, the rules as before.
+TEST_F(PosixHostPathTest, OfSeveralMatchesTheKindTheStepNeedsComesFirst) {
+  make_folder("P.PAL");
+  dir_.write("p.pal", "");
+  EXPECT_EQ(map("P.PAL").path, dir_.file("p.pal"));
+  dir_.write("pals", "");
+  make_folder("PALS");
+  make_folder("Pals");
+  dir_.write("PALS/x.pal", "");
+  EXPECT_EQ(map("pals\\X.PAL").path, dir_.file("PALS/x.pal"));
+  // Only folders match: the rules pick among them.
+  make_folder("ONLY");
+  make_folder("only");
+  EXPECT_EQ(map("ONLY").path, dir_.file("ONLY"));
+  EXPECT_EQ(map("Only").path, dir_.file("ONLY"));
+}
+
+// By the 8.3 rule a part "PALS." is "PALS".
+TEST_F(PosixHostPathTest, APartEndingInADotIsThePartWithoutIt) {
+  make_folder("pals");
+  dir_.write("pals/ramp.pal", "");
+  EXPECT_EQ(map("PALS.\\RAMP.PAL").path, dir_.file("pals/ramp.pal"));
+  EXPECT_EQ(map("pals.\\RAMP.PAL").path, dir_.file("pals/ramp.pal"));
+  EXPECT_EQ(map("PALS..\\RAMP.PAL").error, host::Fault::kPathNotFound);
 }
 
 TEST_F(PosixHostPathTest, MissingFileKeepsTheFullNamesSpelling) {
@@ -74,7 +101,7 @@ TEST_F(PosixHostPathTest, PathNotFound) {
   for (const char* rest : {"NODIR\\X.PAL", "FILE.PAL\\X.PAL", "\\X.PAL", "X\\"}) {
     EXPECT_EQ(map(rest).error, host::Fault::kPathNotFound) << rest;
   }
-  EXPECT_EQ(map_to_host_path(*fs_, "Q:\\X.PAL").error, host::Fault::kPathNotFound);
+  EXPECT_EQ(map_to_host_path(*fs_, FullFileName{"Q:\\X.PAL"}).error, host::Fault::kPathNotFound);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 class HostPathTest : public ::testing::Test {
  protected:
   // Where the full name of `typed` (as the program makes it) lies.
-  HostPath map(std::string_view typed) { return map_to_host_path(*fs_, build_full_file_name(*fs_, typed).name); }
+  HostPath map(std::string_view typed) { return map_to_host_path(*fs_, build_full_file_name(*fs_, typed)); }
 
   testing::TempDir dir_;
   testing::ScopedWorkingDirectory in_dir_{dir_.path()};

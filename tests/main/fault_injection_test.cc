@@ -25,16 +25,19 @@ struct Outcome {
   std::string output;
   std::string file;
   bool file_exists;
+  std::vector<std::string> names;  // in the working folder
   std::size_t open_handles;
   std::vector<int> calls;   // by call kind
 };
+
+const std::string kOldBytes(1000, 'o');
 
 // One batch run; `inject` scripts the failures before it starts.
 template <typename Inject>
 Outcome run(Inject inject, bool old_file = false) {
   host::FakeFileSystem fs;
   fs.add_file("/WORK/sunset.pal", testing::sample_palette_text());
-  if (old_file) fs.add_file("/WORK/SUNSET.BPA", std::string(1000, 'o'));
+  if (old_file) fs.add_file("/WORK/SUNSET.BPA", kOldBytes);
   fs.set_working_directory("/WORK");
   inject(fs);
   host::FakeStreams streams(true, true, "sunset\r");
@@ -42,18 +45,32 @@ Outcome run(Inject inject, bool old_file = false) {
   const int code = termination::run_program(rt.termination, [&rt] { main_flow(rt); }).code;
   std::vector<int> calls;
   for (std::size_t kind = 0; kind < host::kFsCallKinds; ++kind) calls.push_back(fs.calls(static_cast<FsCall>(kind)));
-  return {code, streams.output(), fs.contents("/WORK/SUNSET.BPA"), fs.exists("/WORK/SUNSET.BPA"),
-          fs.open_handles(), calls};
+  return {code,
+          streams.output(),
+          fs.contents("/WORK/SUNSET.BPA"),
+          fs.exists("/WORK/SUNSET.BPA"),
+          fs.names("/WORK"),
+          fs.open_handles(),
+          calls};
 }
 
 // What every run must hold, whatever failed.
-void expect_sound(const Outcome& outcome, const std::string& what) {
+void expect_sound(const Outcome& outcome, const std::string& what, bool old_file) {
   SCOPED_TRACE(what);
   EXPECT_EQ(outcome.open_handles, 0u);
+  // No temporary file is left, whatever happened.
+  const std::vector<std::string> names = old_file || outcome.exit_code == 0
+                                             ? std::vector<std::string>{"SUNSET.BPA", "sunset.pal"}
+                                             : std::vector<std::string>{"sunset.pal"};
+  EXPECT_EQ(outcome.names, names);
   if (outcome.exit_code == 0) {
     // Success is reported only with the file written whole.
     EXPECT_EQ(outcome.file, testing::sample_palette_bytes());
     return;
+  }
+  // A failure leaves the old file exactly as it was.
+  if (old_file) {
+    EXPECT_EQ(outcome.file, kOldBytes);
   }
   static const std::set<int> kFileErrors = {52, 53, 57, 61, 64, 67, 68, 70, 71, 72, 75, 76};
   EXPECT_EQ(kFileErrors.count(outcome.exit_code), 1u) << "exit code " << outcome.exit_code;
@@ -66,16 +83,22 @@ void expect_sound(const Outcome& outcome, const std::string& what) {
 
 // A failure the run takes as an answer rather than as an error: a name not
 // found by its exact spelling is looked for in its folder's listing, the
-// output file's own status only matters when it has one, and the first open
-// of the output file that finds none makes it. (A make that answers "exists"
-// when nothing was made is caught by the open after it.)
-bool taken_as_an_answer(FsCall call, int nth, host::Fault fault) {
+// output file's own status only matters when it has one, the first open of
+// the output file that finds none makes a new one, the close of that open
+// (it only checked that an old file may be written) changes nothing, and an
+// old file that gets no temporary file beside it for want of the right is
+// written in place.
+bool taken_as_an_answer(FsCall call, int nth, host::Fault fault, bool old_file) {
   using host::Fault;
   switch (call) {
     case FsCall::status:
       return fault == Fault::kNotFound;
     case FsCall::open:
       return nth == 2 && fault == Fault::kNotFound;
+    case FsCall::close:
+      return old_file && nth == 2;
+    case FsCall::create:
+      return old_file && fault == Fault::kAccessDenied;
     default:
       return false;
   }
@@ -95,8 +118,8 @@ TEST(FaultInjection, EveryCallFailingWithEveryFault) {
           const Outcome outcome = run([&](host::FakeFileSystem& fs) { fs.fail(call, nth, fault); }, old_file);
           const std::string what = "call kind " + std::to_string(kind) + " #" + std::to_string(nth) + " fault " +
                                    std::to_string(f) + (old_file ? " over an old file" : "");
-          expect_sound(outcome, what);
-          EXPECT_EQ(outcome.exit_code == 0, taken_as_an_answer(call, nth, fault)) << what;
+          expect_sound(outcome, what, old_file);
+          EXPECT_EQ(outcome.exit_code == 0, taken_as_an_answer(call, nth, fault, old_file)) << what;
         }
       }
     }
@@ -111,9 +134,9 @@ TEST(FaultInjection, FullDiskAtEachFlush) {
       EXPECT_EQ(outcome.exit_code, 61);
       EXPECT_NE(outcome.output.find("\r\nDisk full in module JASC     at address 0F3A:0137\r\n"),
                 std::string::npos);
-      // The file keeps what the disk took, nothing of the old bytes.
-      EXPECT_EQ(outcome.file, testing::sample_palette_bytes().substr(0, room));
-      EXPECT_EQ(outcome.open_handles, 0u);
+      // The old file stays as it was; a new name leaves nothing.
+      expect_sound(outcome, "room " + std::to_string(room), old_file);
+      EXPECT_EQ(outcome.file_exists, old_file);
     }
   }
   EXPECT_EQ(run([](host::FakeFileSystem& fs) { fs.limit_disk(770); }).exit_code, 0);
@@ -125,7 +148,7 @@ TEST(FaultInjection, ShortWriteAtEachWrite) {
       const Outcome outcome = run([&](host::FakeFileSystem& fs) { fs.short_write(nth, count); });
       SCOPED_TRACE("write " + std::to_string(nth) + " takes " + std::to_string(count));
       EXPECT_EQ(outcome.exit_code, 61);
-      EXPECT_LT(outcome.file.size(), 770u);
+      EXPECT_FALSE(outcome.file_exists);
       EXPECT_EQ(outcome.open_handles, 0u);
     }
   }

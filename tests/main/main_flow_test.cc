@@ -159,6 +159,7 @@ class WatchedFileSystem final : public host::FileSystem {
       : inner_(inner), on_output_(std::move(on_output)) {}
 
   host::Result<std::string> current_directory(char drive) override { return inner_.current_directory(drive); }
+  host::Result<std::string> working_directory() override { return inner_.working_directory(); }
   host::Result<std::vector<std::string>> list_directory(const std::string& path) override {
     return inner_.list_directory(path);
   }
@@ -174,6 +175,13 @@ class WatchedFileSystem final : public host::FileSystem {
     output_begins();
     return inner_.create_file(path);
   }
+  host::Result<std::string> link_target(const std::string& path) override { return inner_.link_target(path); }
+  host::Result<host::Temporary> create_temporary(const std::string& path) override {
+    output_begins();
+    return inner_.create_temporary(path);
+  }
+  host::Fault replace(const std::string& from, const std::string& to) override { return inner_.replace(from, to); }
+  host::Fault remove(const std::string& path) override { return inner_.remove(path); }
   host::Result<std::size_t> read(host::Handle handle, std::span<std::uint8_t> buffer) override {
     return inner_.read(handle, buffer);
   }

@@ -190,6 +190,12 @@ TEST_F(PaletteTest, WriterStoresExactly770Bytes) {
   const std::string written = dir_.read("sunset.bpa");
   EXPECT_EQ(written, palette + "\r\n");
   EXPECT_EQ(channels_->find_channel(kChannelOut), nullptr);
+  // Nothing but the palettes: no temporary file stays beside them.
+  std::vector<std::string> bpa;
+  for (const std::string& name : dir_.names()) {
+    if (name.find(".bpa") != std::string::npos || name.find(".BPA") != std::string::npos) bpa.push_back(name);
+  }
+  EXPECT_EQ(bpa, std::vector<std::string>{"sunset.bpa"});
 }
 
 TEST_F(PaletteTest, WriterCreatesTheUpperCaseName) {

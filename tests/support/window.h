@@ -1,7 +1,8 @@
 // A terminal window as a user has it before the program starts: light
 // colours of its own, and text in every cell (what the shell left there).
-// After the program has drawn, every cell outside the 80 x 25 area must
-// still be just that.
+// After the program has drawn, every cell outside the 80 x 25 area must be
+// blank in the window's own colours: nothing of the old text stays around
+// the picture, and nothing there is in the picture's colours.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,17 +31,17 @@ inline void prepare_window(Emulator& screen) {
   screen.feed(fill + "\x1b[H");
 }
 
-// Every cell right of column 80 or below row 25 still holds kWindowFill in
-// the window's own colours.
-inline void expect_outside_area_untouched(const Emulator& screen, const std::string& context) {
+// Every cell right of column 80 or below row 25 is blank in the window's
+// own colours.
+inline void expect_outside_area_blank(const Emulator& screen, const std::string& context) {
   int wrong = 0;
   for (int r = 1; r <= screen.rows(); ++r) {
     for (int c = 1; c <= screen.columns(); ++c) {
       if (r <= kAreaRows && c <= kAreaColumns) continue;
       const Emulator::Style style = screen.style(r, c);
-      const bool kept = screen.code_point(r, c) == static_cast<std::uint32_t>(kWindowFill) && style.foreground == -1 &&
-                        style.background == -1;
-      if (!kept && ++wrong <= 5) {
+      const bool blank =
+          screen.code_point(r, c) == ' ' && style.foreground == -1 && style.background == -1 && !style.reverse;
+      if (!blank && ++wrong <= 5) {
         ADD_FAILURE() << context << ": cell " << r << "," << c << " outside the area shows U+" << std::hex
                       << screen.code_point(r, c) << std::dec << " fg " << style.foreground << " bg "
                       << style.background;

@@ -68,6 +68,7 @@ Capabilities builtin_capabilities() {
   caps.cr.assign(1, '\r');
   caps.clear = "\x1b[H\x1b[2J";
   caps.el = "\x1b[K";
+  caps.ed = "\x1b[J";
   caps.ech = "\x1b[%p1%dX";
   caps.sgr0 = "\x1b[m";
   caps.setaf = "\x1b[3%p1%dm";

@@ -25,7 +25,8 @@ struct Capabilities {
   // Strings under their terminfo names, padding ($<..>) removed; empty when
   // the entry lacks them.
   std::string cup, cuu1, cud1, cuf1, cub1, cuu, cud, cuf, cub, hpa, vpa, cr;
-  std::string clear, el, ech, sgr0, setaf, setab, bold, blink, civis, cnorm, bel, smam, rmam;
+  std::string clear, el, ed, ech, sgr0, setaf, setab, bold, blink, civis, cnorm, bel, smam, rmam;
+  std::string smkx, rmkx;  // keypad transmit mode on and off
 
   std::vector<KeyEntry> keys;  // the entry's key strings
 };

@@ -10,7 +10,6 @@ namespace veldrask::host::ansi {
 namespace {
 
 constexpr std::uint8_t kEscByte = 0x1B;
-constexpr std::size_t kMouseReportLength = 6;  // Esc [ M, button, column, row
 
 // PC scan codes of the US layout, for printable ASCII 32..126.
 constexpr std::array<std::uint8_t, 95> kPrintableScan = {
@@ -156,6 +155,27 @@ int control_sequence_length(std::string_view bytes) {
   return -1;
 }
 
+bool is_parameter_byte(char byte) { return byte >= 0x30 && byte <= 0x3F; }
+
+// The length of an X10 mouse report at the start of `bytes` (CSI M, then the
+// button, the column and the row, 32 added to each): a byte each, or, in
+// the UTF-8 coordinate mode, a UTF-8 character each where the value is 96
+// or more (two bytes, C2..DF then 80..BF). 0 while the bytes run out first.
+int mouse_report_length(std::string_view bytes) {
+  std::size_t at = 3;
+  for (int field = 0; field < 3; ++field) {
+    if (at >= bytes.size()) return 0;
+    const auto lead = static_cast<std::uint8_t>(bytes[at]);
+    ++at;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      if (at >= bytes.size()) return 0;
+      const auto next = static_cast<std::uint8_t>(bytes[at]);
+      if (next >= 0x80 && next <= 0xBF) ++at;
+    }
+  }
+  return static_cast<int>(at);
+}
+
 // The Alt form of an extended key; other keys stay as they are.
 PcKey with_alt(PcKey key) {
   if (key.char_code != 0) return key;
@@ -165,6 +185,41 @@ PcKey with_alt(PcKey key) {
     }
   }
   return key;
+}
+
+// A CSI or SS3 sequence (at least two bytes) that is no key of the table.
+KeyDecoder::Result decode_other_sequence(std::string_view bytes, bool final) {
+  using Status = KeyDecoder::Status;
+  const auto second = static_cast<std::uint8_t>(bytes[1]);
+  if (second == '[' && bytes.size() >= 3 && bytes[2] == 'M') {
+    const int length = mouse_report_length(bytes);
+    if (length == 0 && !final) return {Status::kNeedMore, std::nullopt, 0};
+    return {Status::kComplete, std::nullopt, length > 0 ? length : static_cast<int>(bytes.size())};
+  }
+  if (second == 'O' && bytes.size() >= 3 && !is_parameter_byte(bytes[2])) {
+    // SS3 stands before one byte: with a byte that makes no key of the
+    // table, both are dropped; before a control code, it is Alt-O.
+    const auto third = static_cast<std::uint8_t>(bytes[2]);
+    if (third >= 0x20 && third <= 0x7E) return {Status::kComplete, std::nullopt, 3};
+    return {Status::kComplete, alt_key(second), 2};
+  }
+  if (second == 'O' && bytes.size() >= 3) {
+    // SS3 with parameters (a modifier, as some terminals send with the
+    // function keys): swallowed whole when complete, else dropped with the
+    // byte after SS3.
+    const int length = control_sequence_length(bytes);
+    if (length > 0) return {Status::kComplete, std::nullopt, length};
+    if (length == 0 && !final) return {Status::kNeedMore, std::nullopt, 0};
+    return {Status::kComplete, std::nullopt, 3};
+  }
+  const int length = control_sequence_length(bytes);
+  if (length > 0) return {Status::kComplete, std::nullopt, length};
+  if (length == 0 && !final) return {Status::kNeedMore, std::nullopt, 0};
+  // Esc and '[' or 'O' that no sequence follows: Alt with that key.
+  const bool introducer_alone =
+      bytes.size() == 2 || static_cast<std::uint8_t>(bytes[2]) < 0x20 || static_cast<std::uint8_t>(bytes[2]) > 0x7E;
+  if (introducer_alone) return {Status::kComplete, alt_key(second), 2};
+  return {Status::kNotAKey, std::nullopt, 0};
 }
 
 }  // namespace
@@ -318,21 +373,7 @@ KeyDecoder::Result KeyDecoder::decode(std::string_view bytes, bool final) const 
     return final ? Result{Status::kNotAKey, std::nullopt, 0} : Result{Status::kNeedMore, std::nullopt, 0};
   }
   const auto second = static_cast<std::uint8_t>(bytes[1]);
-  if (second == '[' && bytes.size() >= 3 && bytes[2] == 'M') {
-    // An X10 mouse report: CSI M and three bytes of any value.
-    if (bytes.size() < kMouseReportLength && !final) return {Status::kNeedMore, std::nullopt, 0};
-    return {Status::kComplete, std::nullopt, static_cast<int>(std::min(bytes.size(), kMouseReportLength))};
-  }
-  if (second == '[' || second == 'O') {
-    const int length = control_sequence_length(bytes);
-    if (length > 0) return {Status::kComplete, std::nullopt, length};
-    if (length == 0 && !final) return {Status::kNeedMore, std::nullopt, 0};
-    // Esc and '[' or 'O' that no sequence follows: Alt with that key.
-    const bool introducer_alone =
-        bytes.size() == 2 || static_cast<std::uint8_t>(bytes[2]) < 0x20 || static_cast<std::uint8_t>(bytes[2]) > 0x7E;
-    if (introducer_alone) return {Status::kComplete, alt_key(second), 2};
-    return {Status::kNotAKey, std::nullopt, 0};
-  }
+  if (second == '[' || second == 'O') return decode_other_sequence(bytes, final);
   if (second == kEscByte) {
     // Esc before a whole sequence: Alt with that key, as some terminals send
     // Alt with the cursor and function keys.

@@ -8,8 +8,10 @@
 // Enter, SS3 p..y for the digits, SS3 j..o for * + , - . /), whose keys are
 // the PC keypad's. Single bytes are keys of their own; Esc before a byte, or
 // before a whole key sequence, is Alt with that key. Mouse reports (X10's
-// CSI M and three bytes, and the SGR and urxvt forms) and any other complete
-// CSI or SS3 sequence (bracketed paste marks, reports) are swallowed whole.
+// CSI M and three bytes or three UTF-8 characters, and the SGR and urxvt
+// forms) and any other complete CSI or SS3 sequence (bracketed paste marks,
+// reports) are swallowed whole; SS3 before a byte that makes no key is
+// dropped with that byte.
 //
 // A KeyStream feeds bytes through the decoder as they arrive and owns the
 // Esc delay: bytes that could still grow into a sequence are held until

@@ -233,6 +233,7 @@ int Renderer::most_common_blank(const Frame& frame, int first_row, int last_row)
 void Renderer::clear_all(const Frame& frame) {
   frame_valid_ = true;
   if (!clear_stays_inside()) {
+    erase_outside();
     erase_rows(frame);
     return;
   }
@@ -254,6 +255,33 @@ void Renderer::clear_all(const Frame& frame) {
   cursor_row_ = 1;
   cursor_column_ = 1;
   cursor_known_ = true;
+}
+
+void Renderer::erase_outside() {
+  // In the terminal's own colours: to the end of each shown row from the
+  // column after the area, and every row below it.
+  out_ += caps_.sgr0;
+  pen_ = Pen{};
+  pen_known_ = true;
+  pen_attribute_ = kDefaultColors;
+  if (size_.columns > kScreenColumns) {
+    const std::string erase = !caps_.el.empty() ? caps_.el : with_parameters(caps_.ech, size_.columns - kScreenColumns);
+    for (int r = 1; r <= view_rows_ && !erase.empty(); ++r) {
+      move_to(r, kScreenColumns + 1);
+      out_ += erase;
+    }
+  }
+  if (size_.rows > view_rows_) {
+    move_to(view_rows_ + 1, 1);
+    if (!caps_.ed.empty()) {
+      out_ += caps_.ed;
+    } else if (!caps_.el.empty()) {
+      for (int r = view_rows_ + 1; r <= size_.rows; ++r) {
+        move_to(r, 1);
+        out_ += caps_.el;
+      }
+    }
+  }
 }
 
 void Renderer::erase_rows(const Frame& frame) {
@@ -410,6 +438,7 @@ void Renderer::present(const Frame& frame) {
   out_.clear();
   if (!taken_over_) {
     out_ += caps_.rmam;
+    out_ += caps_.smkx;
     taken_over_ = true;
   }
   update_viewport(frame);
@@ -452,6 +481,7 @@ void Renderer::restore(const Frame& frame) {
     out_ += caps_.sgr0;
   }
   out_ += caps_.smam;
+  out_ += caps_.rmkx;
   if (shape_touched_) out_ += shape_reset();
   out_ += caps_.cnorm;
   device_.write(out_);
@@ -478,6 +508,8 @@ void Renderer::resize() {
   cursor_known_ = false;
 }
 
-std::string Renderer::restore_sequence() const { return caps_.sgr0 + caps_.smam + shape_reset() + caps_.cnorm; }
+std::string Renderer::restore_sequence() const {
+  return caps_.sgr0 + caps_.smam + caps_.rmkx + shape_reset() + caps_.cnorm;
+}
 
 }  // namespace veldrask::host::ansi

@@ -12,20 +12,25 @@
 // 24 rows shows rows 1..24, a smaller one the rows around the cursor, a
 // narrower one the left columns.
 //
-// Nothing is drawn outside the 80 x 25 area: where the window is larger, no
-// clear or erase reaches past column 80 or row 25 (each row of the area is
-// erased on its own, with ech where erasing to the end of the line would go
-// further), so the cells outside keep the terminal's own colours.
+// Nothing in PC colours is drawn outside the 80 x 25 area: where the window
+// is larger, no clear or erase in the area's colours reaches past column 80
+// or row 25 (each row of the area is erased on its own, with ech where
+// erasing to the end of the line would go further). Whenever the whole
+// picture is drawn (the first present, after a resize or an invalidate),
+// the part of the window outside the area is erased in the terminal's own
+// colours first, so that old text does not stand around the picture.
 //
 // Colours are the 16 PC colours on the terminal's own palette, or, on a
 // terminal of direct colour, the standard PC palette as RGB.
 //
 // Sequences used, all from the terminal's terminfo entry (or xterm-like
 // defaults): cup, cuu1, cud1, cuf1, cub1, cuu, cud, cuf, cub, hpa, vpa, cr
-// to move; clear, el, ech to erase; sgr0, setaf, setab, bold, blink for
+// to move; clear, el, ed, ech to erase; sgr0, setaf, setab, bold, blink for
 // colours; civis, cnorm for the cursor, with DECSCUSR (CSI n SP q) where the
 // entry has Ss and CSI ? n c on the Linux console for its shape; smam, rmam
-// for autowrap; bel for the bell; a line feed on the last row, to leave the
+// for autowrap; smkx, rmkx for the keypad's transmit mode (on while the
+// program has the terminal, as some terminals send the entry's key strings
+// only then); bel for the bell; a line feed on the last row, to leave the
 // cursor below the picture at the end.
 #pragma once
 
@@ -84,6 +89,7 @@ class Renderer {
 
   void update_viewport(const Frame& frame);
   void clear_all(const Frame& frame);
+  void erase_outside();
   void erase_rows(const Frame& frame);
   int most_common_blank(const Frame& frame, int first_row, int last_row) const;
   void draw_row(const Frame& frame, int terminal_row);

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +56,26 @@ Result<Handle> open_file(const std::string& path, int access) {
   return {-1, refused};
 }
 
+// The folder part of a path, "/" at its end ("." for a bare name).
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "./";
+  return path.substr(0, slash + 1);
+}
+
+// A seed that another run, started at the same moment, does not share.
+std::uint64_t& temporary_state() {
+  static std::uint64_t state = [] {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^
+                               (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+                               (static_cast<std::uint64_t>(getpid()) << 40);
+    return seed | 1;  // never 0, where xorshift would stay
+  }();
+  return state;
+}
+
 EntryKind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::regular;
   if (S_ISDIR(mode)) return EntryKind::directory;
@@ -70,6 +92,15 @@ class PosixFileSystem final : public FileSystem {
     std::vector<char> buffer(PATH_MAX);
     for (;;) {
       if (getcwd(buffer.data(), buffer.size()) != nullptr) return {full_name_directory(buffer.data()), Fault::kNone};
+      if (errno != ERANGE) return {{}, last_fault()};
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+
+  Result<std::string> working_directory() override {
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+      if (getcwd(buffer.data(), buffer.size()) != nullptr) return {buffer.data(), Fault::kNone};
       if (errno != ERANGE) return {{}, last_fault()};
       buffer.resize(buffer.size() * 2);
     }
@@ -107,6 +138,56 @@ class PosixFileSystem final : public FileSystem {
     if (fd < 0) return last_fault();
     return ::close(fd) == 0 || errno == EINTR ? Fault::kNone : last_fault();
   }
+
+  Result<std::string> link_target(const std::string& path) override {
+    std::string here = path;
+    // As many links as the kernel itself follows in one path.
+    for (int hops = 0; hops < 40; ++hops) {
+      struct stat st {};
+      if (retry([&] { return lstat(here.c_str(), &st); }) != 0) {
+        // Nothing there (yet): writing makes the entry at this name.
+        if (errno == ENOENT) return {here, Fault::kNone};
+        return {{}, last_fault()};
+      }
+      if (!S_ISLNK(st.st_mode)) return {here, Fault::kNone};
+      std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+      const ssize_t length = readlink(here.c_str(), buffer.data(), buffer.size());
+      if (length < 0) return {{}, last_fault()};
+      if (static_cast<std::size_t>(length) >= buffer.size()) continue;  // changed meanwhile: read it again
+      const std::string target(buffer.data(), static_cast<std::size_t>(length));
+      here = !target.empty() && target[0] == '/' ? target : folder_of(here) + target;
+    }
+    return {{}, Fault::kPathNotFound};
+  }
+
+  Result<Temporary> create_temporary(const std::string& path) override {
+    struct stat st {};
+    const bool replaces = retry([&] { return stat(path.c_str(), &st); }) == 0 && S_ISREG(st.st_mode);
+    const std::size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = folder_of(path) + temporary_name(base, temporary_state());
+      // A new file gets 0666 less the mask, as any new file does; one that
+      // replaces a file is private until it has that file's bits.
+      const int fd = retry([&] {
+        return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replaces ? 0600 : 0666);
+      });
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        return {{}, last_fault()};
+      }
+      // A file system without modes (FAT) refuses; the bytes matter more.
+      if (replaces) static_cast<void>(fchmod(fd, st.st_mode & 0777));
+      return {{fd, name}, Fault::kNone};
+    }
+    return {{}, Fault::kExists};
+  }
+
+  Fault replace(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? Fault::kNone : last_fault();
+  }
+
+  Fault remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? Fault::kNone : last_fault(); }
 
   Result<std::size_t> read(Handle handle, std::span<std::uint8_t> buffer) override {
     const ssize_t got = retry([&] { return ::read(handle, buffer.data(), buffer.size()); });

@@ -56,11 +56,12 @@ class PosixProcess final : public Process, public WriteWait {
   bool wait_for_room(int fd) override;
 
   SignalPipe& signals() { return signals_; }
+  // True once the run ends by a signal: writes then wait only briefly.
+  bool ending() const { return give_up_at_.has_value(); }
 
  private:
   using Clock = std::chrono::steady_clock;
 
-  bool ending() const { return give_up_at_.has_value(); }
   void begin_ending();
   // The first signal that ended the run, as an event to the handler.
   void end_run_now();

@@ -50,8 +50,13 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
   // A terminal that hung up shows nothing any more: what it did not take is
   // dropped. One that stopped reading (flow control, a reader that went
   // away) is waited for until the run ends; the ending itself waits for it
-  // only briefly.
-  void write(std::string_view bytes) override { write_all(output_fd_, bytes, process_); }
+  // only briefly, then leaves it what puts its modes back, for when it
+  // takes output again.
+  void write(std::string_view bytes) override {
+    if (write_all(output_fd_, bytes, process_) || !process_.ending() || restore_queued_) return;
+    restore_queued_ = true;
+    queue_after_stall(output_fd_, restore_bytes_.data(), restore_bytes_.size());
+  }
 
   TerminalSize size() override {
     winsize window{};
@@ -122,6 +127,7 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
   }
 
   void take_over(std::string_view restore_bytes) override {
+    restore_bytes_ = restore_bytes;
     if (input_fd_ >= 0 && !saved_ && tcgetattr(input_fd_, &saved_modes_) == 0) saved_ = true;
     // What a crash puts back: the drawing state, then the modes found at start.
     process_.signals().set_crash_restore(output_fd_, input_fd_, saved_ ? &saved_modes_ : nullptr,
@@ -158,6 +164,8 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
   bool saved_ = false;
   bool raw_ = false;
   bool hung_up_ = false;  // the input side hung up: nothing will come
+  std::string restore_bytes_;    // what puts the terminal's drawing state back
+  bool restore_queued_ = false;  // left for a stalled terminal at the ending
 };
 
 }  // namespace

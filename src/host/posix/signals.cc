@@ -11,6 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/posix/write_all.h"
+
 namespace veldrask::host::posix {
 
 namespace {
@@ -82,8 +84,9 @@ long monotonic_ms() {
 }
 
 // Writes what it can of the bytes to a non-blocking descriptor within
-// `bound_ms`. Only calls that a signal handler may make.
-void write_within(int fd, const char* bytes, std::size_t length, int bound_ms) {
+// `bound_ms`; false when the time ran out first. Only calls that a signal
+// handler may make.
+bool write_within(int fd, const char* bytes, std::size_t length, int bound_ms) {
   const long deadline = monotonic_ms() + bound_ms;
   while (length > 0) {
     const ssize_t done = write(fd, bytes, length);
@@ -92,16 +95,18 @@ void write_within(int fd, const char* bytes, std::size_t length, int bound_ms) {
       length -= static_cast<std::size_t>(done);
       continue;
     }
-    if (done < 0 && errno != EAGAIN && errno != EINTR) return;
+    if (done < 0 && errno != EAGAIN && errno != EINTR) return true;
     const long left = deadline - monotonic_ms();
-    if (left <= 0) return;
+    if (left <= 0) return false;
     pollfd ready{fd, POLLOUT, 0};
     poll(&ready, 1, static_cast<int>(left));
   }
+  return true;
 }
 
-// The drawing state, then the modes found at start. The write never blocks
-// and is given up on a terminal that does not take it; the modes are set at
+// The drawing state, then the modes found at start. The write never blocks;
+// on a terminal that does not take it, it is queued for when the terminal
+// takes output again (queue_after_stall); the modes are set at
 // once, without waiting for the output to drain, and keys typed meanwhile
 // are dropped.
 void restore_terminal_now() {
@@ -109,8 +114,9 @@ void restore_terminal_now() {
   const int fd = g_state.output_fd;
   const int flags = g_state.output_flags;
   if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  write_within(fd, g_state.restore_bytes, g_state.restore_length, kRestoreBoundMs);
+  const bool in_time = write_within(fd, g_state.restore_bytes, g_state.restore_length, kRestoreBoundMs);
   if (flags >= 0) fcntl(fd, F_SETFL, flags);
+  if (!in_time) queue_after_stall(fd, g_state.restore_bytes, g_state.restore_length);
   if (g_state.has_modes) {
     tcflush(g_state.modes_fd, TCIFLUSH);
     tcsetattr(g_state.modes_fd, TCSANOW, &g_state.modes);

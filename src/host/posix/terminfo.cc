@@ -28,6 +28,19 @@ bool direct_color(const Capabilities& caps) {
   return says_so && ansi::rgb_form(caps.setaf).valid() && ansi::rgb_form(caps.setab).valid();
 }
 
+// Terminal families that draw the DECSCUSR cursor shapes although their
+// entries have no Ss. A family is the type's name or a name that begins with
+// it and a dash (rxvt-unicode-256color). mlterm is not one: it draws no
+// underline cursor, so its own block is the better choice there.
+constexpr const char* kShapeFamilies[] = {"rxvt-unicode", "xterm-kitty", "kitty"};
+
+bool takes_cursor_shapes(const std::string& type_name) {
+  for (const std::string family : kShapeFamilies) {
+    if (type_name == family || type_name.rfind(family + "-", 0) == 0) return true;
+  }
+  return false;
+}
+
 // What entries leave out or get wrong, put right.
 void amend(Capabilities& caps, const std::string& type_name) {
   const Capabilities fallback = ansi::builtin_capabilities();
@@ -60,7 +73,11 @@ Capabilities load_capabilities(const std::string& type_name) {
   caps.type_name = type_name;
   if (type_name.empty()) return caps;
   int error = 0;
-  if (setupterm(type_name.c_str(), -1, &error) != 0) return caps;
+  if (setupterm(type_name.c_str(), -1, &error) != 0) {
+    // A family known by its name is known without its entry.
+    caps.ss = takes_cursor_shapes(type_name);
+    return caps;
+  }
 
   caps.from_terminfo = true;
   caps.colors = tigetnum("colors");
@@ -80,6 +97,7 @@ Capabilities load_capabilities(const std::string& type_name) {
   caps.cr = string_capability("cr");
   caps.clear = string_capability("clear");
   caps.el = string_capability("el");
+  caps.ed = string_capability("ed");
   caps.ech = string_capability("ech");
   caps.sgr0 = string_capability("sgr0");
   caps.setaf = string_capability("setaf");
@@ -91,7 +109,9 @@ Capabilities load_capabilities(const std::string& type_name) {
   caps.bel = string_capability("bel");
   caps.smam = string_capability("smam");
   caps.rmam = string_capability("rmam");
-  caps.ss = !string_capability("Ss").empty();
+  caps.smkx = string_capability("smkx");
+  caps.rmkx = string_capability("rmkx");
+  caps.ss = !string_capability("Ss").empty() || takes_cursor_shapes(type_name);
   caps.keys = ansi::terminfo_key_entries([](const char* name) { return string_capability(name); });
   caps.direct_color = direct_color(caps);
 

@@ -1,6 +1,10 @@
 #include "host/posix/write_all.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,7 +32,70 @@ class NonBlocking {
   int flags_;
 };
 
+// The detached writer of queue_after_stall: in a session of its own, with
+// the default signal actions and no descriptor but the terminal's, it waits
+// until the terminal takes output and writes the bytes. Signals that were
+// pending for the program are dropped (setting a signal to be ignored drops
+// it), among them the hang-up its terminal sends the program's group when
+// the program ends before the writer has left that group; a hang-up stays
+// ignored (a terminal that goes away ends the writer through its poll).
+[[noreturn]] void write_when_output_resumes(int fd, const char* bytes, std::size_t length) {
+  setsid();
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    action.sa_handler = SIG_IGN;
+    sigaction(signal_number, &action, nullptr);
+    action.sa_handler = SIG_DFL;
+    if (signal_number != SIGHUP) sigaction(signal_number, &action, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (fd > 0) close_range(0, static_cast<unsigned>(fd) - 1, 0);
+  close_range(static_cast<unsigned>(fd) + 1, ~0U, 0);
+  while (length > 0) {
+    pollfd ready{fd, POLLOUT, 0};
+    const int polled = poll(&ready, 1, -1);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled < 0 || (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+    const ssize_t done = ::write(fd, bytes, length);
+    if (done > 0) {
+      bytes += done;
+      length -= static_cast<std::size_t>(done);
+    } else if (done < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      break;
+    }
+  }
+  _exit(0);
+}
+
 }  // namespace
+
+void queue_after_stall(int fd, const char* bytes, std::size_t length) {
+  if (fd < 0 || length == 0) return;
+  tcflush(fd, TCOFLUSH);
+  const int flags = fcntl(fd, F_GETFL);
+  const bool set_non_blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (set_non_blocking) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  ssize_t done = ::write(fd, bytes, length);
+  const int write_errno = errno;
+  if (set_non_blocking) fcntl(fd, F_SETFL, flags);
+  if (done < 0) {
+    // A terminal that went away takes nothing, now or later.
+    if (write_errno != EAGAIN && write_errno != EWOULDBLOCK && write_errno != EINTR) return;
+    done = 0;
+  }
+  if (static_cast<std::size_t>(done) >= length) return;
+  // Forked twice, so that the writer is nobody's child to wait for.
+  const pid_t child = _Fork();
+  if (child < 0) return;
+  if (child == 0) {
+    if (_Fork() == 0) write_when_output_resumes(fd, bytes + done, length - static_cast<std::size_t>(done));
+    _exit(0);
+  }
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
+}
 
 bool write_all(int fd, std::string_view bytes, WriteWait& wait, int* error) {
   if (bytes.empty()) return true;

@@ -2,6 +2,7 @@
 // taking them (a terminal under flow control, a pipe nobody reads).
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace veldrask::host::posix {
@@ -23,5 +24,14 @@ class WriteWait {
 // dropped. `error`, when given, is set to the failure's errno, or to 0 when
 // the wait gave up.
 bool write_all(int fd, std::string_view bytes, WriteWait& wait, int* error = nullptr);
+
+// For an ending that gave up writing to a terminal that takes nothing: what
+// is queued for the terminal is dropped, and `bytes` (what puts its modes
+// back) take their place, to arrive once it takes output again. Where the
+// terminal refuses them even so (its output stopped by flow control), a
+// detached process of their own writes them as soon as output resumes and
+// then ends (it also ends when the terminal goes away). Never blocks; only
+// calls that a signal handler may make.
+void queue_after_stall(int fd, const char* bytes, std::size_t length);
 
 }  // namespace veldrask::host::posix

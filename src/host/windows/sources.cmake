@@ -7,6 +7,7 @@ set(VELDRASK_WINDOWS_HOST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/console_hold.cc
   ${CMAKE_CURRENT_LIST_DIR}/console_terminal.cc
   ${CMAKE_CURRENT_LIST_DIR}/device_names.cc
+  ${CMAKE_CURRENT_LIST_DIR}/drive_map.cc
   ${CMAKE_CURRENT_LIST_DIR}/exit_hold.cc
   ${CMAKE_CURRENT_LIST_DIR}/kernel32_console.cc
   ${CMAKE_CURRENT_LIST_DIR}/key_translation.cc

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/windows/device_names.h"
+#include "host/windows/drive_map.h"
 #include "host/windows/wide_names.h"
 #include "host/windows/win32_faults.h"
 
@@ -18,77 +19,61 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // The most one read or write call moves.
 constexpr std::size_t kMaxTransfer = 1u << 30;
 
-// True when `path` begins with a drive letter that names no drive. A name
-// there is a path not found, as Windows reports it; Wine reports a missing
-// file instead, so the drive is looked at first.
-bool on_missing_drive(std::wstring_view path) {
-  if (path.size() < 2 || path[1] != L':') return false;
-  const std::wstring root{path[0], L':', L'\\'};
-  return GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR;
-}
-
-// The UTF-16 path of a full name, or the fault that stops it being opened.
-Result<std::wstring> wide_path(const std::string& path) {
-  if (path.empty() || path.find('\0') != std::string::npos) return {{}, Fault::kPathNotFound};
-  std::wstring wide = cp437_to_wide(path);
-  if (on_missing_drive(wide)) return {{}, Fault::kPathNotFound};
-  if (names_reserved_device(wide)) return {{}, Fault::kNoDevice};
-  return {std::move(wide), Fault::kNone};
-}
-
 EntryKind kind_of(DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::directory;
   if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return EntryKind::character_device;
   return EntryKind::regular;
 }
 
-// What GetFullPathNameW makes of `name`, however long.
-std::optional<std::wstring> full_path_of(const std::wstring& name) {
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetFullPathNameW(name.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-    if (length == 0) return std::nullopt;
-    if (length < buffer.size()) {
+class Kernel32Paths final : public PathApi {
+ public:
+  std::optional<std::wstring> current_directory() override {
+    std::wstring here(GetCurrentDirectoryW(0, nullptr), L'\0');
+    if (here.empty()) return std::nullopt;
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(here.size()), here.data());
+    if (length == 0 || length >= here.size()) return std::nullopt;
+    here.resize(length);
+    return here;
+  }
+
+  std::optional<std::wstring> full_path(const std::wstring& name) override {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length = GetFullPathNameW(name.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+      if (length == 0) return std::nullopt;
+      if (length < buffer.size()) {
+        buffer.resize(length);
+        return buffer;
+      }
       buffer.resize(length);
-      return buffer;
     }
+  }
+
+  std::optional<std::wstring> short_path(const std::wstring& path) override {
+    const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+    if (size == 0) return std::nullopt;
+    std::wstring buffer(size, L'\0');
+    const DWORD length = GetShortPathNameW(path.c_str(), buffer.data(), size);
+    if (length == 0 || length >= size) return std::nullopt;
     buffer.resize(length);
+    return buffer;
   }
-}
 
-// "X:\A\B\" as "A\B": no drive, no separator at either end.
-std::optional<std::wstring_view> directory_parts(std::wstring_view full, wchar_t drive) {
-  if (full.size() < 3 || (full[0] != drive && full[0] != drive + (L'a' - L'A')) || full[1] != L':' ||
-      full[2] != L'\\') {
-    return std::nullopt;
+  bool drive_exists(wchar_t letter) override {
+    const std::wstring root{letter, L':', L'\\'};
+    return GetDriveTypeW(root.c_str()) != DRIVE_NO_ROOT_DIR;
   }
-  full.remove_prefix(3);
-  while (!full.empty() && full.back() == L'\\') full.remove_suffix(1);
-  return full;
-}
+};
 
-// The folder parts of a full path of `drive`, in CP437 codes; nothing when
-// the path is of another form or a character in it has no code.
-std::optional<std::string> directory_in_codes(std::wstring_view full, wchar_t drive) {
-  const std::optional<std::wstring_view> parts = directory_parts(full, drive);
-  if (!parts) return std::nullopt;
-  return wide_to_cp437(*parts);
-}
-
-// The short (8.3) form of an existing path; nothing where there is none.
-std::optional<std::wstring> short_path_of(const std::wstring& path) {
-  const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
-  if (size == 0) return std::nullopt;
-  std::wstring buffer(size, L'\0');
-  const DWORD length = GetShortPathNameW(path.c_str(), buffer.data(), size);
-  if (length == 0 || length >= size) return std::nullopt;
-  buffer.resize(length);
-  return buffer;
+// A seed that another run, started at the same moment, does not share.
+std::uint64_t& temporary_state() {
+  static std::uint64_t state = (GetTickCount64() << 20) ^ GetCurrentProcessId() ^ 0x9E3779B97F4A7C15u;
+  return state;
 }
 
 class WindowsFileSystem final : public FileSystem {
  public:
-  WindowsFileSystem() = default;
+  WindowsFileSystem() : paths_(make_kernel32_paths()), drives_(*paths_) {}
   WindowsFileSystem(const WindowsFileSystem&) = delete;
   WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
   ~WindowsFileSystem() override {
@@ -99,35 +84,9 @@ class WindowsFileSystem final : public FileSystem {
 
   bool takes_full_names() const override { return true; }
 
-  // The drive of the process's current directory; C: for one on a network
-  // share (\\server\share), which has no letter.
-  char current_drive() override {
-    std::wstring here(GetCurrentDirectoryW(0, nullptr), L'\0');
-    if (here.size() < 3 || GetCurrentDirectoryW(static_cast<DWORD>(here.size()), here.data()) < 2 || here[1] != L':') {
-      return 'C';
-    }
-    const wchar_t letter = here[0] & ~0x20;  // a..z as A..Z
-    return letter >= L'A' && letter <= L'Z' ? static_cast<char>(letter) : 'C';
-  }
+  char current_drive() override { return drives_.current_drive(); }
 
-  Result<std::string> current_directory(char drive) override {
-    if (drive < 'A' || drive > 'Z') return {{}, Fault::kNoDevice};
-    const std::wstring root{static_cast<wchar_t>(drive), L':', L'\\'};
-    if (GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR) return {{}, Fault::kNoDevice};
-    // "X:" alone names the current directory Windows keeps for the drive.
-    const std::optional<std::wstring> full = full_path_of(root.substr(0, 2));
-    if (!full) return {{}, last_fault()};
-    std::optional<std::string> parts = directory_in_codes(*full, static_cast<wchar_t>(drive));
-    // A folder named with characters that have no code (Cyrillic, CJK ...)
-    // is named by its short name, where the volume keeps short names.
-    if (!parts) {
-      if (const std::optional<std::wstring> short_path = short_path_of(*full)) {
-        parts = directory_in_codes(*short_path, static_cast<wchar_t>(drive));
-      }
-    }
-    if (!parts) return {{}, Fault::kPathNotFound};
-    return {std::move(*parts), Fault::kNone};
-  }
+  Result<std::string> current_directory(char drive) override { return drives_.current_directory(drive); }
 
   Result<std::vector<std::string>> list_directory(const std::string& path) override {
     Result<std::wstring> folder = wide_path(path);
@@ -174,6 +133,59 @@ class WindowsFileSystem final : public FileSystem {
         CreateFileW(wide.value.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return last_fault();
     return CloseHandle(handle) ? Fault::kNone : last_fault();
+  }
+
+  // Links are left to Windows: the entry at the name is the one replaced.
+  Result<std::string> link_target(const std::string& path) override { return {path, Fault::kNone}; }
+
+  Result<Temporary> create_temporary(const std::string& path) override {
+    const Result<std::wstring> target = wide_path(path);
+    if (!target.ok()) return {{}, target.error};
+    // The new file takes the old one's attributes but for read-only (a
+    // read-only file is never replaced).
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    const DWORD old = GetFileAttributesW(target.value.c_str());
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      const DWORD kept = old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+      if (kept != 0) attributes = kept;
+    }
+    const std::size_t separator = path.find_last_of("\\/");
+    const std::string folder = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+    const std::string base = separator == std::string::npos ? path : path.substr(separator + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = folder + temporary_name(base, temporary_state());
+      const Result<std::wstring> wide = wide_path(name);
+      if (!wide.ok()) return {{}, wide.error};
+      const HANDLE file =
+          CreateFileW(wide.value.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, attributes, nullptr);
+      if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+        return {{}, fault_of_win32_error(error)};
+      }
+      return {{keep(file), name}, Fault::kNone};
+    }
+    return {{}, Fault::kExists};
+  }
+
+  // MoveFileExW puts the new file in the old one's place in one step, on the
+  // file systems Windows writes (NTFS, ReFS, SMB shares).
+  Fault replace(const std::string& from, const std::string& to) override {
+    const Result<std::wstring> source = wide_path(from);
+    if (!source.ok()) return source.error;
+    const Result<std::wstring> target = wide_path(to);
+    if (!target.ok()) return target.error;
+    if (!MoveFileExW(source.value.c_str(), target.value.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return last_fault();
+    }
+    return Fault::kNone;
+  }
+
+  Fault remove(const std::string& path) override {
+    const Result<std::wstring> wide = wide_path(path);
+    if (!wide.ok()) return wide.error;
+    return DeleteFileW(wide.value.c_str()) ? Fault::kNone : last_fault();
   }
 
   Result<std::size_t> read(Handle handle, std::span<std::uint8_t> buffer) override {
@@ -224,6 +236,18 @@ class WindowsFileSystem final : public FileSystem {
   }
 
  private:
+  // The UTF-16 path of a full name, or the fault that stops it being opened.
+  // A name on a drive letter that names no drive is a path not found, as
+  // Windows reports it; Wine reports a missing file instead, so the drive
+  // is looked at first.
+  Result<std::wstring> wide_path(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) return {{}, Fault::kPathNotFound};
+    const std::wstring wide = cp437_to_wide(path);
+    if (wide.size() >= 2 && wide[1] == L':' && !drives_.drive_exists(wide[0])) return {{}, Fault::kPathNotFound};
+    if (names_reserved_device(wide)) return {{}, Fault::kNoDevice};
+    return {drives_.host_path(wide), Fault::kNone};
+  }
+
   Result<Handle> open(const std::string& path, DWORD access) {
     const Result<std::wstring> wide = wide_path(path);
     if (!wide.ok()) return {-1, wide.error};
@@ -255,10 +279,14 @@ class WindowsFileSystem final : public FileSystem {
     return handles_[static_cast<std::size_t>(handle)];
   }
 
+  std::unique_ptr<PathApi> paths_;
+  DriveMap drives_;
   std::vector<HANDLE> handles_;
 };
 
 }  // namespace
+
+std::unique_ptr<PathApi> make_kernel32_paths() { return std::make_unique<Kernel32Paths>(); }
 
 std::unique_ptr<FileSystem> make_windows_file_system() { return std::make_unique<WindowsFileSystem>(); }
 

@@ -145,6 +145,45 @@ TEST(KeyDecoderTable, KeypadInApplicationMode) {
   }
 }
 
+// The program turns keypad transmit mode on (smkx): the cursor keys then come
+// in their application forms, and the entry's key strings are what the
+// terminal sends. Each editing key still arrives as the same PC key on every
+// terminal type, in either form.
+TEST(KeyDecoderTable, EditingKeysInKeypadTransmitMode) {
+  struct Key {
+    const char* name;
+    std::vector<std::string> forms;
+    PcKey key;
+  };
+  const Key keys[] = {
+      {"Left", {"\x1bOD", "\x1b[D"}, ext(75)},
+      {"Right", {"\x1bOC", "\x1b[C"}, ext(77)},
+      {"Home", {"\x1bOH", "\x1b[H", "\x1b[1~", "\x1b[7~"}, ext(71)},
+      {"End", {"\x1bOF", "\x1b[F", "\x1b[4~", "\x1b[8~"}, ext(79)},
+      {"Ins", {"\x1b[2~"}, ext(82)},
+      {"Del", {"\x1b[3~"}, ext(83)},
+      {"Ctrl-Left", {"\x1b[1;5D", "\x1bOd"}, ext(115)},
+      {"Ctrl-Right", {"\x1b[1;5C", "\x1bOc"}, ext(116)},
+      {"Ctrl-End", {"\x1b[1;5F", "\x1b[8^"}, ext(117)},
+      {"keypad Enter", {"\x1bOM"}, {13, 224}},
+  };
+  std::vector<const char*> types(std::begin(kTerminalTypes), std::end(kTerminalTypes));
+  types.push_back("st-256color");
+  types.push_back("rxvt-unicode-256color");
+  for (const char* type : types) {
+    const Capabilities caps = load_capabilities(type);
+    ASSERT_TRUE(caps.from_terminfo) << type;
+    const KeyDecoder decoder(caps.keys, 127);
+    for (const Key& key : keys) {
+      for (const std::string& form : key.forms) {
+        const KeyDecoder::Result result = decoder.decode(form + "x");
+        EXPECT_EQ(result.used, static_cast<int>(form.size())) << type << " " << key.name << " " << printable(form);
+        EXPECT_EQ(result.key, key.key) << type << " " << key.name << " " << printable(form);
+      }
+    }
+  }
+}
+
 TEST(KeyDecoderTable, RxvtForms) {
   expect_keys("xterm-256color", {
                                     {"\x1b[7~", ext(71)},
@@ -250,7 +289,9 @@ TEST(KeyDecoder, EscBeforeASequenceIsAltWithThatKey) {
 
 TEST(KeyDecoder, OtherSequencesAreSwallowedWhole) {
   const KeyDecoder decoder({}, 127);
-  for (const std::string bytes : {"\x1b[200~", "\x1b[201~", "\x1b[I", "\x1b[12;40R", "\x1b[?1;2c", "\x1bOz"}) {
+  // SS3 stands before one byte: with one that makes no key, both go.
+  for (const std::string bytes :
+       {"\x1b[200~", "\x1b[201~", "\x1b[I", "\x1b[12;40R", "\x1b[?1;2c", "\x1bOz", "\x1bO ", "\x1bO~", "\x1bO2P"}) {
     const KeyDecoder::Result result = decoder.decode(bytes + "a");
     EXPECT_EQ(result.status, Status::kComplete) << printable(bytes);
     EXPECT_EQ(result.used, static_cast<int>(bytes.size())) << printable(bytes);
@@ -268,6 +309,10 @@ TEST(KeyDecoder, MouseReportsAreSwallowedWhole) {
       "\x1b[<0;120;40M",  // SGR, pressed
       "\x1b[<0;120;40m",  // SGR, released
       "\x1b[32;120;40M",  // urxvt
+      // UTF-8 coordinates: column and row 96 and more as two bytes each
+      "\x1b[M \xc4\x80\xc4\x80",
+      "\x1b[M#!\xdf\xbf",
+      "\x1b[M`\xc2\x80!",
   };
   for (const std::string& bytes : reports) {
     const KeyDecoder::Result result = decoder.decode(bytes + "a");
@@ -277,7 +322,7 @@ TEST(KeyDecoder, MouseReportsAreSwallowedWhole) {
   }
   // An X10 report waits for its three bytes; cut short by the delay, what
   // came of it is dropped.
-  for (const std::string bytes : {"\x1b[M", "\x1b[M ", "\x1b[M !"}) {
+  for (const std::string bytes : {"\x1b[M", "\x1b[M ", "\x1b[M !", "\x1b[M \xc4", "\x1b[M \xc4\x80\xc4"}) {
     EXPECT_EQ(decoder.decode(bytes).status, Status::kNeedMore) << printable(bytes);
     const KeyDecoder::Result cut = decoder.decode(bytes, true);
     EXPECT_EQ(cut.used, static_cast<int>(bytes.size())) << printable(bytes);
@@ -290,9 +335,14 @@ TEST(KeyDecoder, IncompleteSequencesWaitUnlessFinal) {
   for (const std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[20", "\x1bO1"}) {
     EXPECT_EQ(decoder.decode(bytes).status, Status::kNeedMore) << printable(bytes);
   }
-  for (const std::string bytes : {"\x1b", "\x1b[1;5", "\x1b[20", "\x1bO1"}) {
+  for (const std::string bytes : {"\x1b", "\x1b[1;5", "\x1b[20"}) {
     EXPECT_EQ(decoder.decode(bytes, true).status, Status::kNotAKey) << printable(bytes);
   }
+  // SS3 and the byte after it, cut short, are dropped together.
+  const KeyDecoder::Result ss3 = decoder.decode("\x1bO1", true);
+  EXPECT_EQ(ss3.status, Status::kComplete);
+  EXPECT_EQ(ss3.used, 3);
+  EXPECT_FALSE(ss3.key.has_value());
   EXPECT_EQ(decoder.decode("\x1b[1\x01").status, Status::kNotAKey);
 }
 

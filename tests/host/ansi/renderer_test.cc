@@ -53,17 +53,20 @@ struct Rig {
   Console console;
 };
 
-const std::string kXtermTakeOver = "\x1b[?7l\x1b[?25l\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J";
+const std::string kXtermTakeOver = "\x1b[?7l\x1b[?1h\x1b=\x1b[?25l\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J";
 
+// On a window of the area's size (or one row less), a clear is all it takes.
 TEST(Renderer, FirstPresentTakesTheTerminalOverAndClearsIt) {
-  Rig rig;
-  EXPECT_TRUE(rig.device().raw());
-  rig.console.clear_screen();
-  EXPECT_EQ(printable(rig.present()), printable(kXtermTakeOver));
-  EXPECT_EQ(rig.device().writes().size(), 1u);
-  // Nothing changed: nothing is sent.
-  EXPECT_EQ(rig.present(), "");
-  EXPECT_EQ(rig.device().writes().size(), 0u);
+  for (const TerminalSize size : {TerminalSize{25, 80}, TerminalSize{24, 80}}) {
+    Rig rig("xterm-256color", size);
+    EXPECT_TRUE(rig.device().raw());
+    rig.console.clear_screen();
+    EXPECT_EQ(printable(rig.present()), printable(kXtermTakeOver)) << size.rows;
+    EXPECT_EQ(rig.device().writes().size(), 1u);
+    // Nothing changed: nothing is sent.
+    EXPECT_EQ(rig.present(), "");
+    EXPECT_EQ(rig.device().writes().size(), 0u);
+  }
 }
 
 TEST(Renderer, OnlyChangedCellsAreSentWithCheapMoves) {
@@ -177,6 +180,10 @@ TEST(Renderer, CursorShownWithItsShapeAndHiddenAgain) {
       {"tmux-256color", "\x1b[3;45H\x1b[34h\x1b[?25h\x1b[4 q", "\x1b[2 q"},
       {"linux", "\x1b[3;45H\x1b[?25h\x1b[?0c\x1b[?2c", "\x1b[?4c"},
       {"screen-256color", "\x1b[3;45H\x1b[34h\x1b[?25h", ""},
+      // No Ss in the entry, but a family known to draw the shapes.
+      {"rxvt-unicode-256color", "\x1b[3;45H\x1b[?12l\x1b[?25h\x1b[4 q", "\x1b[2 q"},
+      // Its own block stays: it draws no underline cursor.
+      {"mlterm", "\x1b[3;45H\x1b[?25h", ""},
   };
   for (const Case& c : cases) {
     Rig rig(c.type);
@@ -189,6 +196,61 @@ TEST(Renderer, CursorShownWithItsShapeAndHiddenAgain) {
     EXPECT_EQ(printable(rig.present()), printable(c.insert)) << c.type;
     rig.console.screen().set_cursor_visible(false);
     EXPECT_EQ(printable(rig.present()), printable(posix::load_capabilities(c.type).civis)) << c.type;
+  }
+}
+
+// The families that take the cursor shapes without saying so in their
+// entries, known by name whether or not the entry is installed.
+TEST(Capabilities, CursorShapesForFamiliesKnownToTakeThem) {
+  for (const char* type : {"rxvt-unicode-256color", "rxvt-unicode", "xterm-kitty", "kitty", "xterm-256color"}) {
+    EXPECT_TRUE(posix::load_capabilities(type).ss) << type;
+  }
+  for (const char* type : {"mlterm", "screen-256color", "vt100", "rxvt-unicodes", "no-such-terminal"}) {
+    EXPECT_FALSE(posix::load_capabilities(type).ss) << type;
+  }
+}
+
+// Keypad transmit mode is on from the take-over (and again after a resume or
+// a redraw) and off at every give-back, the crash handler's included; an
+// entry without the strings gets nothing of the kind.
+TEST(Renderer, KeypadTransmitModeWhileTheTerminalIsTakenOver) {
+  struct Case {
+    const char* type;
+    std::string smkx, rmkx;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"tmux-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"rxvt-unicode-256color", "\x1b=", "\x1b>"},
+      {"linux", "", ""},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.type);
+    rig.console.clear_screen();
+    const std::string taken = rig.present();
+    const std::string rmam = posix::load_capabilities(c.type).rmam;
+    EXPECT_EQ(printable(taken.substr(0, rmam.size() + c.smkx.size())), printable(rmam + c.smkx)) << c.type;
+    if (c.smkx.empty()) {
+      EXPECT_EQ(taken.find("\x1b="), std::string::npos) << c.type;
+      EXPECT_EQ(rig.device().restore_bytes().find("\x1b>"), std::string::npos) << c.type;
+    } else {
+      EXPECT_NE(rig.device().restore_bytes().find(c.rmkx), std::string::npos) << c.type;
+    }
+    rig.device().clear_written();
+    rig.console.restore();
+    const std::string given_back = rig.device().written();
+    if (!c.rmkx.empty()) {
+      EXPECT_NE(given_back.find(c.rmkx), std::string::npos) << c.type;
+    }
+    EXPECT_EQ(given_back.find("\x1b="), std::string::npos) << c.type;
+    // A resume, then a redraw: each takes it over again.
+    const std::string mark = c.smkx.empty() ? "\x1b=" : c.smkx;
+    const int times = c.smkx.empty() ? 0 : 1;
+    rig.device().clear_written();
+    rig.console.resume();
+    EXPECT_EQ(count(rig.device().written(), mark), times) << c.type;
+    rig.scripted.terminal.redraw_all();
+    EXPECT_EQ(count(rig.present(), mark), times) << c.type;
   }
 }
 
@@ -214,19 +276,19 @@ TEST(Renderer, RestorePutsTheTerminalBack) {
   rig.device().clear_written();
   rig.console.restore();
   EXPECT_EQ(printable(rig.device().written()),
-            printable("\x1b[?25l\x1b[6B\r\x1b(B\x1b[m\x1b[?7h\x1b[0 q\x1b[?12l\x1b[?25h"));
+            printable("\x1b[?25l\x1b[6B\r\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[0 q\x1b[?12l\x1b[?25h"));
   EXPECT_FALSE(rig.device().raw());
   // Restoring twice sends nothing more.
   rig.device().clear_written();
   rig.console.restore();
   EXPECT_EQ(rig.device().written(), "");
   // What a crash handler would write instead.
-  EXPECT_EQ(rig.device().restore_bytes(), "\x1b(B\x1b[m\x1b[?7h\x1b[0 q\x1b[?12l\x1b[?25h");
+  EXPECT_EQ(rig.device().restore_bytes(), "\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[0 q\x1b[?12l\x1b[?25h");
 
   // Resumed after a stop: raw mode again and a redraw from scratch.
   rig.console.resume();
   EXPECT_TRUE(rig.device().raw());
-  EXPECT_EQ(rig.device().written().find("\x1b[?7l"), 0u);
+  EXPECT_EQ(rig.device().written().find("\x1b[?7l\x1b[?1h\x1b="), 0u);
   EXPECT_NE(rig.device().written().find("\x1b[H\x1b[2J"), std::string::npos);
 }
 
@@ -327,12 +389,23 @@ TEST(Renderer, ResizeClearsAndRedraws) {
   EXPECT_NE(rig.device().written().find("hello"), std::string::npos);
   EXPECT_EQ(rig.device().writes().size(), 1u);
 
+  // A larger window: no clear, which would colour the cells outside the
+  // area; those are erased in the terminal's own colours first (to the end
+  // of each row from column 81, then everything below row 25), and the
+  // area's rows on their own.
   rig.device().set_size({30, 100});
   rig.device().clear_written();
   rig.console.handle_resize();
   const std::string sent = rig.device().written();
   EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos);
-  EXPECT_EQ(sent.find("\x1b[K"), std::string::npos);
+  const std::size_t default_colours = sent.find("\x1b(B\x1b[m\x1b[1;81H\x1b[K");
+  ASSERT_NE(default_colours, std::string::npos) << printable(sent);
+  EXPECT_EQ(count(sent, "\x1b[K"), kRows);
+  const std::size_t below = sent.find("\x1b[J");
+  ASSERT_NE(below, std::string::npos) << printable(sent);
+  EXPECT_GT(below, default_colours);
+  // Every erase outside comes before the first PC colour is set.
+  EXPECT_LT(below, sent.find("\x1b[37m"));
   EXPECT_EQ(count(sent, "\x1b[80X"), kRows);
   EXPECT_NE(sent.find("hello"), std::string::npos);
   EXPECT_EQ(rig.device().writes().size(), 1u);
@@ -504,6 +577,8 @@ TEST(ConsoleTerminalKeys, PollWaitsOnlyAfterTwoEmptyPollsAndReturnsAtOnceWithAKe
   rig.device().add_later("k");
   EXPECT_EQ(rig.console.poll_key(), "k");
   EXPECT_EQ(rig.device().waits(), 1);
+  // It waits for the key, not for a clock tick.
+  EXPECT_EQ(rig.device().last_timeout(), -1);
   // A key resets the count.
   EXPECT_EQ(rig.console.poll_key(), "");
   EXPECT_EQ(rig.device().waits(), 1);

@@ -58,6 +58,50 @@ TEST(PosixFileSystem, CreateMakesANewEmptyFileOnly) {
   EXPECT_EQ(fs->create_file(dir.file("missing/new")), Fault::kNotFound);
 }
 
+// A temporary file is made beside its target, private and then with the
+// target's bits, under a name no entry has; replace puts it in the target's
+// place in one step.
+TEST(PosixFileSystem, TemporaryFilesBesideTheTargetAndTheirReplacement) {
+  testing::TempDir dir;
+  const std::unique_ptr<FileSystem> fs = posix::make_file_system();
+  dir.write("old", "old bytes");
+  ASSERT_EQ(chmod(dir.file("old").c_str(), 0604), 0);
+  const Result<Temporary> first = fs->create_temporary(dir.file("old"));
+  const Result<Temporary> second = fs->create_temporary(dir.file("old"));
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_NE(first.value.path, second.value.path);
+  EXPECT_EQ(std::filesystem::path(first.value.path).parent_path(), std::filesystem::path(dir.path()));
+  struct stat st {};
+  ASSERT_EQ(fstat(first.value.handle, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0604u);
+  EXPECT_EQ(fs->write(first.value.handle, bytes_of("new")).value, 3u);
+  EXPECT_EQ(fs->close(first.value.handle), Fault::kNone);
+  EXPECT_EQ(dir.read("old"), "old bytes");
+  EXPECT_EQ(fs->replace(first.value.path, dir.file("old")), Fault::kNone);
+  EXPECT_EQ(dir.read("old"), "new");
+  EXPECT_EQ(fs->close(second.value.handle), Fault::kNone);
+  EXPECT_EQ(fs->remove(second.value.path), Fault::kNone);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"old"});
+  EXPECT_EQ(fs->create_temporary(dir.file("missing/new")).error, Fault::kNotFound);
+  EXPECT_EQ(fs->remove(second.value.path), Fault::kNotFound);
+}
+
+TEST(PosixFileSystem, LinkTargetsAreFollowedToTheirEnd) {
+  testing::TempDir dir;
+  const std::unique_ptr<FileSystem> fs = posix::make_file_system();
+  std::filesystem::create_directory(dir.file("sub"));
+  dir.write("sub/real", "");
+  ASSERT_EQ(symlink("sub/real", dir.file("near").c_str()), 0);
+  ASSERT_EQ(symlink(dir.file("near").c_str(), dir.file("far").c_str()), 0);
+  ASSERT_EQ(symlink("nothing", dir.file("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("loop", dir.file("loop").c_str()), 0);
+  EXPECT_EQ(fs->link_target(dir.file("far")).value, dir.file("sub/real"));
+  EXPECT_EQ(fs->link_target(dir.file("sub/real")).value, dir.file("sub/real"));
+  EXPECT_EQ(fs->link_target(dir.file("new")).value, dir.file("new"));
+  EXPECT_EQ(fs->link_target(dir.file("dangling")).value, dir.file("nothing"));
+  EXPECT_EQ(fs->link_target(dir.file("loop")).error, Fault::kPathNotFound);
+}
+
 TEST(PosixFileSystem, ReadingAndErrors) {
   testing::TempDir dir;
   const std::unique_ptr<FileSystem> fs = posix::make_file_system();

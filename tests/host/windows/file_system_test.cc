@@ -94,6 +94,29 @@ TEST_F(WindowsFileSystemTest, CreatesOpensWritesReadsCutsAndCloses) {
   EXPECT_EQ(files->read(output.value, std::span<std::uint8_t>()).error, Fault::kBadHandle);
 }
 
+// A temporary file beside its target, put in its place in one step.
+TEST_F(WindowsFileSystemTest, TemporaryFilesReplaceTheirTargetInOneStep) {
+  { std::ofstream(folder_ / "SUNSET.BPA") << "old bytes"; }
+  const Result<Temporary> first = files->create_temporary(full("SUNSET.BPA"));
+  const Result<Temporary> second = files->create_temporary(full("sunset.bpa"));
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_NE(first.value.path, second.value.path);
+  EXPECT_EQ(first.value.path.rfind(full(""), 0), 0u) << first.value.path;
+  EXPECT_EQ(write_text(first.value.handle, "new"), Fault::kNone);
+  EXPECT_EQ(files->close(first.value.handle), Fault::kNone);
+  EXPECT_EQ(read_all("SUNSET.BPA"), "old bytes");
+  EXPECT_EQ(files->replace(first.value.path, full("SUNSET.BPA")), Fault::kNone);
+  EXPECT_EQ(read_all("SUNSET.BPA"), "new");
+  EXPECT_EQ(files->close(second.value.handle), Fault::kNone);
+  EXPECT_EQ(files->remove(second.value.path), Fault::kNone);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"SUNSET.BPA", "sub"}));
+  EXPECT_EQ(files->create_temporary(full("NOWHERE\\X.BPA")).error, Fault::kPathNotFound);
+  EXPECT_EQ(files->link_target(full("SUNSET.BPA")).value, full("SUNSET.BPA"));
+}
+
 TEST_F(WindowsFileSystemTest, MissingEntriesAndFoldersHaveTheirFaults) {
   EXPECT_EQ(files->open_for_reading(full("NONE.PAL")).error, Fault::kNotFound);
   EXPECT_EQ(files->status(full("NONE.PAL")).error, Fault::kNotFound);

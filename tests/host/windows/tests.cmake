@@ -19,6 +19,7 @@ veldrask_windows_test(windows_host_tests
   ${CMAKE_CURRENT_LIST_DIR}/console_hold_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/console_terminal_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/control_events_test.cc
+  ${CMAKE_CURRENT_LIST_DIR}/drive_map_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/key_translation_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/platform_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/streams_test.cc
