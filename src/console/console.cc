@@ -23,7 +23,7 @@ Console::Console(host::Streams& streams, host::Terminal* terminal)
 Console::~Console() {
   try {
     restore();
-  } catch (...) {
+  } catch (const std::exception&) {
     // Nothing can be reported any more.
   }
 }

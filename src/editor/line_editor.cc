@@ -98,14 +98,11 @@ class LineView {
   int start_column_ = 1;
 };
 
-class Session {
+// One edit of one line, from the first key to the accepted line.
+class LineEdit {
  public:
-  Session(Console& console, KeySource& keys, const std::function<void()>& user_break)
-      : console_(console),
-        keys_(keys),
-        user_break_(user_break),
-        from_stdin_(!console.stdin_is_console()),
-        view_(console) {}
+  LineEdit(Console& console, console::KeySource& keys)
+      : console_(console), keys_(keys), from_stdin_(!console.stdin_is_console()), view_(console) {}
 
   text::Text run() {
     view_.place_at(0);
@@ -122,18 +119,13 @@ class Session {
  private:
   KeyAction next_key() {
     console_.screen().set_cursor_visible(true, line_.insert_mode() ? kInsertCursor : kOverwriteCursor);
-    if (from_stdin_) {
-      const std::optional<PcKey> key = console_.keyboard().read_stdin_key();
-      console_.screen().set_cursor_visible(false);
-      if (!key) {
-        view_.place_at(line_.length());
-        raise_error(err::kInputPastEndOfFile);
-      }
-      return classify_stdin_byte(key->char_code);
-    }
-    const PcKey key = keys_.read_key();
+    const std::optional<PcKey> key = keys_.next_key();
     console_.screen().set_cursor_visible(false);
-    return classify_key(key);
+    if (!key) {
+      view_.place_at(line_.length());
+      raise_error(err::kInputPastEndOfFile);
+    }
+    return from_stdin_ ? classify_stdin_byte(key->char_code) : classify_key(*key);
   }
 
   // A typed character, with the characters typed ahead behind it: stored as
@@ -145,7 +137,9 @@ class Session {
     std::string group(1, static_cast<char>(first.byte));
     std::optional<KeyAction> after;
     while (static_cast<int>(group.size()) < kTypeAheadGroup && keys_.key_waiting()) {
-      const KeyAction next = classify_key(keys_.read_key());
+      const std::optional<PcKey> key = keys_.next_key();
+      if (!key) break;
+      const KeyAction next = classify_key(*key);
       if (next.action == Action::store) {
         group.push_back(static_cast<char>(next.byte));
       } else if (next.action != Action::ignore && next.action != Action::no_effect) {
@@ -162,7 +156,7 @@ class Session {
     if (key.action == Action::accept) return true;
     if (key.action == Action::user_break) {
       view_.place_at(line_.length());
-      user_break_();
+      keys_.user_break();
       return false;
     }
     show(line_.apply(key));
@@ -187,34 +181,19 @@ class Session {
   }
 
   Console& console_;
-  KeySource& keys_;
-  const std::function<void()>& user_break_;
+  console::KeySource& keys_;
   const bool from_stdin_;
   LineState line_;
   LineView view_;
 };
 
-// The console's own keyboard as the editor's key source.
-class ConsoleKeys final : public KeySource {
- public:
-  explicit ConsoleKeys(console::Keyboard& keyboard) : keyboard_(keyboard) {}
-  bool key_waiting() override { return keyboard_.key_waiting(); }
-  PcKey read_key() override { return keyboard_.read_key(); }
-
- private:
-  console::Keyboard& keyboard_;
-};
-
 }  // namespace
 
-text::Text run_line_editor(Console& console, KeySource& keys, const std::function<void()>& user_break) {
-  Session session(console, keys, user_break);
-  return session.run();
+text::Text run_line_editor(Console& console, console::KeySource& keys) {
+  LineEdit edit(console, keys);
+  return edit.run();
 }
 
-text::Text edit_line(Console& console, const std::function<void()>& user_break) {
-  ConsoleKeys keys(console.keyboard());
-  return run_line_editor(console, keys, user_break);
-}
+text::Text edit_line(Console& console) { return run_line_editor(console, console.keyboard()); }
 
 }  // namespace veldrask::editor

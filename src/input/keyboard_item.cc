@@ -21,12 +21,11 @@ void put_text(console::Console& console, std::string_view bytes) {
 
 }  // namespace
 
-text::Text read_keyboard_item(console::Console& console, const std::function<void()>& user_break,
-                              text::StringSpace& space, std::string_view prompt) {
+text::Text read_keyboard_item(console::Console& console, text::StringSpace& space, std::string_view prompt) {
   for (;;) {
     put_text(console, prompt);
     put_text(console, kQuestion);
-    const text::Text line = editor::edit_line(console, user_break);
+    const text::Text line = editor::edit_line(console);
     // From the row the cursor stood on when Enter was pressed. A redirected
     // standard output gets its 13 10 and the screen a line end of its own.
     console.line_end();
@@ -41,7 +40,7 @@ text::Text read_keyboard_item(console::Console& console, const std::function<voi
     } catch (const NumberedError& error) {
       // Only a lack of string space can stop the item's text being made; the
       // line is then refused with the error's text on a row of its own.
-      if (error.number() != err::kOutOfStringSpace && error.number() != err::kStringFormulaTooComplex) throw;
+      if (error.number() != err::kOutOfStringSpace) throw;
       console.line_end();
       put_text(console, message_text(error.number()));
     }

@@ -10,6 +10,7 @@
 #include "error/messages.h"
 #include "error/numbered_error.h"
 #include "files/files.h"
+#include "host/events.h"
 #include "host/streams.h"
 
 namespace veldrask::termination {
@@ -26,9 +27,14 @@ std::string address_text(CallSite site) {
 
 }  // namespace
 
-Termination::Termination(console::Console& console, files::Channels& channels,
-                         host::Streams& streams)
-    : console_(console), channels_(channels), streams_(streams) {}
+std::string startup_failure_report() { return "\r\n" + std::string(message_text(msg::kInitializationError)) + "\r\n"; }
+
+Termination::Termination(console::Console& console, files::Channels& channels, host::Streams& streams)
+    : console_(console), channels_(channels), streams_(streams) {
+  console_.keyboard().set_endings(this);
+}
+
+Termination::~Termination() { console_.keyboard().set_endings(nullptr); }
 
 void Termination::write_out(std::string_view bytes) { console_.write_report(bytes); }
 
@@ -40,7 +46,9 @@ void Termination::end_program(int code) {
   finish();
 }
 
-void Termination::end_after_input_ran_out() { finish(); }
+void Termination::input_ran_out() { finish(); }
+
+void Termination::hung_up() { end_by_signal(host::kHangUpSignal); }
 
 void Termination::fatal_error_report(int number) {
   current_error_ = number;
@@ -56,7 +64,7 @@ void Termination::fatal_error_report(int number) {
   finish();
 }
 
-void Termination::break_stop() {
+void Termination::user_break() {
   console_.keyboard().discard_keys();
   current_error_ = msg::kBreak;
   exit_code_ = kExitBreak;
@@ -69,16 +77,6 @@ void Termination::end_by_signal(int signal_number) {
   exit_code_ = 128 + signal_number;
   // Nobody is there to answer a key wait.
   key_wait_allowed_ = false;
-  finish();
-}
-
-void Termination::startup_error(int key) {
-  current_error_ = key;
-  exit_code_ = kExitStartupFailure;
-  key_wait_allowed_ = false;
-  write_line_end();
-  write_out(message_text(key));
-  write_line_end();
   finish();
 }
 
@@ -100,8 +98,7 @@ void Termination::finish() {
 }
 
 void Termination::exit_cleanup() {
-  if (current_error_ != 0 && key_wait_allowed_ && !streams_.stdin_redirected() &&
-      !streams_.stdout_redirected()) {
+  if (current_error_ != 0 && key_wait_allowed_ && !streams_.stdin_redirected() && !streams_.stdout_redirected()) {
     key_wait_allowed_ = false;
     write_line_end();
     write_out(message_text(msg::kHitAnyKey));

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "error/numbered_error.h"
 #include "fakes/fake_streams.h"
+#include "support/counted_endings.h"
 #include "support/errors.h"
 
 namespace veldrask::console {
@@ -472,27 +473,35 @@ TEST(ConsoleReport, ToRedirectedOutputTheCursorStillFollowsTheLineEnds) {
 TEST(ConsoleKeys, PollReadsRedirectedInputAndEndsTheRunAtItsEnd) {
   host::FakeStreams streams(true, false, std::string("a\0", 2));
   Console console(streams, nullptr);
-  int ends = 0;
-  console.keyboard().set_input_end_handler([&ends] { ++ends; });
+  testing::CountedEndings endings;
+  console.keyboard().set_endings(&endings);
   EXPECT_EQ(console.poll_key(), "a");
   EXPECT_EQ(console.poll_key(), std::string(1, '\0'));
-  EXPECT_EQ(ends, 0);
+  EXPECT_EQ(endings.input_ends, 0);
   EXPECT_EQ(console.poll_key(), "");
-  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(endings.input_ends, 1);
   EXPECT_FALSE(console.stdin_is_console());
 }
 
-TEST(ConsoleKeys, ReadStdinKeyGivesBytesThenNothing) {
+// The line editor's keys: a redirected standard input's bytes, then nothing
+// at its end, which is the editor's to report; the bytes of a standard input
+// that is the console but gives no terminal keys end the run at their end.
+TEST(ConsoleKeys, EditorKeysFromStandardInput) {
   host::FakeStreams streams(true, false, "\x7f\x1b");
   Console console(streams, nullptr);
-  EXPECT_EQ(console.keyboard().read_stdin_key(), (PcKey{127, 0}));
-  EXPECT_EQ(console.keyboard().read_stdin_key(), (PcKey{27, 0}));
-  EXPECT_EQ(console.keyboard().read_stdin_key(), std::nullopt);
+  testing::CountedEndings endings;
+  console.keyboard().set_endings(&endings);
+  EXPECT_EQ(console.keyboard().next_key(), (PcKey{127, 0}));
+  EXPECT_EQ(console.keyboard().next_key(), (PcKey{27, 0}));
+  EXPECT_EQ(console.keyboard().next_key(), std::nullopt);
+  EXPECT_EQ(endings.input_ends, 0);
 
   host::FakeStreams console_streams(false, false, "x");
   Console on_console(console_streams, nullptr);
-  EXPECT_EQ(on_console.keyboard().read_stdin_key(), std::nullopt);
-  EXPECT_EQ(console_streams.input_left(), 1u);
+  on_console.keyboard().set_endings(&endings);
+  EXPECT_EQ(on_console.keyboard().next_key(), (PcKey{'x', 0}));
+  EXPECT_EQ(on_console.keyboard().next_key(), (PcKey{13, host::scan::kEnter}));
+  EXPECT_EQ(endings.input_ends, 1);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "host/posix/terminfo.h"
 #include "support/palettes.h"
 #include "support/pty_session.h"
+#include "support/counted_endings.h"
 #include "support/scripted_terminal.h"
 #include "support/temp_dir.h"
 #include "support/window.h"
@@ -531,8 +532,8 @@ TEST(HostTerminal, HangUpWithoutASignalEndsTheKeyWait) {
     const std::unique_ptr<host::Terminal> terminal = host::posix::make_terminal(*device);
     host::FakeStreams streams(false, false);
     Console console(streams, terminal.get());
-    int ends = 0;
-    console.keyboard().set_hang_up_handler([&ends] { ++ends; });
+    testing::CountedEndings endings;
+    console.keyboard().set_endings(&endings);
     close(master);
     char buffer[16];
     EXPECT_EQ(device->read_available(buffer, sizeof buffer), -1);
@@ -540,7 +541,7 @@ TEST(HostTerminal, HangUpWithoutASignalEndsTheKeyWait) {
     // The second empty poll is the one that waits.
     EXPECT_EQ(console.poll_key(), "");
     EXPECT_EQ(console.poll_key(), "");
-    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(endings.hang_ups, 1);
   }
   close(slave);
 }

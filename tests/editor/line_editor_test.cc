@@ -336,9 +336,10 @@ TEST(LineEditorState, TypedCharactersKeepWhatFits) {
 // The editor on a memory-only console.
 
 // Keys in bursts: every key of a burst after its first one is already waiting
-// when the one before it has been read.
-class ScriptedKeyboard : public KeySource {
+// when the one before it has been read. A break calls `on_break`.
+class ScriptedKeyboard final : public console::KeySource {
  public:
+  explicit ScriptedKeyboard(std::function<void()> on_break = [] {}) : on_break_(std::move(on_break)) {}
   void add_burst(std::vector<PcKey> keys) {
     if (!keys.empty()) bursts_.push_back(std::move(keys));
   }
@@ -349,7 +350,7 @@ class ScriptedKeyboard : public KeySource {
     ++waiting_checks_;
     return burst_ < bursts_.size() && index_ > 0 && index_ < bursts_[burst_].size();
   }
-  PcKey read_key() override {
+  std::optional<PcKey> next_key() override {
     if (burst_ < bursts_.size() && index_ >= bursts_[burst_].size()) {
       ++burst_;
       index_ = 0;
@@ -357,9 +358,11 @@ class ScriptedKeyboard : public KeySource {
     if (burst_ >= bursts_.size()) throw std::runtime_error("the editor asked for a key beyond the script");
     return bursts_[burst_][index_++];
   }
+  void user_break() override { on_break_(); }
   int waiting_checks() const { return waiting_checks_; }
 
  private:
+  std::function<void()> on_break_;
   std::vector<std::vector<PcKey>> bursts_;
   std::size_t burst_ = 0;
   std::size_t index_ = 0;
@@ -384,11 +387,11 @@ class LineEditorScreen : public ::testing::Test {
     for (const char c : prompt) console_.put_char(static_cast<std::uint8_t>(c));
   }
 
-  std::string edit() {
-    const std::function<void()> user_break = [this] {
-      throw BreakTaken{console_.screen().row(), console_.screen().column()};
-    };
-    return run_line_editor(console_, keyboard_, user_break);
+  std::string edit() { return run_line_editor(console_, keyboard_); }
+  // The keys of a new script; a break throws where the cursor stands.
+  void new_script() { keyboard_ = ScriptedKeyboard(break_here()); }
+  std::function<void()> break_here() {
+    return [this] { throw BreakTaken{console_.screen().row(), console_.screen().column()}; };
   }
 
   std::string row(int r) const { return console_.screen().row_text_trimmed(r); }
@@ -396,7 +399,7 @@ class LineEditorScreen : public ::testing::Test {
 
   host::FakeStreams streams_;
   Console console_;
-  ScriptedKeyboard keyboard_;
+  ScriptedKeyboard keyboard_{break_here()};
 };
 
 std::string bytes_from(char first, int count) {
@@ -476,7 +479,7 @@ TEST_F(LineEditorScreen, ScreenAfterKeySequences) {
     streams_.clear_output();
     console_.clear_screen();
     prompt_at(3);
-    keyboard_ = ScriptedKeyboard();
+    new_script();
     keyboard_.add_keys(c.keys + kEnter);
     EXPECT_EQ(edit(), c.line) << c.name;
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
@@ -546,7 +549,7 @@ TEST_F(LineEditorScreen, APromptEndingInTheLastColumnStartsTheLineOnTheNextRow) 
 
   console_.clear_screen();
   prompt_at(24, std::string(78, '.') + "? ");
-  keyboard_ = ScriptedKeyboard();
+  new_script();
   keyboard_.add_keys(typed("ab") + kEnter);
   EXPECT_EQ(edit(), "ab");
   EXPECT_EQ(row(23), std::string(78, '.') + "?");
@@ -562,11 +565,12 @@ TEST_F(LineEditorScreen, CursorShapesWhileWaiting) {
     std::pair<int, int> at;
   };
   std::vector<Seen> seen;
-  class Watching : public KeySource {
+  class Watching final : public console::KeySource {
    public:
     Watching(Console& console, std::vector<Seen>& seen) : console_(console), seen_(seen) {}
     bool key_waiting() override { return false; }
-    PcKey read_key() override {
+    void user_break() override {}
+    std::optional<PcKey> next_key() override {
       const console::Screen& s = console_.screen();
       seen_.push_back({s.cursor_visible(), s.cursor_shape(), {s.row(), s.column()}});
       const PcKey keys[] = {{'a', 0}, kIns, {'b', 0}, kHome, kEnter};
@@ -577,8 +581,7 @@ TEST_F(LineEditorScreen, CursorShapesWhileWaiting) {
     Console& console_;
     std::vector<Seen>& seen_;
   } watching(console_, seen);
-  const std::function<void()> user_break = [] {};
-  EXPECT_EQ(run_line_editor(console_, watching, user_break), "ab");
+  EXPECT_EQ(run_line_editor(console_, watching), "ab");
   ASSERT_EQ(seen.size(), 5u);
   const CursorShape underline{7, 7};
   const CursorShape half{4, 7};
@@ -594,7 +597,7 @@ TEST_F(LineEditorScreen, BreakGoesToTheEndOfTheTypedTextFirst) {
   for (const PcKey key : {kCtrlC, kCtrlBreak}) {
     console_.clear_screen();
     prompt_at(2);
-    keyboard_ = ScriptedKeyboard();
+    new_script();
     keyboard_.add_keys(typed(bytes_from('a', 40)) + kHome + key + typed("never read"));
     try {
       edit();
@@ -634,7 +637,7 @@ TEST_F(LineEditorScreen, TypedAheadGroups) {
   for (const Case& c : cases) {
     console_.clear_screen();
     prompt_at(1);
-    keyboard_ = ScriptedKeyboard();
+    new_script();
     keyboard_.add_keys(typed(std::string(static_cast<std::size_t>(c.typed_before), 'a')));
     for (const auto& burst : c.bursts) keyboard_.add_burst(burst);
     keyboard_.add_keys({kEnter});
@@ -691,11 +694,15 @@ class LineEditorStdinRedirected : public ::testing::Test {
     console.clear_screen();
     console.move_cursor(2, 1);
     for (const char c : std::string("? ")) console.put_char(static_cast<std::uint8_t>(c));
-    ScriptedKeyboard unused;
+    struct ThrowOnBreak final : console::RunEndings {
+      void user_break() override { throw BreakTaken{0, 0}; }
+      void input_ran_out() override {}
+      void hung_up() override {}
+    } endings;
+    console.keyboard().set_endings(&endings);
     Outcome out;
-    const std::function<void()> user_break = [] { throw BreakTaken{0, 0}; };
     try {
-      out.line = run_line_editor(console, unused, user_break);
+      out.line = edit_line(console);
     } catch (const NumberedError& e) {
       out.error = e.number();
     } catch (const BreakTaken&) {

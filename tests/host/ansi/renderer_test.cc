@@ -14,6 +14,7 @@
 #include "host/ansi/renderer.h"
 #include "host/cp437.h"
 #include "host/posix/terminfo.h"
+#include "support/counted_endings.h"
 #include "support/scripted_terminal.h"
 
 namespace veldrask::host::ansi {
@@ -644,12 +645,12 @@ TEST(ConsoleTerminalKeys, DiscardDropsEverythingTyped) {
 
 TEST(ConsoleTerminalKeys, HungUpTerminalEndsTheRun) {
   Rig rig;
-  int ends = 0;
-  rig.console.keyboard().set_hang_up_handler([&ends] { ++ends; });
+  testing::CountedEndings endings;
+  rig.console.keyboard().set_endings(&endings);
   rig.device().hang_up();
   EXPECT_EQ(rig.console.poll_key(), "");
   EXPECT_EQ(rig.console.poll_key(), "");
-  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(endings.hang_ups, 1);
   // Without a handler a key wait still comes back.
   Rig unhandled;
   unhandled.device().hang_up();
