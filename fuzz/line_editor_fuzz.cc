@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Console console(streams, nullptr);
   console.clear_screen();
   console.move_cursor(prompt_row, 1);
-  for (int i = 0; i < prompt_length; ++i) console.put_char(static_cast<std::uint8_t>('a' + i % 26));
+  for (int i = 0; i < prompt_length; ++i) console.output().put_char(static_cast<std::uint8_t>('a' + i % 26));
 
   DecodedKeys keys(console, from_stdin, from_stdin ? std::vector<PcKey>{} : decode_all(bytes), typed_ahead);
   // Line after line, as the keyboard item input asks for them again.
@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (prompt_row < veldrask::console::kRows && !stdout_redirected) check_line_shown(console, line);
       return 0;
     }
-    console.line_end();
+    console.output().line_end();
   }
   return 0;
 }

@@ -1,7 +1,8 @@
 // The screen model: 25 rows of 80 cells (a character byte and an attribute),
 // the cursor, the current pair of colours and the cursor's visibility and
-// shape. The model's own rules for placing characters, line ends and the
-// scrolling of the text area live here; it does no I/O.
+// shape. Every rule for placing characters, ending lines and scrolling the
+// text area (rows 1..24 scroll, row 25 never does) lives here, the fatal
+// report's own included; it does no I/O.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +28,11 @@ class Screen {
   // The cursor: row 1..25, column 1..81.
   int row() const { return frame_.cursor_row; }
   int column() const { return frame_.cursor_column; }
+  // Moves the cursor; a line end of the report that has not scrolled yet is
+  // forgotten.
   void set_cursor(int row, int column) {
-    frame_.cursor_row = row;
-    frame_.cursor_column = column;
+    place(row, column);
+    scroll_held_ = false;
   }
   // The cursor stands after the last column: the next character goes to
   // column 1 of the next row, a line end only moves it there.
@@ -54,12 +57,28 @@ class Screen {
   // is put like any other code: callers sound it instead.
   void write_char(std::uint8_t code);
   // Column 1 of the next row; from row 24 or 25 the text area scrolls and
-  // the cursor goes to row 24.
-  void line_end();
+  // the cursor goes to row 24. True when it scrolled.
+  bool line_end();
   // Rows 2..24 move up one row; row 24 becomes blank in the current colours.
   void scroll_text_area();
   // Every cell blank in the current colours.
   void blank();
+
+  // --- The fatal report's bytes, written outside the model's own operations.
+  // Its line end goes to `column` of the next row, row 24 at most; on row 24
+  // it scrolls the text area only once more is written after it, and until
+  // then the cursor stands on row 25, below the text area. Any other write or
+  // move forgets that scroll.
+  void report_line_end(int column);
+  // Its carriage return: column 1 of the cursor's row.
+  void report_carriage_return() { place(row(), 1); }
+  // A byte of it, stored as it is (no code acts) in the current colours,
+  // from the pending-wrap position on the next row.
+  void report_put(std::uint8_t code);
+  // Its line end written elsewhere (to a redirected standard output): the
+  // cursor follows to column 1 of the next row, row 24 at most, and nothing
+  // scrolls.
+  void follow_line_end();
 
   // What a display shows of the screen.
   const host::Frame& frame() const { return frame_; }
@@ -70,7 +89,16 @@ class Screen {
   std::string row_text_trimmed(int row) const;
 
  private:
+  void place(int row, int column) {
+    frame_.cursor_row = row;
+    frame_.cursor_column = column;
+  }
+  bool scroll_held() const { return scroll_held_ && row() == kRows; }
+  // The scroll a report's line end put off, now that more follows it.
+  void settle_held_scroll();
+
   host::Frame frame_{};
+  bool scroll_held_ = false;  // a report's line end on row 24 has not scrolled yet
   int foreground_ = 7;
   int background_ = 0;
 };

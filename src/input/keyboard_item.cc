@@ -16,7 +16,7 @@ constexpr std::string_view kQuestion = "? ";
 
 // Byte by byte, so that a prompt that does not fit in the row simply wraps.
 void put_text(console::Console& console, std::string_view bytes) {
-  for (const char byte : bytes) console.put_char(static_cast<std::uint8_t>(byte));
+  for (const char byte : bytes) console.output().put_char(static_cast<std::uint8_t>(byte));
 }
 
 }  // namespace
@@ -28,8 +28,8 @@ text::Text read_keyboard_item(console::Console& console, text::StringSpace& spac
     const text::Text line = editor::edit_line(console);
     // From the row the cursor stood on when Enter was pressed. A redirected
     // standard output gets its 13 10 and the screen a line end of its own.
-    console.line_end();
-    if (!console.stdout_is_console()) console.echo_line_end();
+    console.output().line_end();
+    if (!console.output().stdout_is_console()) console.output().echo_line_end();
 
     try {
       const ScanResult scanned = scan_item(line, 0);
@@ -41,14 +41,14 @@ text::Text read_keyboard_item(console::Console& console, text::StringSpace& spac
       // Only a lack of string space can stop the item's text being made; the
       // line is then refused with the error's text on a row of its own.
       if (error.number() != err::kOutOfStringSpace) throw;
-      console.line_end();
+      console.output().line_end();
       put_text(console, message_text(error.number()));
     }
 
     // Refused: a blank row, the message, and the prompt again on the next row.
-    console.line_end();
+    console.output().line_end();
     put_text(console, message_text(msg::kRedoFromStart));
-    console.line_end();
+    console.output().line_end();
   }
 }
 

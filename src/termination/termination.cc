@@ -36,7 +36,7 @@ Termination::Termination(console::Console& console, files::Channels& channels, h
 
 Termination::~Termination() { console_.keyboard().set_endings(nullptr); }
 
-void Termination::write_out(std::string_view bytes) { console_.write_report(bytes); }
+void Termination::write_out(std::string_view bytes) { console_.report().write(bytes); }
 
 void Termination::write_line_end() { write_out("\r\n"); }
 
@@ -84,7 +84,7 @@ void Termination::base_level_failure(int key) {
   exit_code_ = kExitStartupFailure;
   write_out(message_text(msg::kRunTimeError));
   write_out(message_text(key));
-  console_.restore();
+  console_.display().give_back();
   throw ProgramExit{exit_code_, signal_, key_waited_};
 }
 
@@ -102,7 +102,7 @@ void Termination::exit_cleanup() {
     key_wait_allowed_ = false;
     write_line_end();
     write_out(message_text(msg::kHitAnyKey));
-    console_.present();
+    console_.display().present();
     // A short pause, then every key typed before it is dropped.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     console_.keyboard().discard_keys();
@@ -110,8 +110,8 @@ void Termination::exit_cleanup() {
     key_waited_ = true;
     write_line_end();
   }
-  console_.present();
-  console_.restore();
+  console_.display().present();
+  console_.display().give_back();
 }
 
 ProgramExit run_program(Termination& termination, const std::function<void()>& main_flow) {

@@ -67,7 +67,7 @@ struct EmulatedConsole {
         caps(host::posix::load_capabilities(type)) {}
 
   void present() {
-    console.present();
+    console.display().present();
     flush();
   }
   void flush() {
@@ -75,7 +75,7 @@ struct EmulatedConsole {
     scripted.device.clear_written();
   }
   void show_cursor(int first_line, int last_line) {
-    console.screen().set_cursor_visible(true, CursorShape{first_line, last_line});
+    console.show_cursor(CursorShape{first_line, last_line});
   }
 
   host::FakeStreams streams{false, false};
@@ -137,9 +137,9 @@ TEST(EmulatedTerminal, TitleBarColoursGlyphsAndBlink) {
   con.set_colors(7, 0);
   con.move_cursor(3, 1);
   con.write_text("face ");
-  con.put_char(1);
-  con.put_char(0x7f);
-  con.put_char(0xb0);
+  con.output().put_char(1);
+  con.output().put_char(0x7f);
+  con.output().put_char(0xb0);
   con.set_colors(31, 4);
   con.move_cursor(4, 1);
   con.write_text("blink");
@@ -164,7 +164,7 @@ TEST(EmulatedTerminal, TitleBarColoursGlyphsAndBlink) {
 TEST(EmulatedTerminal, CursorPositionVisibilityAndShape) {
   EmulatedConsole e("xterm-256color", {25, 80});
   e.console.clear_screen();
-  e.console.screen().set_cursor(3, 45);
+  e.console.move_cursor(3, 45);
   e.show_cursor(7, 7);
   e.present();
   EXPECT_TRUE(e.screen.cursor().visible);
@@ -174,7 +174,7 @@ TEST(EmulatedTerminal, CursorPositionVisibilityAndShape) {
   e.show_cursor(4, 7);
   e.present();
   EXPECT_EQ(e.screen.cursor().shape, VTERM_PROP_CURSORSHAPE_BLOCK);
-  e.console.screen().set_cursor_visible(false);
+  e.console.hide_cursor();
   e.present();
   EXPECT_FALSE(e.screen.cursor().visible);
 }
@@ -188,8 +188,8 @@ TEST(EmulatedTerminal, RestoreLeavesTheScreenAndPutsTheTerminalBack) {
   e.console.write_text(std::string(80, '='));   // the pending wrap on row 2
   e.show_cursor(7, 7);
   e.present();
-  e.console.screen().set_cursor_visible(false);
-  e.console.restore();
+  e.console.hide_cursor();
+  e.console.display().give_back();
   e.flush();
   EXPECT_EQ(e.screen.row_text(1), "kept");
   EXPECT_EQ(e.screen.row_text(2), std::string(80, '='));
@@ -241,7 +241,7 @@ TEST(EmulatedTerminal, ResizeRedrawsTheScreen) {
     e.scripted.device.set_size(size);
     e.screen.resize(size.rows, size.columns);
     e.screen.feed("\x1b[Hgarbage left by the resize");
-    e.console.handle_resize();
+    e.console.display().handle_resize();
     e.flush();
     EXPECT_EQ(e.screen.row_text(1), "title") << size.rows;
     EXPECT_EQ(e.screen.row_text(2), "body") << size.rows;
@@ -299,7 +299,7 @@ TEST(EmulatedTerminal, OutsideTheAreaIsBlankInTheWindowsOwnColours) {
           ASSERT_TRUE(shows_colours(e.caps, e.screen.style(1, c), 0x4E, true)) << context << " column " << c;
         }
       }
-      e.console.restore();
+      e.console.display().give_back();
       e.flush();
       testing::expect_outside_area_blank(e.screen, context + ", after the end");
       if (::testing::Test::HasFailure()) return;
@@ -316,9 +316,9 @@ TEST(EmulatedTerminal, CursorBelowTheLastRowAtTheEnd) {
     e.console.clear_screen();
     e.console.move_cursor(24, 1);
     e.console.write_text("Hit any key to return to system");
-    e.console.screen().set_cursor(25, 1);
+    e.console.move_cursor(25, 1);
     e.present();
-    e.console.restore();
+    e.console.display().give_back();
     e.flush();
     const int picture_row = rows == 24 ? 23 : 24;
     EXPECT_EQ(e.screen.row_text(picture_row), "Hit any key to return to system") << rows;
@@ -371,19 +371,20 @@ TEST(EmulatedTerminal, TerminalAlwaysShowsTheModel) {
         }
         case 4: con.write_line(std::string(static_cast<std::size_t>(pick(0, 20)), 'L')); break;
         case 5:
-          con.echo_char(static_cast<std::uint8_t>(pick(0, 255)));
+          con.output().echo_char(static_cast<std::uint8_t>(pick(0, 255)));
           break;
         case 6: con.advance_to_column(pick(0, 100)); break;
-        case 7:
-          con.screen().scroll_text_area();
+        case 7:  // a scroll of the text area
+          con.move_cursor(24, pick(1, 80));
+          con.output().echo_line_end();
           break;
         case 8: if (pick(0, 9) == 0) con.clear_screen(); break;
         case 9:
-          con.screen().set_cursor(pick(1, 25), pick(1, 80));
+          con.move_cursor(pick(1, 25), pick(1, 80));
           e.show_cursor(pick(0, 1) ? 7 : 4, 7);
           break;
         case 10:
-          con.screen().set_cursor_visible(false);
+          con.hide_cursor();
           break;
         case 11: con.write_text(std::string(static_cast<std::size_t>(pick(1, 30)), ' ')); break;
       }
@@ -455,7 +456,7 @@ int draw_and_wait_for_a_key() {
   struct Redraw final : host::EventHandler {
     explicit Redraw(Console& console) : console(console) {}
     void on_event(const host::Event& event) override {
-      if (event.kind == host::EventKind::kResized) console.handle_resize();
+      if (event.kind == host::EventKind::kResized) console.display().handle_resize();
     }
     Console& console;
   } redraw(con);
@@ -465,12 +466,12 @@ int draw_and_wait_for_a_key() {
   con.write_line("drawn by the child");
   con.set_colors(7, 0);
   con.write_text("? ");
-  con.screen().set_cursor_visible(true, CursorShape{7, 7});
+  con.show_cursor(CursorShape{7, 7});
   const PcKey key = con.keyboard().read_key();
-  con.screen().set_cursor_visible(false);
+  con.hide_cursor();
   con.write_line("");
   con.write_text("bye");
-  con.restore();
+  con.display().give_back();
   platform->process().set_event_handler(nullptr);
   return key.char_code;
 }

@@ -49,7 +49,7 @@ class LineEditorOnATerminal : public ::testing::Test {
         endings_(termination_) {
     console_.keyboard().set_endings(&endings_);
     console_.clear_screen();
-    for (const char c : std::string("? ")) console_.put_char(static_cast<std::uint8_t>(c));
+    for (const char c : std::string("? ")) console_.output().put_char(static_cast<std::uint8_t>(c));
   }
 
   std::string edit() { return edit_line(console_); }

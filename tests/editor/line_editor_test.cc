@@ -384,7 +384,7 @@ class LineEditorScreen : public ::testing::Test {
   // The cursor to (row, 1), then the prompt, as the keyboard item input writes it.
   void prompt_at(int row, const std::string& prompt = kPrompt) {
     console_.move_cursor(row, 1);
-    for (const char c : prompt) console_.put_char(static_cast<std::uint8_t>(c));
+    for (const char c : prompt) console_.output().put_char(static_cast<std::uint8_t>(c));
   }
 
   std::string edit() { return run_line_editor(console_, keyboard_); }
@@ -660,7 +660,7 @@ class LineEditorStdoutRedirected : public LineEditorScreen {
 TEST_F(LineEditorStdoutRedirected, EchoOnTheScreenLineOnStandardOutput) {
   console_.clear_screen();
   console_.move_cursor(4, 1);
-  for (const char c : std::string("? ")) console_.put_char(static_cast<std::uint8_t>(c));
+  for (const char c : std::string("? ")) console_.output().put_char(static_cast<std::uint8_t>(c));
   EXPECT_EQ(streams_.output(), "? ");
   keyboard_.add_keys(typed("sunsex") + kBackspace + typed("t") + kEnter);
   EXPECT_EQ(edit(), "sunset");
@@ -693,7 +693,7 @@ class LineEditorStdinRedirected : public ::testing::Test {
     Console console(streams, nullptr);
     console.clear_screen();
     console.move_cursor(2, 1);
-    for (const char c : std::string("? ")) console.put_char(static_cast<std::uint8_t>(c));
+    for (const char c : std::string("? ")) console.output().put_char(static_cast<std::uint8_t>(c));
     struct ThrowOnBreak final : console::RunEndings {
       void user_break() override { throw BreakTaken{0, 0}; }
       void input_ran_out() override {}

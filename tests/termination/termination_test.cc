@@ -13,6 +13,7 @@
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_streams.h"
 #include "files/files.h"
+#include "host/events.h"
 #include "support/printers.h"
 
 namespace veldrask::termination {
@@ -56,7 +57,7 @@ TEST_F(TerminationTest, EndingsExitCodesAndBytes) {
       {"rejection", [](Termination& t) { t.end_program(kExitRejected); }, kExitRejected, ""},
       {"break", [](Termination& t) { t.user_break(); }, kExitBreak, "*Break*"},
       {"input ran out", [](Termination& t) { t.input_ran_out(); }, kExitConverted, ""},
-      {"hang-up", [](Termination& t) { t.hung_up(); }, 128 + SIGHUP, ""},
+      {"hang-up", [](Termination& t) { t.hung_up(); }, 128 + host::kHangUpSignal, ""},
       {"base-level failure", [](Termination& t) { t.base_level_failure(0x9A0F); }, kExitStartupFailure,
        "\r\nrun-time error R6015\r\n- unexpected interrupt\r\n"},
   };
