@@ -239,24 +239,14 @@ TEST(LineEditorState, KeysThatSwitchInsertModeOff) {
                                   kCtrlRight,    PcKey{6, 33},  kCtrlJ,        kCtrlC};
   const std::vector<PcKey> kept = {kBackspace,    kDel, kTab, PcKey{'x', 45}, PcKey{1, 30},
                                    PcKey{20, 20}, kF1,  kUp,  PcKey{7, 34},   PcKey{253, 0}};
-  for (const PcKey key : off) {
-    LineState line;
-    line.apply(classify_key({'a', 0}));
-    line.apply(classify_key({'b', 0}));
-    line.apply(classify_key(kLeft));
-    line.apply(classify_key(kIns));
-    ASSERT_TRUE(line.insert_mode());
-    line.apply(classify_key(key));
-    EXPECT_FALSE(line.insert_mode()) << int(key.char_code) << "/" << int(key.scan_code);
-  }
-  for (const PcKey key : kept) {
-    LineState line;
-    line.apply(classify_key({'a', 0}));
-    line.apply(classify_key({'b', 0}));
-    line.apply(classify_key(kLeft));
-    line.apply(classify_key(kIns));
-    line.apply(classify_key(key));
-    EXPECT_TRUE(line.insert_mode()) << int(key.char_code) << "/" << int(key.scan_code);
+  for (const bool stays_on : {false, true}) {
+    for (const PcKey key : stays_on ? kept : off) {
+      LineState line;
+      for (const PcKey setup : typed("ab") + kLeft + kIns) line.apply(classify_key(setup));
+      ASSERT_TRUE(line.insert_mode());
+      line.apply(classify_key(key));
+      EXPECT_EQ(line.insert_mode(), stays_on) << int(key.char_code) << "/" << int(key.scan_code);
+    }
   }
 }
 
