@@ -99,7 +99,7 @@ class LineEdit {
     view_.place_at(0);
     for (;;) {
       const KeyAction key = next_key();
-      if (key.action == Action::store && !from_stdin_) {
+      if (key.action == Action::kStore && !from_stdin_) {
         if (handle_typed_characters(key)) return accept();
         continue;
       }
@@ -131,9 +131,9 @@ class LineEdit {
       const std::optional<PcKey> key = keys_.next_key();
       if (!key) break;
       const KeyAction next = classify_key(*key);
-      if (next.action == Action::store) {
+      if (next.action == Action::kStore) {
         group.push_back(static_cast<char>(next.byte));
-      } else if (next.action != Action::ignore && next.action != Action::no_effect) {
+      } else if (next.action != Action::kIgnore && next.action != Action::kNoEffect) {
         after = next;
         break;
       }
@@ -144,8 +144,8 @@ class LineEdit {
 
   // Applies one key; true when it accepted the line.
   bool handle(KeyAction key) {
-    if (key.action == Action::accept) return true;
-    if (key.action == Action::user_break) {
+    if (key.action == Action::kAccept) return true;
+    if (key.action == Action::kUserBreak) {
       view_.place_at(line_.length());
       keys_.user_break();
       return false;

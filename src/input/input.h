@@ -13,11 +13,11 @@ class Console;
 namespace veldrask::input {
 
 // What follows an item once blanks, tabs and line feeds are passed over.
-enum class Follower { end, comma, other };
+enum class Follower { kEnd, kComma, kOther };
 
 struct ScanResult {
   text::Text item;
-  Follower follower = Follower::end;
+  Follower follower = Follower::kEnd;
   std::size_t next = 0;  // the position just after the follower
 };
 

@@ -33,7 +33,7 @@ text::Text read_keyboard_item(console::Console& console, text::StringSpace& spac
 
     try {
       const ScanResult scanned = scan_item(line, 0);
-      if (scanned.follower == Follower::end) {
+      if (scanned.follower == Follower::kEnd) {
         space.require(scanned.item.size());
         return scanned.item;
       }

@@ -72,53 +72,53 @@ TEST(LineEditorKeys, ClassesOfKeyboardKeys) {
     KeyAction expected;
   };
   const std::vector<Case> cases = {
-      {{'a', 30}, {Action::store, 'a'}},
-      {{' ', 57}, {Action::store, ' '}},
-      {{127, 14}, {Action::store, 127}},  // Ctrl-Backspace
-      {{255, 0}, {Action::store, 255}},
-      {{253, 0}, {Action::ignore, 0}},
-      {{224, 0}, {Action::store, 224}},  // typed with Alt and the keypad
-      {{240, 0}, {Action::store, 240}},
-      {{224, 71}, {Action::home, 0}},  // grey Home of the enhanced keyboard
-      {{240, 83}, {Action::delete_char, 0}},
-      {{1, 30}, {Action::store, 1}},
-      {{4, 32}, {Action::store, 4}},
-      {{15, 24}, {Action::store, 15}},
-      {{16, 25}, {Action::store, 16}},
-      {{17, 16}, {Action::store, 17}},
-      {{19, 31}, {Action::store, 19}},
-      {{22, 47}, {Action::store, 22}},
-      {{26, 44}, {Action::store, 26}},
-      {{2, 48}, {Action::word_left, 0}},
-      {kCtrlC, {Action::user_break, 0}},
-      {kCtrlBreak, {Action::user_break, 0}},
-      {kCtrlE, {Action::delete_to_end, 0}},
-      {{6, 33}, {Action::word_right, 0}},
-      {{7, 34}, {Action::bell, 0}},
-      {kBackspace, {Action::backspace, 0}},
-      {kTab, {Action::tab, 0}},
-      {kCtrlJ, {Action::overwrite, 0}},
-      {{11, 37}, {Action::home, 0}},
-      {{12, 38}, {Action::bell, 0}},
-      {kEnter, {Action::accept, 0}},
-      {{14, 49}, {Action::end, 0}},
-      {{18, 19}, {Action::toggle_insert, 0}},
-      {{20, 20}, {Action::no_effect, 0}},
-      {kCtrlU, {Action::erase_line, 0}},
-      {kEsc, {Action::erase_line, 0}},
-      {{28, 43}, {Action::right, 0}},
-      {{29, 27}, {Action::left, 0}},
-      {{30, 7}, {Action::bell, 0}},
-      {{31, 12}, {Action::bell, 0}},
-      {kHome, {Action::home, 0}},
-      {kEnd, {Action::end, 0}},
-      {kLeft, {Action::left, 0}},
-      {kRight, {Action::right, 0}},
-      {kCtrlLeft, {Action::word_left, 0}},
-      {kCtrlRight, {Action::word_right, 0}},
-      {kCtrlEnd, {Action::delete_to_end, 0}},
-      {kIns, {Action::toggle_insert, 0}},
-      {kDel, {Action::delete_char, 0}},
+      {{'a', 30}, {Action::kStore, 'a'}},
+      {{' ', 57}, {Action::kStore, ' '}},
+      {{127, 14}, {Action::kStore, 127}},  // Ctrl-Backspace
+      {{255, 0}, {Action::kStore, 255}},
+      {{253, 0}, {Action::kIgnore, 0}},
+      {{224, 0}, {Action::kStore, 224}},  // typed with Alt and the keypad
+      {{240, 0}, {Action::kStore, 240}},
+      {{224, 71}, {Action::kHome, 0}},  // grey Home of the enhanced keyboard
+      {{240, 83}, {Action::kDeleteChar, 0}},
+      {{1, 30}, {Action::kStore, 1}},
+      {{4, 32}, {Action::kStore, 4}},
+      {{15, 24}, {Action::kStore, 15}},
+      {{16, 25}, {Action::kStore, 16}},
+      {{17, 16}, {Action::kStore, 17}},
+      {{19, 31}, {Action::kStore, 19}},
+      {{22, 47}, {Action::kStore, 22}},
+      {{26, 44}, {Action::kStore, 26}},
+      {{2, 48}, {Action::kWordLeft, 0}},
+      {kCtrlC, {Action::kUserBreak, 0}},
+      {kCtrlBreak, {Action::kUserBreak, 0}},
+      {kCtrlE, {Action::kDeleteToEnd, 0}},
+      {{6, 33}, {Action::kWordRight, 0}},
+      {{7, 34}, {Action::kBell, 0}},
+      {kBackspace, {Action::kBackspace, 0}},
+      {kTab, {Action::kTab, 0}},
+      {kCtrlJ, {Action::kOverwrite, 0}},
+      {{11, 37}, {Action::kHome, 0}},
+      {{12, 38}, {Action::kBell, 0}},
+      {kEnter, {Action::kAccept, 0}},
+      {{14, 49}, {Action::kEnd, 0}},
+      {{18, 19}, {Action::kToggleInsert, 0}},
+      {{20, 20}, {Action::kNoEffect, 0}},
+      {kCtrlU, {Action::kEraseLine, 0}},
+      {kEsc, {Action::kEraseLine, 0}},
+      {{28, 43}, {Action::kRight, 0}},
+      {{29, 27}, {Action::kLeft, 0}},
+      {{30, 7}, {Action::kBell, 0}},
+      {{31, 12}, {Action::kBell, 0}},
+      {kHome, {Action::kHome, 0}},
+      {kEnd, {Action::kEnd, 0}},
+      {kLeft, {Action::kLeft, 0}},
+      {kRight, {Action::kRight, 0}},
+      {kCtrlLeft, {Action::kWordLeft, 0}},
+      {kCtrlRight, {Action::kWordRight, 0}},
+      {kCtrlEnd, {Action::kDeleteToEnd, 0}},
+      {kIns, {Action::kToggleInsert, 0}},
+      {kDel, {Action::kDeleteChar, 0}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(classify_key(c.key), c.expected) << int(c.key.char_code) << "/" << int(c.key.scan_code);
@@ -131,26 +131,26 @@ TEST(LineEditorKeys, ScanCodesThatRingOrDoNothing) {
   const std::vector<int> silent = {1,  2,  4,  14, 26, 29,  39,  43,  51,  58,  59,  68,
                                    69, 70, 74, 76, 78, 133, 134, 141, 145, 148, 200, 255};
   for (const int scan : bells) {
-    EXPECT_EQ(classify_key({0, static_cast<std::uint8_t>(scan)}).action, Action::bell) << scan;
-    EXPECT_EQ(classify_key({224, static_cast<std::uint8_t>(scan)}).action, Action::bell) << scan;
+    EXPECT_EQ(classify_key({0, static_cast<std::uint8_t>(scan)}).action, Action::kBell) << scan;
+    EXPECT_EQ(classify_key({224, static_cast<std::uint8_t>(scan)}).action, Action::kBell) << scan;
   }
   for (const int scan : silent) {
-    EXPECT_EQ(classify_key({0, static_cast<std::uint8_t>(scan)}).action, Action::ignore) << scan;
+    EXPECT_EQ(classify_key({0, static_cast<std::uint8_t>(scan)}).action, Action::kIgnore) << scan;
   }
 }
 
 TEST(LineEditorKeys, BytesOfARedirectedStandardInput) {
-  EXPECT_EQ(classify_stdin_byte(0), (KeyAction{Action::store, 254}));
-  EXPECT_EQ(classify_stdin_byte(13), (KeyAction{Action::accept, 0}));
-  EXPECT_EQ(classify_stdin_byte(10), (KeyAction{Action::overwrite, 0}));
-  EXPECT_EQ(classify_stdin_byte(8), (KeyAction{Action::backspace, 0}));
-  EXPECT_EQ(classify_stdin_byte(9), (KeyAction{Action::tab, 0}));
-  EXPECT_EQ(classify_stdin_byte(27), (KeyAction{Action::erase_line, 0}));
-  EXPECT_EQ(classify_stdin_byte(21), (KeyAction{Action::erase_line, 0}));
-  EXPECT_EQ(classify_stdin_byte(3), (KeyAction{Action::user_break, 0}));
-  EXPECT_EQ(classify_stdin_byte(127), (KeyAction{Action::store, 127}));
-  EXPECT_EQ(classify_stdin_byte(224), (KeyAction{Action::store, 224}));
-  EXPECT_EQ(classify_stdin_byte(253), (KeyAction{Action::store, 253}));
+  EXPECT_EQ(classify_stdin_byte(0), (KeyAction{Action::kStore, 254}));
+  EXPECT_EQ(classify_stdin_byte(13), (KeyAction{Action::kAccept, 0}));
+  EXPECT_EQ(classify_stdin_byte(10), (KeyAction{Action::kOverwrite, 0}));
+  EXPECT_EQ(classify_stdin_byte(8), (KeyAction{Action::kBackspace, 0}));
+  EXPECT_EQ(classify_stdin_byte(9), (KeyAction{Action::kTab, 0}));
+  EXPECT_EQ(classify_stdin_byte(27), (KeyAction{Action::kEraseLine, 0}));
+  EXPECT_EQ(classify_stdin_byte(21), (KeyAction{Action::kEraseLine, 0}));
+  EXPECT_EQ(classify_stdin_byte(3), (KeyAction{Action::kUserBreak, 0}));
+  EXPECT_EQ(classify_stdin_byte(127), (KeyAction{Action::kStore, 127}));
+  EXPECT_EQ(classify_stdin_byte(224), (KeyAction{Action::kStore, 224}));
+  EXPECT_EQ(classify_stdin_byte(253), (KeyAction{Action::kStore, 253}));
 }
 
 // Keys applied to a fresh line: the line, the editing position, the insert
