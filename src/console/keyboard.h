@@ -67,8 +67,6 @@ class Keyboard final : public KeySource {
   // standard input that has run out ends the run.
   text::Text poll_key();
 
-  // True when keys come from the terminal.
-  bool from_terminal() const;
   bool key_waiting() override;
   // Waits for a key. Without a terminal's keys: standard input's next byte
   // as {byte, 0}; once it has run out the run ends (Enter, if the ending
@@ -80,6 +78,8 @@ class Keyboard final : public KeySource {
   void discard_keys();
 
  private:
+  // True when keys come from the terminal.
+  bool from_terminal() const;
   // A key the poll hands on, from what the terminal has now.
   std::optional<text::Text> next_polled_key();
   // Standard input's next byte as a key, or nothing at its end.

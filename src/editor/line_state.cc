@@ -47,6 +47,9 @@ constexpr std::uint8_t kStoredForNul = 254;
 
 bool in(int value, int low, int high) { return value >= low && value <= high; }
 
+// Bytes 0-9, A-Z and a-z: what the word moves step over.
+bool is_word_byte(std::uint8_t byte) { return in(byte, '0', '9') || in(byte, 'A', 'Z') || in(byte, 'a', 'z'); }
+
 Action extended_action(std::uint8_t scan) {
   namespace sc = host::scan;
   switch (scan) {
@@ -111,8 +114,6 @@ KeyAction classify_stdin_byte(std::uint8_t byte) {
   if (byte == 0) return {Action::kStore, kStoredForNul};
   return control_or_character(byte);
 }
-
-bool is_word_byte(std::uint8_t byte) { return in(byte, '0', '9') || in(byte, 'A', 'Z') || in(byte, 'a', 'z'); }
 
 Redraw LineState::apply(KeyAction key) {
   switch (key.action) {

@@ -55,9 +55,6 @@ KeyAction classify_key(PcKey key);
 // byte 0 is stored as 254.
 KeyAction classify_stdin_byte(std::uint8_t byte);
 
-// Bytes 0-9, A-Z and a-z: what the word moves step over.
-bool is_word_byte(std::uint8_t byte);
-
 // What an operation changed on the line.
 struct Redraw {
   static constexpr int kNothing = -1;

@@ -134,7 +134,7 @@ ProgramExit run_program(Termination& termination, const std::function<void()>& m
       pending_error = err::kOutOfMemory;
     } catch (const std::exception&) {
       // A failure no part of the program expects: ended like a base-level
-      // failure, with the terminal put back, rather than left raw.
+      // failure, with the terminal given back, rather than left raw.
       try {
         termination.base_level_failure(msg::kUnexpectedInterrupt);
       } catch (const ProgramExit& exit) {

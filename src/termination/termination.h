@@ -73,7 +73,7 @@ class Termination final : public console::RunEndings {
   // The main routine has waited for the key that ends the run.
   void note_key_wait() { key_waited_ = true; }
 
-  // The ordinary end: channels closed, the terminal put back, exit code 0
+  // The ordinary end: channels closed, the terminal given back, exit code 0
   // (or `code`, for a rejected header).
   [[noreturn]] void end_program(int code = kExitConverted);
   // The report of a numbered error that nobody caught, then the ending.
