@@ -75,25 +75,7 @@ void ReportWriter::write(std::string_view bytes) {
     display_.draw();
     streams_.write_stdout(bytes);
   }
-  for (const char c : bytes) {
-    const auto code = static_cast<std::uint8_t>(c);
-    if (code == 10 && after_cr_) {
-      if (to_stream) {
-        screen_.follow_line_end();
-      } else {
-        screen_.report_line_end(1);
-      }
-    } else if (!to_stream) {
-      if (code == 13) {
-        screen_.report_carriage_return();
-      } else if (code == 10) {
-        screen_.report_line_end(screen_.column());
-      } else {
-        screen_.report_put(code);
-      }
-    }
-    after_cr_ = code == 13;
-  }
+  screen_.write_report(bytes, to_stream);
 }
 
 }  // namespace veldrask::console

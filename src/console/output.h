@@ -46,13 +46,10 @@ class Output {
   int stream_column_ = 1;  // where a redirected standard output's line stands
 };
 
-// The bytes of the fatal report, written outside the model's own
-// operations: after each line end (13 10) the cursor goes to column 1 of the
-// next row, row 24 at most. On the screen a line end on row 24 scrolls the
-// text area once more is written after it; until then the cursor stands on
-// row 25, below the picture, which the end of the program leaves where it
-// is. To a redirected standard output the bytes go as they are, and the
-// screen's cursor only follows their line ends.
+// The bytes of the fatal report: to a redirected standard output as they
+// are, otherwise on the screen by its own rules for them
+// (Screen::write_report); the screen's last line end leaves the picture
+// where it is, the cursor below it.
 class ReportWriter {
  public:
   ReportWriter(Screen& screen, host::Streams& streams, Display& display)
@@ -64,7 +61,6 @@ class ReportWriter {
   Screen& screen_;
   host::Streams& streams_;
   Display& display_;
-  bool after_cr_ = false;  // the last byte written was 13
 };
 
 }  // namespace veldrask::console

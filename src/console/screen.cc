@@ -127,7 +127,27 @@ void Screen::report_put(std::uint8_t code) {
   place(row(), column() + 1);
 }
 
-void Screen::follow_line_end() { place(std::min(row() + 1, kTextRows), 1); }
+void Screen::write_report(std::string_view bytes, bool elsewhere) {
+  for (const char c : bytes) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (code == 10 && report_after_cr_) {
+      if (elsewhere) {
+        place(std::min(row() + 1, kTextRows), 1);
+      } else {
+        report_line_end(1);
+      }
+    } else if (!elsewhere) {
+      if (code == 13) {
+        place(row(), 1);
+      } else if (code == 10) {
+        report_line_end(column());
+      } else {
+        report_put(code);
+      }
+    }
+    report_after_cr_ = code == 13;
+  }
+}
 
 void Screen::settle_held_scroll() {
   if (!scroll_held()) return;

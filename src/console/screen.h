@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/frame.h"
 
@@ -34,9 +35,6 @@ class Screen {
     place(row, column);
     scroll_held_ = false;
   }
-  // The cursor stands after the last column: the next character goes to
-  // column 1 of the next row, a line end only moves it there.
-  bool at_pending_wrap() const { return frame_.cursor_column >= kPendingWrapColumn; }
 
   int foreground() const { return foreground_; }
   int background() const { return background_; }
@@ -48,9 +46,6 @@ class Screen {
   CursorShape cursor_shape() const { return frame_.cursor_shape; }
   void set_cursor_visible(bool visible, CursorShape shape = {});
 
-  // Stores a character at the cursor in the current colours and moves the
-  // cursor right; from the pending-wrap position it goes to the next row first.
-  void put(std::uint8_t code);
   // A character as the console writes it: the control codes 9 (to the next
   // tab stop), 10 and 13 (line end), 11 (home), 12 (clear), 28 to 31 (cursor
   // moves) act; every other code is put. The bell (7) is not the model's and
@@ -64,21 +59,15 @@ class Screen {
   // Every cell blank in the current colours.
   void blank();
 
-  // --- The fatal report's bytes, written outside the model's own operations.
-  // Its line end goes to `column` of the next row, row 24 at most; on row 24
-  // it scrolls the text area only once more is written after it, and until
-  // then the cursor stands on row 25, below the text area. Any other write or
-  // move forgets that scroll.
-  void report_line_end(int column);
-  // Its carriage return: column 1 of the cursor's row.
-  void report_carriage_return() { place(row(), 1); }
-  // A byte of it, stored as it is (no code acts) in the current colours,
-  // from the pending-wrap position on the next row.
-  void report_put(std::uint8_t code);
-  // Its line end written elsewhere (to a redirected standard output): the
-  // cursor follows to column 1 of the next row, row 24 at most, and nothing
-  // scrolls.
-  void follow_line_end();
+  // The fatal report's bytes, written outside the model's own operations:
+  // after each line end (13 10) the cursor goes to column 1 of the next row,
+  // row 24 at most; a 13 alone goes to column 1, a 10 alone to the next row;
+  // every other byte is stored as it is (no code acts). A line end on row 24
+  // scrolls the text area only once more is written after it, and until then
+  // the cursor stands on row 25, below the text area; any other write or
+  // move forgets that scroll. `elsewhere`: the bytes went to a redirected
+  // standard output instead, and the cursor only follows their line ends.
+  void write_report(std::string_view bytes, bool elsewhere);
 
   // What a display shows of the screen.
   const host::Frame& frame() const { return frame_; }
@@ -89,6 +78,15 @@ class Screen {
   std::string row_text_trimmed(int row) const;
 
  private:
+  // The cursor stands after the last column: the next character goes to
+  // column 1 of the next row, a line end only moves it there.
+  bool at_pending_wrap() const { return frame_.cursor_column >= kPendingWrapColumn; }
+  // Stores a character at the cursor in the current colours and moves the
+  // cursor right; from the pending-wrap position it goes to the next row first.
+  void put(std::uint8_t code);
+  // The report's line end to `column` of the next row, and a byte of it.
+  void report_line_end(int column);
+  void report_put(std::uint8_t code);
   void place(int row, int column) {
     frame_.cursor_row = row;
     frame_.cursor_column = column;
@@ -98,7 +96,8 @@ class Screen {
   void settle_held_scroll();
 
   host::Frame frame_{};
-  bool scroll_held_ = false;  // a report's line end on row 24 has not scrolled yet
+  bool scroll_held_ = false;      // a report's line end on row 24 has not scrolled yet
+  bool report_after_cr_ = false;  // the report's last byte was 13
   int foreground_ = 7;
   int background_ = 0;
 };

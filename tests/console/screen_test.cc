@@ -149,7 +149,7 @@ TEST(ScreenModel, ScrollTextAreaLeavesTheCursorAndRowTwentyFive) {
   screen.blank();
   for (int r = 1; r <= kRows; ++r) {
     screen.set_cursor(r, 1);
-    for (int i = 0; i < 10; ++i) screen.put(static_cast<std::uint8_t>('a' + r - 1));
+    for (int i = 0; i < 10; ++i) screen.write_char(static_cast<std::uint8_t>('a' + r - 1));
   }
   screen.set_cursor(7, 7);
   screen.scroll_text_area();
