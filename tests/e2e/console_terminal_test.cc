@@ -20,9 +20,9 @@
 #include "host/posix/posix_terminal_device.h"
 #include "host/posix/signals.h"
 #include "host/posix/terminfo.h"
+#include "support/counted_endings.h"
 #include "support/palettes.h"
 #include "support/pty_session.h"
-#include "support/counted_endings.h"
 #include "support/scripted_terminal.h"
 #include "support/temp_dir.h"
 #include "support/window.h"
@@ -74,9 +74,7 @@ struct EmulatedConsole {
     screen.feed(scripted.device.written());
     scripted.device.clear_written();
   }
-  void show_cursor(int first_line, int last_line) {
-    console.show_cursor(CursorShape{first_line, last_line});
-  }
+  void show_cursor(int first_line, int last_line) { console.show_cursor(CursorShape{first_line, last_line}); }
 
   host::FakeStreams streams{false, false};
   testing::ScriptedTerminal scripted;

@@ -71,11 +71,10 @@ TEST_F(MainFlowTest, SuccessScreenRowByRow) {
 TEST_F(MainFlowTest, BatchRunWritesTheDialogueToStandardOutput) {
   dir_.write("sunset.pal", testing::sample_palette_text());
   EXPECT_EQ(run(true, "sunset\r\n"), termination::kExitConverted);
-  const std::string expected = std::string(80, ' ') + "\r\n" + std::string(35, ' ') + "VELDRASK\r\n\r\n" +
-                               " JASC palette filename (without extention)? sunset\r\n\r\n" +
-                               " Done, Saved as SUNSET.BPA\r\n" +
-                               " Rename it to BLOOD.PAL before adding it to the BLOOD.RFF\r\n\r\n" +
-                               " Press any key to exit...\r\n";
+  const std::string expected =
+      std::string(80, ' ') + "\r\n" + std::string(35, ' ') + "VELDRASK\r\n\r\n" +
+      " JASC palette filename (without extention)? sunset\r\n\r\n" + " Done, Saved as SUNSET.BPA\r\n" +
+      " Rename it to BLOOD.PAL before adding it to the BLOOD.RFF\r\n\r\n" + " Press any key to exit...\r\n";
   EXPECT_EQ(out(), expected);
   EXPECT_EQ(dir_.read("SUNSET.BPA"), testing::sample_palette_bytes());
 }
@@ -225,7 +224,8 @@ TEST(MainFlowOrder, ReportLinesAreShownBeforeTheOutputFileIsMade) {
       flushed = streams.flushed();
     });
     RunServices services(streams, watched, &terminal);
-    EXPECT_EQ(termination::run_program(services.termination, [&services] { main_flow(services); }).code, termination::kExitConverted);
+    EXPECT_EQ(termination::run_program(services.termination, [&services] { main_flow(services); }).code,
+              termination::kExitConverted);
     ASSERT_TRUE(fs.exists("/WORK/SUNSET.BPA"));
     const std::string lines =
         " Done, Saved as SUNSET.BPA\r\n Rename it to BLOOD.PAL before adding it to the BLOOD.RFF\r\n";

@@ -45,9 +45,7 @@ struct Rig {
   }
   FakeTerminalDevice& device() { return scripted.device; }
   // The cursor shown with a shape, as the line editor does while it waits.
-  void show_cursor(int first_line, int last_line) {
-    console.show_cursor(CursorShape{first_line, last_line});
-  }
+  void show_cursor(int first_line, int last_line) { console.show_cursor(CursorShape{first_line, last_line}); }
 
   FakeStreams streams;
   testing::ScriptedTerminal scripted;
