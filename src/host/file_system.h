@@ -1,7 +1,7 @@
 // The host's file system as the file layer needs it. Every call answers with
 // a value or a Fault; nothing here raises numbered errors. Each host maps its
-// own error codes onto the faults in one table; error_codes.h maps the faults
-// onto the DOS-style conditions the file layer's error tables are written in.
+// own error codes onto the faults in one table; files/file_errors.cc maps a
+// fault, at the step of the file layer that met it, onto its numbered error.
 #pragma once
 
 #include <cstddef>
