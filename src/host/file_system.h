@@ -117,9 +117,6 @@ class FileSystem {
   virtual Result<bool> is_character_device(Handle handle) = 0;
 };
 
-// The file system of the host the program runs on.
-std::unique_ptr<FileSystem> make_host_file_system();
-
 // A host path of "/"-separated parts ("/home/user/pals/") as the parts of a
 // full name ("home\user\pals"), for hosts whose drive C: is their "/".
 std::string full_name_directory(std::string_view host_path);

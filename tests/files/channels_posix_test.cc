@@ -19,6 +19,7 @@
 #include "host/file_system.h"
 #include "support/child_process.h"
 #include "support/errors.h"
+#include "support/host_file_system.h"
 #include "support/temp_dir.h"
 
 namespace veldrask::files {
@@ -34,7 +35,7 @@ class PosixChannelsTest : public ::testing::Test {
 
   testing::TempDir dir_;
   testing::ScopedWorkingDirectory in_dir_{dir_.path()};
-  std::unique_ptr<host::FileSystem> fs_ = host::make_host_file_system();
+  std::unique_ptr<host::FileSystem> fs_ = testing::make_host_file_system();
   Channels channels_{*fs_};
 };
 
@@ -105,7 +106,7 @@ TEST_F(PosixChannelsTest, AFolderWithoutRoomForANewFileHasItsFileWrittenInPlace)
   const int result = testing::run_in_child(
       [&] {
         if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return 200;
-        auto fs = host::make_host_file_system();
+        auto fs = testing::make_host_file_system();
         Channels channels(*fs);
         const int replaced = write_palette(channels, "sunset.bpa");
         const int refused = error_of([&] { channels.open_channel("new.bpa", 3, Mode::output); });
@@ -134,7 +135,7 @@ TEST_F(PosixChannelsTest, AFileSizeLimitLeavesTheOldFileAsItWas) {
             signal(SIGXFSZ, SIG_IGN);
             const rlimit cap{limit, limit};
             if (setrlimit(RLIMIT_FSIZE, &cap) != 0) return 200;
-            auto fs = host::make_host_file_system();
+            auto fs = testing::make_host_file_system();
             Channels channels(*fs);
             return write_palette(channels, "sunset.bpa");
           },

@@ -12,6 +12,7 @@
 #include "files/files.h"
 #include "host/file_system.h"
 #include "support/errors.h"
+#include "support/host_file_system.h"
 #include "support/temp_dir.h"
 
 namespace veldrask::files {
@@ -39,7 +40,7 @@ class ChannelsTest : public ::testing::Test {
 
   testing::TempDir dir_;
   testing::ScopedWorkingDirectory in_dir_{dir_.path()};
-  std::unique_ptr<host::FileSystem> fs_ = host::make_host_file_system();
+  std::unique_ptr<host::FileSystem> fs_ = testing::make_host_file_system();
   std::unique_ptr<Channels> channels_;
 };
 

@@ -11,6 +11,7 @@
 #include "fakes/fake_streams.h"
 #include "fakes/fake_terminal.h"
 #include "host/file_system.h"
+#include "support/host_file_system.h"
 #include "support/palettes.h"
 #include "support/temp_dir.h"
 #include "termination/termination.h"
@@ -22,7 +23,7 @@ namespace {
 // and output replaced by a FakeStreams and the screen kept in memory.
 class MainFlowTest : public ::testing::Test {
  protected:
-  void SetUp() override { fs_ = host::make_host_file_system(); }
+  void SetUp() override { fs_ = testing::make_host_file_system(); }
 
   int run(bool stdout_redirected, std::string input) {
     streams_ = std::make_unique<host::FakeStreams>(true, stdout_redirected, std::move(input));

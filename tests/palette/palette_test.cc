@@ -10,6 +10,7 @@
 #include "files/files.h"
 #include "host/file_system.h"
 #include "support/errors.h"
+#include "support/host_file_system.h"
 #include "support/temp_dir.h"
 #include "text/text.h"
 
@@ -37,7 +38,7 @@ std::string palette_file(const std::vector<std::string>& entries,
 class PaletteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs_ = host::make_host_file_system();
+    fs_ = testing::make_host_file_system();
     channels_ = std::make_unique<files::Channels>(*fs_);
     reader_ = std::make_unique<PaletteReader>(*channels_, space_);
   }

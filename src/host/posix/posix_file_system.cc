@@ -231,9 +231,3 @@ class PosixFileSystem final : public FileSystem {
 std::unique_ptr<FileSystem> make_file_system() { return std::make_unique<PosixFileSystem>(); }
 
 }  // namespace veldrask::host::posix
-
-namespace veldrask::host {
-
-std::unique_ptr<FileSystem> make_host_file_system() { return posix::make_file_system(); }
-
-}  // namespace veldrask::host

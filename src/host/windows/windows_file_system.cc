@@ -291,9 +291,3 @@ std::unique_ptr<PathApi> make_kernel32_paths() { return std::make_unique<Kernel3
 std::unique_ptr<FileSystem> make_windows_file_system() { return std::make_unique<WindowsFileSystem>(); }
 
 }  // namespace veldrask::host::windows
-
-namespace veldrask::host {
-
-std::unique_ptr<FileSystem> make_host_file_system() { return windows::make_windows_file_system(); }
-
-}  // namespace veldrask::host
