@@ -168,7 +168,7 @@ TEST_F(ChannelFailuresTest, DiskFullAtTheSecondWriteDuringTheClose) {
 }
 
 TEST_F(ChannelFailuresTest, DiskThatTakesNothingAndWritesRefusedAsTooBig) {
-  for (const host::Fault error : {host::Fault::kNoSpace, host::Fault::kNoSpace, host::Fault::kTooLarge}) {
+  for (const host::Fault error : {host::Fault::kNoSpace, host::Fault::kTooLarge}) {
     SCOPED_TRACE(error);
     fs_.fail(FsCall::write, 1, error);
     open("sunset.bpa", 2, kOutput);
@@ -283,15 +283,10 @@ TEST_F(ChannelFailuresTest, InputOpenFailures) {
     int expected;
   } cases[] = {
       {host::Fault::kAccessDenied, err::kPathFileAccessError},
-      {host::Fault::kAccessDenied, err::kPathFileAccessError},
-      {host::Fault::kSharingViolation, err::kPermissionDenied},  // a sharing violation
       {host::Fault::kSharingViolation, err::kPermissionDenied},
-      {host::Fault::kPathNotFound, err::kPathNotFound},
-      {host::Fault::kPathNotFound, err::kPathNotFound},
       {host::Fault::kPathNotFound, err::kPathNotFound},
       {host::Fault::kNotFound, err::kFileNotFound},
       {host::Fault::kTooManyOpen, err::kFileNotFound},  // no free handle
-      {host::Fault::kTooManyOpen, err::kFileNotFound},
       {host::Fault::kNoMemory, err::kFileNotFound},
       {host::Fault::kIoError, err::kDeviceIoError},
       {host::Fault::kNoDevice, err::kDeviceUnavailable},

@@ -10,6 +10,7 @@
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_streams.h"
 #include "fakes/fake_terminal.h"
+#include "support/dialogue.h"
 #include "support/palettes.h"
 #include "termination/termination.h"
 
@@ -51,12 +52,12 @@ TEST_F(MainFlowTest, SuccessScreenRowByRow) {
   EXPECT_EQ(screen.row_text(1), std::string(35, ' ') + "VELDRASK" + std::string(37, ' '));
   for (int c = 1; c <= 80; ++c) EXPECT_EQ(screen.cell(1, c).attribute, 0x4E) << "column " << c;
   EXPECT_EQ(row(2), "");
-  EXPECT_EQ(row(3), " JASC palette filename (without extention)? sunset");
+  EXPECT_EQ(row(3), testing::kPromptRow + "sunset");
   EXPECT_EQ(row(4), "");
-  EXPECT_EQ(row(5), " Done, Saved as SUNSET.BPA");
-  EXPECT_EQ(row(6), " Rename it to BLOOD.PAL before adding it to the BLOOD.RFF");
+  EXPECT_EQ(row(5), testing::done_row("SUNSET.BPA"));
+  EXPECT_EQ(row(6), testing::kRenameRow);
   EXPECT_EQ(row(7), "");
-  EXPECT_EQ(row(8), " Press any key to exit...");
+  EXPECT_EQ(row(8), testing::kExitRow);
   for (int r = 9; r <= 25; ++r) EXPECT_EQ(row(r), "") << "row " << r;
   for (int r = 2; r <= 25; ++r) EXPECT_EQ(screen.cell(r, 1).attribute, 0x07) << "row " << r;
   EXPECT_EQ(screen.row(), 9);
@@ -68,12 +69,7 @@ TEST_F(MainFlowTest, SuccessScreenRowByRow) {
 TEST_F(MainFlowTest, BatchRunWritesTheDialogueToStandardOutput) {
   fs_->add_file("/WORK/sunset.pal", testing::sample_palette_text());
   EXPECT_EQ(run(true, "sunset\r\n"), termination::kExitConverted);
-  const std::string expected = std::string(80, ' ') + "\r\n" + std::string(35, ' ') + "VELDRASK\r\n\r\n" +
-                               " JASC palette filename (without extention)? sunset\r\n\r\n" +
-                               " Done, Saved as SUNSET.BPA\r\n" +
-                               " Rename it to BLOOD.PAL before adding it to the BLOOD.RFF\r\n\r\n" +
-                               " Press any key to exit...\r\n";
-  EXPECT_EQ(out(), expected);
+  EXPECT_EQ(out(), testing::batch_dialogue("sunset", "SUNSET.BPA"));
   EXPECT_EQ(fs_->contents("/WORK/SUNSET.BPA"), testing::sample_palette_bytes());
 }
 
@@ -106,7 +102,7 @@ TEST_F(MainFlowTest, OutputFailureIsReportedBelowTheAnnouncement) {
   fs_->add_file("/WORK/SUNSET.BPA", "keep");
   fs_->set_mode("/WORK/SUNSET.BPA", 0444);
   EXPECT_EQ(run(false, "sunset\r"), err::kPathFileAccessError);
-  EXPECT_EQ(row(5), " Done, Saved as SUNSET.BPA");
+  EXPECT_EQ(row(5), testing::done_row("SUNSET.BPA"));
   EXPECT_EQ(row(8), "");
   EXPECT_EQ(row(9), "Path/File access error in module JASC     at address 0F3A:0137");
   EXPECT_EQ(fs_->contents("/WORK/SUNSET.BPA"), "keep");
@@ -131,7 +127,7 @@ TEST_F(MainFlowTest, InputRunningOutBeforeTheNameEnds) {
 TEST_F(MainFlowTest, LowerCaseNameIsShownUpperCased) {
   fs_->add_file("/WORK/Pal1.pal", testing::sample_palette_text());
   EXPECT_EQ(run(false, "pal1\r "), termination::kExitConverted);
-  EXPECT_EQ(row(5), " Done, Saved as PAL1.BPA");
+  EXPECT_EQ(row(5), testing::done_row("PAL1.BPA"));
   EXPECT_TRUE(fs_->exists("/WORK/PAL1.BPA"));
 }
 
@@ -224,13 +220,12 @@ TEST(MainFlowOrder, ReportLinesAreShownBeforeTheOutputFileIsMade) {
     Runtime rt(streams, watched, &terminal);
     EXPECT_EQ(termination::run_program(rt.termination, [&rt] { main_flow(rt); }).code, termination::kExitConverted);
     ASSERT_TRUE(fs.exists("/WORK/SUNSET.BPA"));
-    const std::string lines =
-        " Done, Saved as SUNSET.BPA\r\n Rename it to BLOOD.PAL before adding it to the BLOOD.RFF\r\n";
+    const std::string lines = testing::done_row("SUNSET.BPA") + "\r\n" + testing::kRenameRow + "\r\n";
     if (stdout_redirected) {
       EXPECT_NE(flushed.find(lines), std::string::npos) << flushed;
     } else {
-      EXPECT_EQ(done_row, " Done, Saved as SUNSET.BPA");
-      EXPECT_EQ(rename_row, " Rename it to BLOOD.PAL before adding it to the BLOOD.RFF");
+      EXPECT_EQ(done_row, testing::done_row("SUNSET.BPA"));
+      EXPECT_EQ(rename_row, testing::kRenameRow);
     }
   }
 }
