@@ -54,7 +54,7 @@ void Channels::open_channel(std::string_view name, int channel, Mode mode) {
   if (full.wild) raise_error(err::kBadFileName);
   if (channel < 1 || channel > kMaxChannel) raise_error(err::kBadFileNameOrNumber);
   if (records_.count(channel) != 0) raise_error(err::kFileAlreadyOpen);
-  if (mode == Mode::output) {
+  if (mode == Mode::kOutput) {
     for (const auto& [number, record] : records_) {
       if (record->full_file_name == full.name) raise_error(err::kFileAlreadyOpen);
     }
@@ -69,7 +69,7 @@ void Channels::open_channel(std::string_view name, int channel, Mode mode) {
 
   const HostPath place = map_to_host_path(fs_, full);
   record->mode = mode;
-  if (mode == Mode::input) {
+  if (mode == Mode::kInput) {
     record->handle = open_for_input(place);
   } else {
     OutputPlace out = open_for_output(place);
@@ -87,7 +87,7 @@ void Channels::open_channel(std::string_view name, int channel, Mode mode) {
   record->buffer_index = 0;
   record->valid_count = 0;
   record->end_of_file = false;
-  record->truncate_pending = record->mode == Mode::output && record->temporary_path.empty();
+  record->truncate_pending = record->mode == Mode::kOutput && record->temporary_path.empty();
   record->full_file_name = full.name;
   records_[channel] = std::move(record);
 }
@@ -112,9 +112,9 @@ Channels::OutputPlace Channels::open_for_output(const HostPath& place) {
     // write to a read-only file.
     const host::Result<host::FileStatus> status = fs_.status(place.path);
     if (status.ok()) {
-      if (status.value.kind == host::EntryKind::directory) raise_error(err::kPathFileAccessError);
+      if (status.value.kind == host::EntryKind::kDirectory) raise_error(err::kPathFileAccessError);
       // No device, FIFO or socket is opened: nothing may wait for a peer.
-      if (status.value.kind == host::EntryKind::character_device || status.value.kind == host::EntryKind::other) {
+      if (status.value.kind == host::EntryKind::kCharacterDevice || status.value.kind == host::EntryKind::kOther) {
         raise_error(err::kDeviceUnavailable);
       }
       if (status.value.read_only) raise_error(err::kPathFileAccessError);
@@ -164,7 +164,7 @@ void Channels::close_one(int channel) {
   const auto it = records_.find(channel);
   ChannelRecord& record = *it->second;
   int error = 0;
-  if (record.mode == Mode::output) error = flush(record);
+  if (record.mode == Mode::kOutput) error = flush(record);
   // Nothing is appended: the file ends with the last byte written.
   const host::Fault closed = fs_.close(record.handle);
   if (error == 0 && closed != host::Fault::kNone) {
@@ -231,7 +231,7 @@ void Channels::store_byte(int channel, ChannelRecord& record, std::uint8_t byte)
 void Channels::write_line_to_channel(int channel, std::string_view text) {
   ChannelRecord* record = channel >= 1 && channel <= kMaxChannel ? find_channel(channel) : nullptr;
   if (record == nullptr) raise_error(err::kBadFileNameOrNumber);
-  if (record->mode != Mode::output) raise_error(err::kBadFileMode);
+  if (record->mode != Mode::kOutput) raise_error(err::kBadFileMode);
   // The line width is 255, so no line end is ever put into the text.
   for (const char c : text) store_byte(channel, *record, static_cast<std::uint8_t>(c));
   store_byte(channel, *record, 0x0D);

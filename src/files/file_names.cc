@@ -35,7 +35,7 @@ bool is_refused(unsigned char c) {
   }
 }
 
-enum class PartKind { empty, dot, dot_dot, named };
+enum class PartKind { kEmpty, kDot, kDotDot, kNamed };
 
 // Builds the text of a full name one character at a time, keeping where each
 // finished part starts so that "." and ".." parts can be taken out again.
@@ -77,26 +77,26 @@ class NameBuilder {
     }
     if (c == '.') {
       switch (kind_) {
-        case PartKind::empty:
-          kind_ = PartKind::dot;
+        case PartKind::kEmpty:
+          kind_ = PartKind::kDot;
           return;
-        case PartKind::dot:
-          kind_ = PartKind::dot_dot;
+        case PartKind::kDot:
+          kind_ = PartKind::kDotDot;
           return;
-        case PartKind::dot_dot:
+        case PartKind::kDotDot:
           raise_error(err::kBadFileName);
-        case PartKind::named:
+        case PartKind::kNamed:
           if (in_extension_) raise_error(err::kBadFileName);
           in_extension_ = true;
           extension_length_ = 0;
           return;
       }
     }
-    if (is_refused(static_cast<unsigned char>(c)) || kind_ == PartKind::dot || kind_ == PartKind::dot_dot) {
+    if (is_refused(static_cast<unsigned char>(c)) || kind_ == PartKind::kDot || kind_ == PartKind::kDotDot) {
       raise_error(err::kBadFileName);
     }
     if (c == '*' || c == '?') wild_ = true;
-    kind_ = PartKind::named;
+    kind_ = PartKind::kNamed;
     if (!in_extension_) {
       if (main_length_ < 8) {
         ++main_length_;
@@ -140,7 +140,7 @@ class NameBuilder {
 
   void start_part() {
     part_start_ = text_.size();
-    kind_ = PartKind::empty;
+    kind_ = PartKind::kEmpty;
     main_length_ = 0;
     in_extension_ = false;
     extension_length_ = 0;
@@ -156,11 +156,11 @@ class NameBuilder {
   // Takes out a "." part, or a ".." part with the part before it, with
   // whatever follows them. False when the current part is an ordinary one.
   bool resolve_special_part() {
-    if (kind_ == PartKind::dot) {
+    if (kind_ == PartKind::kDot) {
       text_.erase(part_start_);
       return true;
     }
-    if (kind_ == PartKind::dot_dot) {
+    if (kind_ == PartKind::kDotDot) {
       if (part_starts_.empty()) raise_error(err::kBadFileName);  // above the root
       text_.erase(part_starts_.back());
       directory_end_ = std::min(directory_end_, part_starts_.back());
@@ -174,7 +174,7 @@ class NameBuilder {
   bool root_started_ = false;
   std::vector<std::size_t> part_starts_;  // the finished parts after the root
   std::size_t part_start_ = 0;
-  PartKind kind_ = PartKind::empty;
+  PartKind kind_ = PartKind::kEmpty;
   int main_length_ = 0;
   bool in_extension_ = false;
   int extension_length_ = 0;

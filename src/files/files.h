@@ -18,7 +18,7 @@ struct HostPath;
 inline constexpr int kMaxFullNameLength = 129;
 inline constexpr std::size_t kBufferSize = 512;
 
-enum class Mode { input, output };
+enum class Mode { kInput, kOutput };
 
 struct FullFileName {
   std::string name;   // e.g. C:\WORK\SUNSET.PAL
@@ -37,7 +37,7 @@ struct FullFileName {
 FullFileName build_full_file_name(host::FileSystem& fs, std::string_view name);
 
 struct ChannelRecord {
-  Mode mode = Mode::input;
+  Mode mode = Mode::kInput;
   host::Handle handle = -1;
   std::array<std::uint8_t, kBufferSize> buffer{};
   std::size_t buffer_index = 0;

@@ -44,10 +44,10 @@ struct Result {
   bool ok() const { return error == Fault::kNone; }
 };
 
-enum class EntryKind { regular, directory, character_device, other };
+enum class EntryKind { kRegular, kDirectory, kCharacterDevice, kOther };
 
 struct FileStatus {
-  EntryKind kind = EntryKind::regular;
+  EntryKind kind = EntryKind::kRegular;
   bool read_only = false;  // nobody may write to it (no write bit; the read-only attribute)
 };
 

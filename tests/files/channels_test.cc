@@ -20,8 +20,8 @@ namespace {
 
 using veldrask::testing::error_of;
 
-constexpr Mode kInput = Mode::input;
-constexpr Mode kOutput = Mode::output;
+constexpr Mode kInput = Mode::kInput;
+constexpr Mode kOutput = Mode::kOutput;
 
 class ChannelsTest : public ::testing::Test {
  protected:

@@ -23,7 +23,7 @@ TEST(FakeFileSystem, TreeAndHandles) {
   EXPECT_EQ(fs.current_directory('C').value, "WORK");
   EXPECT_EQ(fs.current_directory('A').error, Fault::kNoDevice);
   EXPECT_EQ(fs.list_directory("/").value, std::vector<std::string>{"WORK"});
-  EXPECT_EQ(fs.status("a.pal").value.kind, EntryKind::regular);  // relative to the working directory
+  EXPECT_EQ(fs.status("a.pal").value.kind, EntryKind::kRegular);  // relative to the working directory
   EXPECT_EQ(fs.status("../WORK/a.pal").error, Fault::kNone);
   EXPECT_EQ(fs.status("a.pal/x").error, Fault::kPathNotFound);
   EXPECT_EQ(fs.open_for_reading("/WORK").error, Fault::kAccessDenied);
@@ -51,7 +51,7 @@ TEST(FakeFileSystem, ScriptedFailuresShortWritesAndAFullDisk) {
   FakeFileSystem fs;
   fs.add_file("/f", "");
   const Handle h = fs.open_for_writing("/f").value;
-  fs.fail(FsCall::write, 2, Fault::kIoError);
+  fs.fail(FsCall::kWrite, 2, Fault::kIoError);
   fs.short_write(3, 2);
   EXPECT_EQ(fs.write(h, bytes_of("abc")).value, 3u);
   EXPECT_EQ(fs.write(h, bytes_of("abc")).error, Fault::kIoError);
@@ -66,14 +66,14 @@ TEST(FakeFileSystem, ScriptedFailuresShortWritesAndAFullDisk) {
             "abc"
             "a");
   EXPECT_EQ(fs.write_sizes(), (std::vector<std::size_t>{3, 3, 3, 3, 3, 3}));
-  EXPECT_EQ(fs.calls(FsCall::write), 6);
+  EXPECT_EQ(fs.calls(FsCall::kWrite), 6);
 
-  fs.fail_from(FsCall::status, 1, Fault::kAccessDenied);
+  fs.fail_from(FsCall::kStatus, 1, Fault::kAccessDenied);
   EXPECT_EQ(fs.status("/f").error, Fault::kAccessDenied);
   EXPECT_EQ(fs.status("/f").error, Fault::kAccessDenied);
   fs.limit_handles(1);
   EXPECT_EQ(fs.open_for_reading("/f").error, Fault::kTooManyOpen);
-  fs.fail(FsCall::close, 1, Fault::kIoError);
+  fs.fail(FsCall::kClose, 1, Fault::kIoError);
   EXPECT_EQ(fs.close(h), Fault::kIoError);
   EXPECT_EQ(fs.open_handles(), 0u);  // given back all the same
 }

@@ -92,13 +92,13 @@ void expect_sound(const Outcome& outcome, const std::string& what, bool old_file
 bool taken_as_an_answer(FsCall call, int nth, host::Fault fault, bool old_file) {
   using host::Fault;
   switch (call) {
-    case FsCall::status:
+    case FsCall::kStatus:
       return fault == Fault::kNotFound;
-    case FsCall::open:
+    case FsCall::kOpen:
       return nth == 2 && fault == Fault::kNotFound;
-    case FsCall::close:
+    case FsCall::kClose:
       return old_file && nth == 2;
-    case FsCall::create:
+    case FsCall::kCreate:
       return old_file && fault == Fault::kAccessDenied;
     default:
       return false;
