@@ -129,8 +129,9 @@ Channels::OutputPlace Channels::open_for_output(const HostPath& place) {
   out.target = target.value;
   const host::Result<host::Handle> opened = fs_.open_for_writing(out.target);
   // A file that is not there is made below.
-  if (!opened.ok() && opened.error != host::Fault::kNotFound)
+  if (!opened.ok() && opened.error != host::Fault::kNotFound) {
     raise_error(file_error(FileStep::kOpenOutput, opened.error));
+  }
   const host::Result<host::Temporary> temporary = fs_.create_temporary(out.target);
   if (temporary.ok()) {
     if (opened.ok()) fs_.close(opened.value);
