@@ -38,6 +38,7 @@ TEST(FileError, EachStepTellsTheFaultsApartInItsOwnWay) {
       {Fault::kOther, FileStep::kOpenOutput, err::kTooManyFiles},
       {Fault::kOther, FileStep::kCreate, err::kTooManyFiles},
       {Fault::kOther, FileStep::kStore, err::kPathFileAccessError},
+      {Fault::kOther, FileStep::kOpenFileCall, err::kPathFileAccessError},
       {Fault::kExists, FileStep::kOpenInput, err::kFileNotFound},
       {Fault::kInvalid, FileStep::kOpenOutput, err::kTooManyFiles},
       // A failing device, at every step.
