@@ -8,10 +8,12 @@ namespace {
 
 using host::Fault;
 
+constexpr std::size_t kSteps = static_cast<std::size_t>(FileStep::kCurrentDirectory) + 1;
+
 struct FaultRow {
   Fault fault;
   // The error at each step, in the order of FileStep.
-  std::array<int, 6> errors;
+  std::array<int, kSteps> errors;
 };
 
 // Fault x step -> numbered error: 53 File not found, 57 Device I/O error,
@@ -22,11 +24,11 @@ struct FaultRow {
 // A failure without a cause of its own is 53 when a file is opened for
 // reading, 67 when one is opened for writing or made. Access is denied
 // (75), or permission (70) where another program holds the file, except
-// when the file is made. A folder without
-// room for a new entry is 67 when the file is made; a full disk is 61 when
-// bytes are stored. A failing device gives one error at every step; a
-// drive without a current directory is unavailable (68) whatever the
-// host's reason.
+// when the file is made. A folder without room for a new entry is 67 when
+// the file is made; a full disk is 61 when bytes are stored. A
+// write-protected medium (70) and a failing device give one error at every
+// step; a drive without a current directory is unavailable (68) whatever
+// the host's reason.
 //
 // Columns: open input, open output, create, store, open file call, current
 // directory.
