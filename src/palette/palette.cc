@@ -7,7 +7,7 @@ namespace veldrask::palette {
 using text::Text;
 
 ReadOutcome PaletteReader::read_text_palette(const Text& base_name) {
-  channels_.open_channel(text::concatenate(space_, base_name, ".pal"), kChannelIn, files::Mode::input);
+  channels_.open_channel(text::concatenate(space_, base_name, ".pal"), kChannelIn, files::Mode::kInput);
 
   // Each header item is tested right after it is read, so a failed test
   // leaves the later items unread.
@@ -59,7 +59,7 @@ void PaletteReader::convert_entry(const Text& entry_text) {
 
 void write_binary_palette(files::Channels& channels, text::StringSpace& space,
                           const Text& base_name, const Text& palette_bytes) {
-  channels.open_channel(text::concatenate(space, base_name, ".BPA"), kChannelOut, files::Mode::output);
+  channels.open_channel(text::concatenate(space, base_name, ".BPA"), kChannelOut, files::Mode::kOutput);
   channels.write_line_to_channel(kChannelOut, palette_bytes);
   channels.close_channels({kChannelOut});
 }

@@ -21,6 +21,7 @@
 #include "host/posix/signals.h"
 #include "host/posix/terminfo.h"
 #include "support/counted_endings.h"
+#include "support/dialogue.h"
 #include "support/palettes.h"
 #include "support/pty_session.h"
 #include "support/scripted_terminal.h"
@@ -262,7 +263,7 @@ void draw_dialogue(Console& con) {
   con.write_text(" JASC palette filename (without extention)? sunset");
   con.write_line("");
   con.write_line("");
-  con.write_line(" Done, Saved as SUNSET.BPA");
+  con.write_line(testing::done_row("SUNSET.BPA"));
 }
 
 // On windows of the common sizes and larger, with the terminal types people
@@ -606,18 +607,18 @@ TEST(Program, SuccessDialogueOnTheTerminal) {
     session.send_key(VTERM_KEY_END);
     ASSERT_TRUE(session.wait_for_text(3, "? sunset")) << type;
     session.send_key(VTERM_KEY_ENTER);
-    ASSERT_TRUE(session.wait_for_text(8, " Press any key to exit...")) << type;
+    ASSERT_TRUE(session.wait_for_text(8, testing::kExitRow)) << type;
     EXPECT_EQ(session.screen().row_text(1), std::string(35, ' ') + "VELDRASK");
     EXPECT_EQ(session.screen().style(1, 1).background, 1);
     EXPECT_EQ(session.screen().style(1, 36).foreground, 11);
-    EXPECT_EQ(session.screen().row_text(5), " Done, Saved as SUNSET.BPA");
+    EXPECT_EQ(session.screen().row_text(5), testing::done_row("SUNSET.BPA"));
     EXPECT_FALSE(session.screen().cursor().visible);
     session.send("q");
     ASSERT_TRUE(session.wait_exit()) << type;
     EXPECT_EQ(session.exit_code(), 0);
     EXPECT_TRUE(dir.exists("SUNSET.BPA"));
     EXPECT_TRUE(testing::same_modes(session.modes(), session.initial_modes()));
-    EXPECT_EQ(session.screen().row_text(8), " Press any key to exit...");
+    EXPECT_EQ(session.screen().row_text(8), testing::kExitRow);
     EXPECT_TRUE(session.screen().cursor().visible);
     EXPECT_EQ(session.screen().cursor().row, 9);
     EXPECT_FALSE(session.screen().alternate_screen());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue.h"
 #include "support/palettes.h"
 #include "support/pty_session.h"
 #include "support/temp_dir.h"
@@ -18,7 +19,7 @@ using testing::PtySession;
 using namespace std::chrono_literals;
 
 const std::string kProgram = VELDRASK_BINARY;
-const std::string kPromptRow = " JASC palette filename (without extention)? ";
+using testing::kPromptRow;
 
 // The terminal left as the program found it: the same modes, a visible
 // cursor, the main screen.
@@ -53,10 +54,10 @@ TEST_P(DialogueTest, SuccessScreen) {
   EXPECT_EQ(screen.row_text(2), "");
   EXPECT_EQ(screen.row_text(3), kPromptRow + "sunset");
   EXPECT_EQ(screen.row_text(4), "");
-  EXPECT_EQ(screen.row_text(5), " Done, Saved as SUNSET.BPA");
-  EXPECT_EQ(screen.row_text(6), " Rename it to BLOOD.PAL before adding it to the BLOOD.RFF");
+  EXPECT_EQ(screen.row_text(5), testing::done_row("SUNSET.BPA"));
+  EXPECT_EQ(screen.row_text(6), testing::kRenameRow);
   EXPECT_EQ(screen.row_text(7), "");
-  EXPECT_EQ(screen.row_text(8), " Press any key to exit...");
+  EXPECT_EQ(screen.row_text(8), testing::kExitRow);
   EXPECT_EQ(screen.row_text(9), "");
   // Row 1 is yellow on red over all 80 cells (bright yellow is palette
   // colour 11 on 16-colour terminals, yellow plus bold on 8-colour ones).
@@ -73,7 +74,7 @@ TEST_P(DialogueTest, SuccessScreen) {
   EXPECT_EQ(session.exit_code(), 0);
   EXPECT_EQ(dir_.read("SUNSET.BPA").size(), 770u);
   // The dialogue stays on the screen, the cursor below it.
-  EXPECT_EQ(session.screen().row_text(5), " Done, Saved as SUNSET.BPA");
+  EXPECT_EQ(session.screen().row_text(5), testing::done_row("SUNSET.BPA"));
   EXPECT_EQ(session.screen().cursor().row, 9);
   EXPECT_EQ(session.screen().cursor().column, 1);
   expect_terminal_restored(session);
@@ -203,7 +204,7 @@ TEST_F(EndingTest, ShortTerminalShowsTheTopRows) {
   session.send("sunset\r");
   ASSERT_TRUE(session.wait_for_text(8, "Press any key"));
   EXPECT_EQ(session.screen().row_text(1), std::string(35, ' ') + "VELDRASK");
-  EXPECT_EQ(session.screen().row_text(5), " Done, Saved as SUNSET.BPA");
+  EXPECT_EQ(session.screen().row_text(5), testing::done_row("SUNSET.BPA"));
   session.send("x");
   ASSERT_TRUE(session.wait_exit());
   EXPECT_EQ(session.exit_code(), 0);
@@ -241,7 +242,8 @@ TEST_F(EndingTest, StandardOutputRedirectedShowsOnlyTheEcho) {
   EXPECT_EQ(session.screen().row_text(1), "sunset");
   EXPECT_EQ(session.screen().row_text(2), "");
   const std::string log = dir_.read("log");
-  EXPECT_NE(log.find(kPromptRow + "sunset\r\n\r\n Done, Saved as SUNSET.BPA\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(kPromptRow + "sunset\r\n\r\n" + testing::done_row("SUNSET.BPA") + "\r\n"), std::string::npos)
+      << log;
   expect_terminal_restored(session);
 }
 

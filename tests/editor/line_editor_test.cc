@@ -14,6 +14,7 @@
 #include "editor/line_state.h"
 #include "error/numbered_error.h"
 #include "fakes/fake_streams.h"
+#include "support/dialogue.h"
 
 namespace veldrask::editor {
 namespace {
@@ -364,7 +365,7 @@ struct BreakTaken {
   int column;
 };
 
-const std::string kPrompt = " JASC palette filename (without extention)? ";  // 44 cells
+const std::string kPrompt = testing::kPromptRow;  // 44 cells
 
 class LineEditorScreen : public ::testing::Test {
  protected:

@@ -31,7 +31,7 @@ class RunEventsTest : public ::testing::Test {
 
 TEST_F(RunEventsTest, AnEndRequestEndsTheRunByItsSignalWithChannelsClosedAndTheTerminalBack) {
   const ProgramExit exit = run_program(termination_, [this] {
-    channels_.open_channel("out.bpa", 2, files::Mode::output);
+    channels_.open_channel("out.bpa", 2, files::Mode::kOutput);
     channels_.write_line_to_channel(2, "abc");
     events_.on_event(Event{EventKind::kEndRun, 15});
   });

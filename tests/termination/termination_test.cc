@@ -77,7 +77,7 @@ TEST_F(TerminationTest, EndingClosesAndFlushesEveryChannel) {
   make(true, true);
   fs_.add_file("/OUT.BPA", "old contents");
   const ProgramExit exit = run([this] {
-    channels_->open_channel("out.bpa", 2, files::Mode::output);
+    channels_->open_channel("out.bpa", 2, files::Mode::kOutput);
     channels_->write_line_to_channel(2, "abc");
     termination_->end_program();
   });
@@ -89,9 +89,9 @@ TEST_F(TerminationTest, EndingClosesAndFlushesEveryChannel) {
 TEST_F(TerminationTest, ErrorWhileTheEndingFlushesIsReportedBelowTheFirst) {
   make(true, true);
   const ProgramExit exit = run([this] {
-    channels_->open_channel("out.bpa", 2, files::Mode::output);
+    channels_->open_channel("out.bpa", 2, files::Mode::kOutput);
     channels_->write_line_to_channel(2, "abc");
-    fs_.fail(host::FsCall::write, 1, host::Fault::kNoSpace);
+    fs_.fail(host::FsCall::kWrite, 1, host::Fault::kNoSpace);
     raise_error(err::kOverflow);
   });
   EXPECT_EQ(exit.code, err::kDiskFull);
@@ -105,7 +105,7 @@ TEST_F(TerminationTest, ErrorWhileTheEndingFlushesIsReportedBelowTheFirst) {
 TEST_F(TerminationTest, SignalFlushesTheOutputAndEndsByTheSignal) {
   make(true, true);
   const ProgramExit exit = run([this] {
-    channels_->open_channel("out.bpa", 2, files::Mode::output);
+    channels_->open_channel("out.bpa", 2, files::Mode::kOutput);
     channels_->write_line_to_channel(2, "abc");
     termination_->end_by_signal(SIGTERM);
   });
