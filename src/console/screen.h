@@ -24,7 +24,6 @@ inline constexpr int kPendingWrapColumn = 81;
 class Screen {
  public:
   const Cell& cell(int row, int column) const { return frame_.at(row, column); }
-  Cell& cell(int row, int column) { return frame_.at(row, column); }
 
   // The cursor: row 1..25, column 1..81.
   int row() const { return frame_.cursor_row; }
@@ -78,6 +77,7 @@ class Screen {
   std::string row_text_trimmed(int row) const;
 
  private:
+  Cell& cell(int row, int column) { return frame_.at(row, column); }
   // The cursor stands after the last column: the next character goes to
   // column 1 of the next row, a line end only moves it there.
   bool at_pending_wrap() const { return frame_.cursor_column >= kPendingWrapColumn; }
