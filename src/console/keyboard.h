@@ -68,16 +68,18 @@ class Keyboard final : public KeySource {
   text::Text poll_key();
 
   bool key_waiting() override;
-  // Waits for a key. Without a terminal's keys: standard input's next byte
-  // as {byte, 0}; once it has run out the run ends (Enter, if the ending
-  // returns). A terminal that hangs up ends the run likewise.
-  PcKey read_key();
+  // Waits for a key. A redirected standard input gives its next byte as
+  // {byte, 0}, and nothing once it has run out. Otherwise the terminal's
+  // keys, or without them standard input's bytes, whose end ends the run; a
+  // terminal that hangs up ends it too (Enter, if the ending returns).
   std::optional<PcKey> next_key() override;
   void user_break() override;
   // Drops every key already typed.
   void discard_keys();
 
  private:
+  // next_key() when standard input is not redirected.
+  PcKey read_key();
   // True when keys come from the terminal.
   bool from_terminal() const;
   // A key the poll hands on, from what the terminal has now.

@@ -106,7 +106,7 @@ void Termination::exit_cleanup() {
     // A short pause, then every key typed before it is dropped.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     console_.keyboard().discard_keys();
-    console_.keyboard().read_key();
+    console_.keyboard().next_key();
     key_waited_ = true;
     write_line_end();
   }

@@ -429,7 +429,7 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
     EmulatedConsole e(type, {25, 80});
     for (const Case& c : cases) {
       e.scripted.device.add_input(e.screen.key_bytes(c.key, c.modifiers));
-      EXPECT_EQ(e.console.keyboard().read_key(), c.expected)
+      EXPECT_EQ(e.console.keyboard().next_key(), c.expected)
           << type << " key " << c.key << " modifiers " << c.modifiers;
     }
     const std::pair<std::uint32_t, VTermModifier> characters[] = {
@@ -438,9 +438,9 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
     const PcKey expected[] = {{'a', 30}, {0, 30}, {0, 24}, {0, 120}, {3, 46}, {0xC3, 0}};
     for (std::size_t i = 0; i < std::size(characters); ++i) {
       e.scripted.device.add_input(e.screen.char_bytes(characters[i].first, characters[i].second));
-      EXPECT_EQ(e.console.keyboard().read_key(), expected[i]) << type << " character " << characters[i].first;
+      EXPECT_EQ(e.console.keyboard().next_key(), expected[i]) << type << " character " << characters[i].first;
     }
-    EXPECT_EQ(e.console.keyboard().read_key(), (PcKey{0xA9, 0}));  // the second byte of the UTF-8 e-acute
+    EXPECT_EQ(e.console.keyboard().next_key(), (PcKey{0xA9, 0}));  // the second byte of the UTF-8 e-acute
   }
 }
 
@@ -466,7 +466,7 @@ int draw_and_wait_for_a_key() {
   con.set_colors(7, 0);
   con.write_text("? ");
   con.show_cursor(CursorShape{7, 7});
-  const PcKey key = con.keyboard().read_key();
+  const PcKey key = con.keyboard().next_key().value_or(PcKey{});
   con.hide_cursor();
   con.write_line("");
   con.write_text("bye");

@@ -596,14 +596,14 @@ TEST(ConsoleTerminalKeys, ReadKeyWaitsForWholeKeys) {
   Rig rig;
   rig.device().add_later("\x1b[1;");
   rig.device().add_later("5D");
-  EXPECT_EQ(rig.console.keyboard().read_key(), (PcKey{0, 115}));
+  EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{0, 115}));
   // A lone Esc once the delay has passed.
   rig.device().add_later("\x1b");
-  EXPECT_EQ(rig.console.keyboard().read_key(), (PcKey{27, 1}));
+  EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{27, 1}));
   rig.device().add_input("\r");
   EXPECT_TRUE(rig.console.keyboard().key_waiting());
   EXPECT_TRUE(rig.console.keyboard().key_waiting());
-  EXPECT_EQ(rig.console.keyboard().read_key(), (PcKey{13, 28}));
+  EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{13, 28}));
   EXPECT_FALSE(rig.console.keyboard().key_waiting());
 }
 
@@ -614,8 +614,8 @@ TEST(ConsoleTerminalKeys, BackspaceIsTheTerminalsEraseByte) {
   AnsiTerminal terminal(device, builtin_capabilities(), build_glyph_table("UTF-8"));
   Console console(streams, &terminal);
   device.add_input("\x08\x7f");
-  EXPECT_EQ(console.keyboard().read_key(), (PcKey{8, 14}));
-  EXPECT_EQ(console.keyboard().read_key(), (PcKey{8, 14}));
+  EXPECT_EQ(console.keyboard().next_key(), (PcKey{8, 14}));
+  EXPECT_EQ(console.keyboard().next_key(), (PcKey{8, 14}));
 }
 
 TEST(ConsoleTerminalKeys, EventsReachTheirHandlerFromInsideAKeyWait) {
@@ -627,7 +627,7 @@ TEST(ConsoleTerminalKeys, EventsReachTheirHandlerFromInsideAKeyWait) {
   rig.device().set_event_handler(&counter);
   rig.device().add_event(Event{EventKind::kResized, 0});
   rig.device().add_later("x");
-  EXPECT_EQ(rig.console.keyboard().read_key(), (PcKey{'x', 45}));
+  EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{'x', 45}));
   EXPECT_EQ(counter.events, (std::vector<Event>{Event{EventKind::kResized, 0}}));
 }
 
@@ -638,7 +638,7 @@ TEST(ConsoleTerminalKeys, DiscardDropsEverythingTyped) {
   rig.console.keyboard().discard_keys();
   EXPECT_FALSE(rig.console.keyboard().key_waiting());
   rig.device().add_input("d");
-  EXPECT_EQ(rig.console.keyboard().read_key(), (PcKey{'d', 32}));
+  EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{'d', 32}));
 }
 
 TEST(ConsoleTerminalKeys, HungUpTerminalEndsTheRun) {
@@ -652,7 +652,7 @@ TEST(ConsoleTerminalKeys, HungUpTerminalEndsTheRun) {
   // Without a handler a key wait still comes back.
   Rig unhandled;
   unhandled.device().hang_up();
-  EXPECT_EQ(unhandled.console.keyboard().read_key(), (PcKey{13, 28}));
+  EXPECT_EQ(unhandled.console.keyboard().next_key(), (PcKey{13, 28}));
 }
 
 TEST(ConsoleTerminalKeys, RedirectedInputIsReadEvenWithATerminal) {
