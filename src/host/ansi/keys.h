@@ -36,31 +36,6 @@ inline constexpr int kAlt = 2;
 inline constexpr int kCtrl = 4;
 inline constexpr int kMeta = 8;  // taken as Alt
 
-// The extended keys with modifiers.
-enum class ExtendedKey {
-  kUp,
-  kDown,
-  kRight,
-  kLeft,
-  kHome,
-  kEnd,
-  kInsert,
-  kDelete,
-  kPageUp,
-  kPageDown,
-  kF1,
-  kF2,
-  kF3,
-  kF4,
-  kF5,
-  kF6,
-  kF7,
-  kF8,
-  kF9,
-  kF10,
-  kF11,
-  kF12,
-};
 // The PC key of an extended key with the modifier bits held (Alt before
 // Ctrl before Shift when several are).
 PcKey extended_pc_key(ExtendedKey key, int modifiers);

@@ -163,7 +163,7 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
   termios saved_modes_{};
   bool saved_ = false;
   bool raw_ = false;
-  bool hung_up_ = false;  // the input side hung up: nothing will come
+  bool hung_up_ = false;         // the input side hung up: nothing will come
   std::string restore_bytes_;    // what puts the terminal's drawing state back
   bool restore_queued_ = false;  // left for a stalled terminal at the ending
 };
@@ -196,7 +196,7 @@ std::unique_ptr<ansi::TerminalDevice> open_terminal_device(PosixProcess& process
 std::unique_ptr<Terminal> make_terminal(ansi::TerminalDevice& device) {
   // The Esc delay is the user's, as for curses programs.
   return std::make_unique<ansi::AnsiTerminal>(device, load_capabilities(device.type_name()),
-                                              ansi::build_glyph_table(device.codeset()),
+                                              ansi::build_glyph_table(device.codeset()), terminfo_parameters,
                                               ansi::esc_delay_setting(std::getenv("ESCDELAY")));
 }
 

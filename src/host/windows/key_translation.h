@@ -33,8 +33,8 @@
 namespace veldrask::host::windows {
 
 struct KeyOutcome {
-  enum Kind { kNothing, kKey, kBell };
-  Kind kind = kNothing;
+  enum class Kind { kNothing, kKey, kBell };
+  Kind kind = Kind::kNothing;
   PcKey key{};
   bool operator==(const KeyOutcome&) const = default;
 };
