@@ -73,7 +73,7 @@ void ConsoleTerminal::take_over() {
   // Processed output, so that a BEL rings instead of showing.
   if (saved_.output_mode) api_.set_output_mode(*saved_.output_mode | console_mode::kProcessedOutput);
   api_.set_title(kRunTitle);
-  api_.set_crash_restore(saved_);
+  api_.set_crash_give_back(saved_);
   if (reads_keys_) waits_.set_keyboard(this);
   taken_over_ = true;
   redraw_all();
@@ -90,7 +90,7 @@ void ConsoleTerminal::give_back(const Frame& frame) {
   // Where the frame has the cursor: the next command's output follows the
   // last line written, as it would after any program that writes lines.
   if (end_) api_.set_cursor_position(end_->x, end_->y);
-  api_.clear_crash_restore();
+  api_.clear_crash_give_back();
   if (reads_keys_) waits_.set_keyboard(nullptr);
   taken_over_ = false;
   cursor_sent_.reset();
@@ -195,7 +195,7 @@ void ConsoleTerminal::note_end_position(Place end) {
   if (!taken_over_) return;
   saved_.end_x = end.x;
   saved_.end_y = end.y;
-  api_.set_crash_restore(saved_);
+  api_.set_crash_give_back(saved_);
 }
 
 // The window scrolled back to the area, or to the cursor when the window is

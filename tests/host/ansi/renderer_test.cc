@@ -232,9 +232,9 @@ TEST(Renderer, KeypadTransmitModeWhileTheTerminalIsTakenOver) {
     EXPECT_EQ(printable(taken.substr(0, rmam.size() + c.smkx.size())), printable(rmam + c.smkx)) << c.type;
     if (c.smkx.empty()) {
       EXPECT_EQ(taken.find("\x1b="), std::string::npos) << c.type;
-      EXPECT_EQ(rig.device().restore_bytes().find("\x1b>"), std::string::npos) << c.type;
+      EXPECT_EQ(rig.device().give_back_bytes().find("\x1b>"), std::string::npos) << c.type;
     } else {
-      EXPECT_NE(rig.device().restore_bytes().find(c.rmkx), std::string::npos) << c.type;
+      EXPECT_NE(rig.device().give_back_bytes().find(c.rmkx), std::string::npos) << c.type;
     }
     rig.device().clear_written();
     rig.console.restore();
@@ -283,7 +283,7 @@ TEST(Renderer, RestorePutsTheTerminalBack) {
   rig.console.restore();
   EXPECT_EQ(rig.device().written(), "");
   // What a crash handler would write instead.
-  EXPECT_EQ(rig.device().restore_bytes(), "\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[0 q\x1b[?12l\x1b[?25h");
+  EXPECT_EQ(rig.device().give_back_bytes(), "\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[0 q\x1b[?12l\x1b[?25h");
 
   // Resumed after a stop: raw mode again and a redraw from scratch.
   rig.console.resume();
