@@ -48,7 +48,7 @@ def part_of(path, src):
 def layer_findings(path, src, text):
     findings = []
     part = part_of(path, src)
-    platform_part = part in ("host/ansi", "host/posix", "host/windows")
+    platform_part = part in HOST_ALLOWED and part != "host"
     for number, line in enumerate(text.splitlines(), 1):
         if PLATFORM_HEADERS.search(line) and not platform_part:
             findings.append(f"{path}:{number}: platform header outside the host's platform parts: {line.strip()}")
