@@ -96,6 +96,8 @@ class Renderer {
   };
   static constexpr std::uint16_t kDefaultColors = 0x100;
 
+  // `text` applied to the numbers by the engine; empty when `text` is.
+  std::string with_parameters(const std::string& text, int first, int second = 0) const;
   void update_viewport(const Frame& frame);
   void clear_all(const Frame& frame);
   void erase_outside();
@@ -123,7 +125,6 @@ class Renderer {
   std::string shape_sequence(CursorShape shape) const;
   std::string shape_reset() const;
   bool has_colour() const;
-  std::string with_parameters(const std::string& text, int first, int second = 0) const;
   bool direct_colour() const;
   bool erase_fills_background() const;
   bool looks_same(FrontCell front, Cell back) const;
