@@ -19,9 +19,10 @@ namespace veldrask::host::ansi {
 
 class AnsiTerminal final : public Terminal {
  public:
-  // The device must outlive the terminal. A lone Esc is a key once
+  // The device must outlive the terminal. `parameters` applies the
+  // capabilities' parameterised strings. A lone Esc is a key once
   // `esc_delay` has passed without another byte.
-  AnsiTerminal(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs,
+  AnsiTerminal(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs, ParameterEngine parameters,
                std::chrono::milliseconds esc_delay = kDefaultEscDelay);
   AnsiTerminal(const AnsiTerminal&) = delete;
   AnsiTerminal& operator=(const AnsiTerminal&) = delete;

@@ -231,9 +231,9 @@ TEST(Renderer, KeypadTransmitModeWhileTheTerminalIsTakenOver) {
     EXPECT_EQ(printable(taken.substr(0, rmam.size() + c.smkx.size())), printable(rmam + c.smkx)) << c.type;
     if (c.smkx.empty()) {
       EXPECT_EQ(taken.find("\x1b="), std::string::npos) << c.type;
-      EXPECT_EQ(rig.device().restore_bytes().find("\x1b>"), std::string::npos) << c.type;
+      EXPECT_EQ(rig.device().give_back_bytes().find("\x1b>"), std::string::npos) << c.type;
     } else {
-      EXPECT_NE(rig.device().restore_bytes().find(c.rmkx), std::string::npos) << c.type;
+      EXPECT_NE(rig.device().give_back_bytes().find(c.rmkx), std::string::npos) << c.type;
     }
     rig.device().clear_written();
     rig.console.display().give_back();
@@ -282,7 +282,7 @@ TEST(Renderer, RestorePutsTheTerminalBack) {
   rig.console.display().give_back();
   EXPECT_EQ(rig.device().written(), "");
   // What a crash handler would write instead.
-  EXPECT_EQ(rig.device().restore_bytes(), "\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[0 q\x1b[?12l\x1b[?25h");
+  EXPECT_EQ(rig.device().give_back_bytes(), "\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[0 q\x1b[?12l\x1b[?25h");
 
   // Resumed after a stop: raw mode again and a redraw from scratch.
   rig.console.display().take_over();
@@ -308,7 +308,7 @@ TEST(Renderer, BottomRightCellOnlyWithAutowrapOff) {
   Capabilities caps = builtin_capabilities();
   caps.rmam.clear();
   caps.smam.clear();
-  Renderer renderer(device, caps, build_glyph_table("UTF-8"));
+  Renderer renderer(device, caps, build_glyph_table("UTF-8"), posix::terminfo_parameters);
   Frame frame;
   frame.at(25, 80).code = 'Z';
   frame.at(25, 79).code = 'Y';
@@ -474,11 +474,13 @@ TEST(Capabilities, DirectColourFromTheEntry) {
   }
   // The RGB form is read off what the capability writes.
   const RgbForm colon =
-      rgb_form("\x1b[%?%p1%{8}%<%t3%p1%d%e38:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m");
+      rgb_form("\x1b[%?%p1%{8}%<%t3%p1%d%e38:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m",
+               posix::terminfo_parameters);
   EXPECT_EQ(printable(colon.apply(0xFFFF55)), printable("\x1b[38:2::255:255:85m"));
   EXPECT_EQ(printable(colon.apply(0x000000)), printable("\x1b[38:2::0:0:0m"));
-  EXPECT_FALSE(rgb_form("\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m").valid());
-  EXPECT_FALSE(rgb_form("").valid());
+  EXPECT_FALSE(rgb_form("\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", posix::terminfo_parameters)
+                   .valid());
+  EXPECT_FALSE(rgb_form("", posix::terminfo_parameters).valid());
 }
 
 TEST(Renderer, BellOnTheTerminalNeverInRedirectedOutput) {
@@ -611,7 +613,7 @@ TEST(ConsoleTerminalKeys, BackspaceIsTheTerminalsEraseByte) {
   FakeStreams streams(false, false);
   FakeTerminalDevice device;
   device.set_erase_byte(8);
-  AnsiTerminal terminal(device, builtin_capabilities(), build_glyph_table("UTF-8"));
+  AnsiTerminal terminal(device, builtin_capabilities(), build_glyph_table("UTF-8"), posix::terminfo_parameters);
   Console console(streams, &terminal);
   device.add_input("\x08\x7f");
   EXPECT_EQ(console.keyboard().next_key(), (PcKey{8, 14}));
@@ -659,7 +661,7 @@ TEST(ConsoleTerminalKeys, RedirectedInputIsReadEvenWithATerminal) {
   FakeStreams streams(true, false, "q");
   FakeTerminalDevice device;
   device.set_reads_keys(false);
-  AnsiTerminal terminal(device, builtin_capabilities(), build_glyph_table("UTF-8"));
+  AnsiTerminal terminal(device, builtin_capabilities(), build_glyph_table("UTF-8"), posix::terminfo_parameters);
   Console console(streams, &terminal);
   device.add_input("z");
   EXPECT_EQ(console.poll_key(), "q");
