@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <string>
+#include <vector>
 
 #include "support/dialogue.h"
 #include "support/palettes.h"
@@ -66,7 +67,7 @@ TEST_P(DialogueTest, SuccessScreen) {
     EXPECT_TRUE(style.foreground == 11 || (style.foreground == 3 && style.bold)) << "column " << column;
   }
   EXPECT_EQ(screen.style(3, 2).background, screen.style(25, 1).background);
-  EXPECT_FALSE(screen.cursor().visible);   // hidden while waiting for the key
+  EXPECT_FALSE(screen.cursor().visible);  // hidden while waiting for the key
 
   session.send("x");
   ASSERT_TRUE(session.wait_exit());
@@ -130,41 +131,43 @@ class EndingTest : public ::testing::Test {
   testing::TempDir dir_;
 };
 
-TEST_F(EndingTest, TerminatingSignalsRestoreTheTerminal) {
+// A signal that ends the run ends it by that signal, with the terminal as
+// the program found it: at the final key (the palette converted), while the
+// name is typed (the screen kept), or a crash at the prompt.
+TEST_F(EndingTest, SignalsEndTheRunWithTheTerminalRestored) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    int row;  // where `shown` is awaited before the signal
+    std::string shown;
+    std::vector<int> signals;
+    bool converted;    // the palette was written before the signal
+    std::string row3;  // the prompt's row after the end, when it is checked
+  };
+  const std::vector<Case> cases = {
+      {"at the final key", "sunset\r", 8, "Press any key", {SIGTERM, SIGHUP, SIGQUIT, SIGINT}, true, ""},
+      {"while the name is typed", "half", 3, "? half", {SIGTERM}, false, kPromptRow + "half"},
+      {"a crash at the prompt", "", 3, "extention)?", {SIGSEGV, SIGABRT, SIGBUS}, false, ""},
+  };
   dir_.write("sunset.pal", testing::sample_palette_text());
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
-    PtySession session({kProgram}, options());
-    ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
-    session.send("sunset\r");
-    ASSERT_TRUE(session.wait_for_text(8, "Press any key"));
-    kill(session.pid(), signal_number);
-    ASSERT_TRUE(session.wait_exit());
-    EXPECT_EQ(session.exit_code(), 128 + signal_number);
-    EXPECT_EQ(dir_.read("SUNSET.BPA").size(), 770u);
-    expect_terminal_restored(session);
-  }
-}
-
-TEST_F(EndingTest, SignalWhileTheNameIsTypedKeepsTheScreen) {
-  PtySession session({kProgram}, options());
-  ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
-  session.send("half");
-  ASSERT_TRUE(session.wait_for_text(3, "? half"));
-  kill(session.pid(), SIGTERM);
-  ASSERT_TRUE(session.wait_exit());
-  EXPECT_EQ(session.exit_code(), 128 + SIGTERM);
-  EXPECT_EQ(session.screen().row_text(3), kPromptRow + "half");
-  expect_terminal_restored(session);
-}
-
-TEST_F(EndingTest, CrashSignalRestoresTheTerminalFirst) {
-  for (int signal_number : {SIGSEGV, SIGABRT, SIGBUS}) {
-    PtySession session({kProgram}, options());
-    ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
-    kill(session.pid(), signal_number);
-    ASSERT_TRUE(session.wait_exit());
-    EXPECT_EQ(session.exit_code(), 128 + signal_number);
-    expect_terminal_restored(session);
+  for (const Case& c : cases) {
+    for (const int signal_number : c.signals) {
+      SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(signal_number));
+      PtySession session({kProgram}, options());
+      ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
+      if (!c.typed.empty()) session.send(c.typed);
+      ASSERT_TRUE(session.wait_for_text(c.row, c.shown));
+      kill(session.pid(), signal_number);
+      ASSERT_TRUE(session.wait_exit());
+      EXPECT_EQ(session.exit_code(), 128 + signal_number);
+      if (c.converted) {
+        EXPECT_EQ(dir_.read("SUNSET.BPA").size(), 770u);
+      }
+      if (!c.row3.empty()) {
+        EXPECT_EQ(session.screen().row_text(3), c.row3);
+      }
+      expect_terminal_restored(session);
+    }
   }
 }
 

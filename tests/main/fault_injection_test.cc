@@ -42,8 +42,8 @@ Outcome run(Inject inject, bool old_file = false) {
   fs.set_working_directory("/WORK");
   inject(fs);
   host::FakeStreams streams(true, true, "sunset\r");
-  Runtime rt(streams, fs, nullptr);
-  const int code = termination::run_program(rt.termination, [&rt] { main_flow(rt); }).code;
+  RunServices services(streams, fs, nullptr);
+  const int code = termination::run_program(services.termination, [&services] { main_flow(services); }).code;
   std::vector<int> calls;
   for (std::size_t kind = 0; kind < host::kFsCallKinds; ++kind) calls.push_back(fs.calls(static_cast<FsCall>(kind)));
   return {code,

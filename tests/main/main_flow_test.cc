@@ -26,16 +26,16 @@ class MainFlowTest : public ::testing::Test {
 
   int run(bool stdout_redirected, std::string input) {
     streams_ = std::make_unique<host::FakeStreams>(true, stdout_redirected, std::move(input));
-    runtime_ = std::make_unique<Runtime>(*streams_, *fs_, nullptr);
-    Runtime& rt = *runtime_;
-    return termination::run_program(rt.termination, [&rt] { main_flow(rt); }).code;
+    services_ = std::make_unique<RunServices>(*streams_, *fs_, nullptr);
+    RunServices& services = *services_;
+    return termination::run_program(services.termination, [&services] { main_flow(services); }).code;
   }
-  std::string row(int r) const { return runtime_->console.screen().row_text_trimmed(r); }
+  std::string row(int r) const { return services_->console.screen().row_text_trimmed(r); }
   const std::string& out() const { return streams_->output(); }
 
   std::unique_ptr<host::FakeFileSystem> fs_ = std::make_unique<host::FakeFileSystem>();
   std::unique_ptr<host::FakeStreams> streams_;
-  std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<RunServices> services_;
 };
 
 TEST(TitleColumn, CentresOnColumnFortyWithTiesToEven) {
@@ -48,7 +48,7 @@ TEST(TitleColumn, CentresOnColumnFortyWithTiesToEven) {
 TEST_F(MainFlowTest, SuccessScreenRowByRow) {
   fs_->add_file("/WORK/sunset.pal", testing::sample_palette_text());
   EXPECT_EQ(run(false, "sunset\rx"), termination::kExitConverted);
-  const console::Screen& screen = runtime_->console.screen();
+  const console::Screen& screen = services_->console.screen();
   EXPECT_EQ(screen.row_text(1), std::string(35, ' ') + "VELDRASK" + std::string(37, ' '));
   for (int c = 1; c <= 80; ++c) EXPECT_EQ(screen.cell(1, c).attribute, 0x4E) << "column " << c;
   EXPECT_EQ(row(2), "");
@@ -93,8 +93,8 @@ TEST_F(MainFlowTest, FatalReportOnTheScreenFollowsTheCursor) {
   EXPECT_EQ(row(4), "");
   EXPECT_EQ(row(5), "File not found in module JASC     at address 0F3A:00C2");
   EXPECT_EQ(row(6), "");
-  EXPECT_EQ(runtime_->console.screen().row(), 6);
-  EXPECT_EQ(runtime_->console.screen().column(), 1);
+  EXPECT_EQ(services_->console.screen().row(), 6);
+  EXPECT_EQ(services_->console.screen().column(), 1);
 }
 
 TEST_F(MainFlowTest, OutputFailureIsReportedBelowTheAnnouncement) {
@@ -217,8 +217,9 @@ TEST(MainFlowOrder, ReportLinesAreShownBeforeTheOutputFileIsMade) {
       rename_row = shown_row(terminal.shown(), 6);
       flushed = streams.flushed();
     });
-    Runtime rt(streams, watched, &terminal);
-    EXPECT_EQ(termination::run_program(rt.termination, [&rt] { main_flow(rt); }).code, termination::kExitConverted);
+    RunServices services(streams, watched, &terminal);
+    EXPECT_EQ(termination::run_program(services.termination, [&services] { main_flow(services); }).code,
+              termination::kExitConverted);
     ASSERT_TRUE(fs.exists("/WORK/SUNSET.BPA"));
     const std::string lines = testing::done_row("SUNSET.BPA") + "\r\n" + testing::kRenameRow + "\r\n";
     if (stdout_redirected) {

@@ -35,6 +35,7 @@ class AnsiTerminal final : public Terminal {
   TerminalSize size() override { return device_.size(); }
 
   bool reads_keys() const override { return device_.reads_keys(); }
+  bool key_waiting() override { return key_ready(); }
   std::optional<PcKey> take_key() override;
   WaitResult wait_for_key(int timeout_ms) override;
   void discard_keys() override;

@@ -227,6 +227,11 @@ TerminalSize ConsoleTerminal::size() {
   return TerminalSize{info->window.height(), info->window.width()};
 }
 
+bool ConsoleTerminal::key_waiting() {
+  pump();
+  return !keys_.empty();
+}
+
 std::optional<PcKey> ConsoleTerminal::take_key() {
   pump();
   if (keys_.empty()) return std::nullopt;

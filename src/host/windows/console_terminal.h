@@ -60,6 +60,7 @@ class ConsoleTerminal final : public Terminal, public KeySink {
   TerminalSize size() override;
 
   bool reads_keys() const override { return reads_keys_; }
+  bool key_waiting() override;
   std::optional<PcKey> take_key() override;
   WaitResult wait_for_key(int timeout_ms) override;
   void discard_keys() override;
