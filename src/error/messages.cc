@@ -20,7 +20,6 @@ constexpr CatalogueEntry kCatalogue[] = {
     {0x1007, "Out of memory"},
     {0x100D, "Type mismatch"},
     {0x100E, "Out of string space"},
-    {0x1010, "String formula too complex"},
     {0x1034, "Bad file name or number"},
     {0x1035, "File not found"},
     {0x1036, "Bad file mode"},
