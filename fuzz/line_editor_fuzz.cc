@@ -114,7 +114,7 @@ class DecodedKeys final : public veldrask::console::KeySource {
 void check_accepted(const Console& console, const std::string& line) {
   check(line.size() <= static_cast<std::size_t>(veldrask::editor::kMaxLineLength), "line longer than 255 bytes");
   check_cursor_on_a_cell(console);
-  check(!console.screen().cursor_visible(), "cursor visible after the line was accepted");
+  check(!console.screen().frame().cursor_visible, "cursor visible after the line was accepted");
 }
 
 // The line ends right before the cursor, in consecutive cells.

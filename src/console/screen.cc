@@ -156,16 +156,16 @@ void Screen::settle_held_scroll() {
   scroll_held_ = false;
 }
 
-std::string Screen::row_text(int row) const {
+std::string row_text(const Screen& screen, int row) {
   std::string text(kColumns, ' ');
   for (int column = 1; column <= kColumns; ++column) {
-    text[column - 1] = static_cast<char>(cell(row, column).code);
+    text[column - 1] = static_cast<char>(screen.cell(row, column).code);
   }
   return text;
 }
 
-std::string Screen::row_text_trimmed(int row) const {
-  std::string text = row_text(row);
+std::string row_text_trimmed(const Screen& screen, int row) {
+  std::string text = row_text(screen, row);
   const std::size_t end = text.find_last_not_of(' ');
   text.resize(end == std::string::npos ? 0 : end + 1);
   return text;

@@ -18,7 +18,7 @@ using host::CursorShape;
 
 inline constexpr int kRows = host::kScreenRows;
 inline constexpr int kColumns = host::kScreenColumns;
-inline constexpr int kTextRows = 24;  // rows 1..24 scroll; row 25 never does
+inline constexpr int kTextRows = host::kTextRows;  // rows 1..24 scroll; row 25 never does
 inline constexpr int kPendingWrapColumn = 81;
 
 class Screen {
@@ -35,14 +35,17 @@ class Screen {
     scroll_held_ = false;
   }
 
-  int foreground() const { return foreground_; }
-  int background() const { return background_; }
+  // The current pair of colours as they were set, 0..31 and 0..15.
+  struct Colors {
+    int foreground;
+    int background;
+  };
+  Colors colors() const { return {foreground_, background_}; }
   // (background mod 8) * 16 + (foreground mod 16), plus 128 for foreground 16..31.
   std::uint8_t attribute() const;
   void set_colors_unchecked(int foreground, int background);
 
-  bool cursor_visible() const { return frame_.cursor_visible; }
-  CursorShape cursor_shape() const { return frame_.cursor_shape; }
+  // Shown or hidden, with the shape it takes when shown; `frame()` tells both.
   void set_cursor_visible(bool visible, CursorShape shape = {});
 
   // A character as the console writes it: the control codes 9 (to the next
@@ -71,11 +74,6 @@ class Screen {
   // What a display shows of the screen.
   const host::Frame& frame() const { return frame_; }
 
-  // The 80 character bytes of a row, for tests and dumps.
-  std::string row_text(int row) const;
-  // The row's text with trailing blanks removed.
-  std::string row_text_trimmed(int row) const;
-
  private:
   Cell& cell(int row, int column) { return frame_.at(row, column); }
   // The cursor stands after the last column: the next character goes to
@@ -101,5 +99,10 @@ class Screen {
   int foreground_ = 7;
   int background_ = 0;
 };
+
+// The 80 character bytes of a row, for tests and dumps.
+std::string row_text(const Screen& screen, int row);
+// The row's text with trailing blanks removed.
+std::string row_text_trimmed(const Screen& screen, int row);
 
 }  // namespace veldrask::console

@@ -33,7 +33,7 @@ class ConsoleTest : public ::testing::Test {
   host::FakeStreams streams_{false, false};
   Console console_{streams_, nullptr};
 
-  std::string row(int r) const { return console_.screen().row_text_trimmed(r); }
+  std::string row(int r) const { return row_text_trimmed(console_.screen(), r); }
   // Fills every row with its own letter, so that moves of rows show.
   void fill_rows() {
     for (int r = 1; r <= kRows; ++r) {
@@ -86,7 +86,7 @@ TEST_F(ConsoleTest, FitRule) {
     console.move_cursor(10, c.column);
     console.write_text(std::string(static_cast<std::size_t>(c.length), 'x'));
     EXPECT_EQ(cursor(console), c.end) << "column " << c.column << " length " << c.length;
-    EXPECT_EQ(console.screen().row_text_trimmed(11), c.next_row) << "column " << c.column << " length " << c.length;
+    EXPECT_EQ(row_text_trimmed(console.screen(), 11), c.next_row) << "column " << c.column << " length " << c.length;
   }
 }
 
@@ -155,9 +155,9 @@ TEST(ScreenModel, ScrollTextAreaLeavesTheCursorAndRowTwentyFive) {
   screen.scroll_text_area();
   EXPECT_EQ(screen.row(), 7);
   EXPECT_EQ(screen.column(), 7);
-  EXPECT_EQ(screen.row_text_trimmed(1), std::string(10, 'b'));
-  EXPECT_EQ(screen.row_text_trimmed(24), "");
-  EXPECT_EQ(screen.row_text_trimmed(25), std::string(10, 'y'));
+  EXPECT_EQ(row_text_trimmed(screen, 1), std::string(10, 'b'));
+  EXPECT_EQ(row_text_trimmed(screen, 24), "");
+  EXPECT_EQ(row_text_trimmed(screen, 25), std::string(10, 'y'));
 }
 
 TEST_F(ConsoleTest, AdvanceToColumn) {
@@ -182,7 +182,7 @@ TEST_F(ConsoleTest, AdvanceToColumn) {
     const int target = c.blanks + 1;
     EXPECT_EQ(cursor(console), (Position{c.line_end ? 6 : 5, c.line_end ? target : c.start + c.blanks}))
         << "start " << c.start << " argument " << c.argument;
-    EXPECT_EQ(console.screen().row_text_trimmed(5), marks);
+    EXPECT_EQ(row_text_trimmed(console.screen(), 5), marks);
   }
 }
 
@@ -204,11 +204,11 @@ TEST_F(ConsoleTest, SetColorsBuildsTheAttribute) {
     if (c.attribute < 0) {
       EXPECT_EQ(error, err::kIllegalFunctionCall) << c.foreground << "," << c.background;
       EXPECT_EQ(console.screen().attribute(), 0x12);
-      EXPECT_EQ(console.screen().foreground(), 2);
+      EXPECT_EQ(console.screen().colors().foreground, 2);
     } else {
       EXPECT_EQ(error, 0);
       EXPECT_EQ(console.screen().attribute(), c.attribute) << c.foreground << "," << c.background;
-      EXPECT_EQ(console.screen().background(), c.background);
+      EXPECT_EQ(console.screen().colors().background, c.background);
     }
   }
 }
@@ -272,7 +272,7 @@ TEST_F(ConsoleTest, ControlCodes) {
     EXPECT_EQ(cursor(console), c.to) << "code " << c.code << " from " << c.from;
     for (int r = 1; r <= kRows; ++r) {
       const bool marked = c.from.column == 81 && r == c.from.row;
-      EXPECT_EQ(console.screen().row_text_trimmed(r), marked ? std::string(79, ' ') + "#" : "")
+      EXPECT_EQ(row_text_trimmed(console.screen(), r), marked ? std::string(79, ' ') + "#" : "")
           << "code " << c.code << " placed something on row " << r;
     }
   }
@@ -327,10 +327,10 @@ TEST_F(ConsoleTest, CursorIsHiddenWhenTheConsoleWritesMovesOrPolls) {
   };
   for (const auto& operation : operations) {
     console_.show_cursor(CursorShape{4, 7});
-    EXPECT_TRUE(console_.screen().cursor_visible());
-    EXPECT_EQ(console_.screen().cursor_shape(), (CursorShape{4, 7}));
+    EXPECT_TRUE(console_.screen().frame().cursor_visible);
+    EXPECT_EQ(console_.screen().frame().cursor_shape, (CursorShape{4, 7}));
     operation();
-    EXPECT_FALSE(console_.screen().cursor_visible());
+    EXPECT_FALSE(console_.screen().frame().cursor_visible);
   }
 }
 
@@ -345,7 +345,7 @@ class RedirectedOutputTest : public ::testing::Test {
 TEST_F(RedirectedOutputTest, WrittenBytesGoToStandardOutputWithTheirRules) {
   console_.write_text(std::string("a\nb\rc\0d", 7));
   EXPECT_EQ(streams_.output(), std::string("a\r\nb\r\ncd"));
-  EXPECT_EQ(console_.screen().row_text_trimmed(1), "");
+  EXPECT_EQ(row_text_trimmed(console_.screen(), 1), "");
   streams_.clear_output();
 
   // No line end at column 81: 100 bytes in one go.
@@ -356,7 +356,7 @@ TEST_F(RedirectedOutputTest, WrittenBytesGoToStandardOutputWithTheirRules) {
   const std::string controls = "\a\t\x0b\x0c\x1c\x1d\x1e\x1f";
   console_.write_text(controls);
   EXPECT_EQ(streams_.output(), controls);
-  EXPECT_EQ(console_.screen().row_text_trimmed(1), "");
+  EXPECT_EQ(row_text_trimmed(console_.screen(), 1), "");
 }
 
 TEST_F(RedirectedOutputTest, StreamColumnDrivesTheFitRuleAndAdvanceToColumn) {
@@ -405,7 +405,7 @@ TEST_F(RedirectedOutputTest, EditorEchoStaysOnTheScreen) {
   console_.output().echo_char(1);
   console_.output().echo_line_end();
   EXPECT_EQ(streams_.output(), "");
-  EXPECT_EQ(console_.screen().row_text(3).substr(44, 2), "s\x01");
+  EXPECT_EQ(row_text(console_.screen(), 3).substr(44, 2), "s\x01");
   EXPECT_EQ(cursor(console_), (Position{4, 1}));
   console_.output().write_to_redirected_stdout("sunset");
   EXPECT_EQ(streams_.output(), "sunset");
@@ -428,8 +428,8 @@ TEST(ConsoleReport, OnTheScreenAtTheCursorScrollingAtTheBottom) {
   console.move_cursor(3, 10);
   console.write_text("typed");
   console.report().write("\r\nFile not found\r\n");
-  EXPECT_EQ(console.screen().row_text_trimmed(3), std::string(9, ' ') + "typed");
-  EXPECT_EQ(console.screen().row_text_trimmed(4), "File not found");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 3), std::string(9, ' ') + "typed");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 4), "File not found");
   EXPECT_EQ(cursor(console), (Position{5, 1}));
 
   // At the bottom a line end scrolls the text area, so that the next line
@@ -439,17 +439,17 @@ TEST(ConsoleReport, OnTheScreenAtTheCursorScrollingAtTheBottom) {
   console.write_text("keep");
   console.move_cursor(24, 1);
   console.report().write("one\r\ntwo\r\n");
-  EXPECT_EQ(console.screen().row_text_trimmed(4), "keep");
-  EXPECT_EQ(console.screen().row_text_trimmed(23), "one");
-  EXPECT_EQ(console.screen().row_text_trimmed(24), "two");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 4), "keep");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 23), "one");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 24), "two");
   EXPECT_EQ(cursor(console), (Position{25, 1}));
   // Then each line end scrolls one row, as more follows it.
   console.report().write("\r\n\r\nthree");
-  EXPECT_EQ(console.screen().row_text_trimmed(20), "one");
-  EXPECT_EQ(console.screen().row_text_trimmed(21), "two");
-  EXPECT_EQ(console.screen().row_text_trimmed(22), "");
-  EXPECT_EQ(console.screen().row_text_trimmed(23), "");
-  EXPECT_EQ(console.screen().row_text_trimmed(24), "three");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 20), "one");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 21), "two");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 22), "");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 23), "");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 24), "three");
   EXPECT_EQ(cursor(console), (Position{24, 6}));
   // A move of the cursor to row 25 is not the report's: a line end there
   // goes to row 24 and scrolls nothing.
@@ -457,7 +457,7 @@ TEST(ConsoleReport, OnTheScreenAtTheCursorScrollingAtTheBottom) {
   console.move_cursor(25, 1);
   console.report().write("\r\n");
   EXPECT_EQ(cursor(console), (Position{24, 1}));
-  EXPECT_EQ(console.screen().row_text_trimmed(24), "three");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 24), "three");
 }
 
 TEST(ConsoleReport, ToRedirectedOutputTheCursorStillFollowsTheLineEnds) {
@@ -468,7 +468,7 @@ TEST(ConsoleReport, ToRedirectedOutputTheCursorStillFollowsTheLineEnds) {
   console.report().write("\r");
   console.report().write("\n");
   EXPECT_EQ(streams.output(), "\r\nFile not found in module \r\n");
-  EXPECT_EQ(console.screen().row_text_trimmed(4), "");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 4), "");
   EXPECT_EQ(cursor(console), (Position{5, 1}));
 }
 

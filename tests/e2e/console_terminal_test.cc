@@ -109,7 +109,7 @@ void expect_terminal_shows_model(const EmulatedConsole& e, int top, const std::s
     }
   }
   const int cursor_row = model.row() - top + 1;
-  const bool shown = model.cursor_visible() && cursor_row >= 1 && cursor_row <= rows;
+  const bool shown = model.frame().cursor_visible && cursor_row >= 1 && cursor_row <= rows;
   const Emulator::Cursor cursor = e.screen.cursor();
   // A terminal without civis cannot hide its cursor.
   if (!e.caps.civis.empty()) {

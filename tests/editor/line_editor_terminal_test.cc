@@ -136,7 +136,7 @@ TEST_F(LineEditorOnATerminal, CtrlCEndsTheRunThroughTheBreakStop) {
   } catch (const termination::ProgramExit& exit) {
     EXPECT_EQ(exit.code, termination::kExitBreak);
   }
-  EXPECT_EQ(console_.screen().row_text_trimmed(1), "? abc*Break*");
+  EXPECT_EQ(row_text_trimmed(console_.screen(), 1), "? abc*Break*");
 }
 
 }  // namespace

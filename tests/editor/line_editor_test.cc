@@ -385,7 +385,7 @@ class LineEditorScreen : public ::testing::Test {
     return [this] { throw BreakTaken{console_.screen().row(), console_.screen().column()}; };
   }
 
-  std::string row(int r) const { return console_.screen().row_text_trimmed(r); }
+  std::string row(int r) const { return row_text_trimmed(console_.screen(), r); }
   std::pair<int, int> cursor() const { return {console_.screen().row(), console_.screen().column()}; }
 
   host::FakeStreams streams_;
@@ -477,7 +477,7 @@ TEST_F(LineEditorScreen, ScreenAfterKeySequences) {
       EXPECT_EQ(row(3 + static_cast<int>(i)), c.rows[i]) << c.name << ", row " << 3 + i;
     }
     EXPECT_EQ(cursor(), c.cursor) << c.name;
-    EXPECT_FALSE(console_.screen().cursor_visible()) << c.name;
+    EXPECT_FALSE(console_.screen().frame().cursor_visible) << c.name;
     EXPECT_EQ(streams_.output(), "") << c.name;
   }
 }
@@ -563,7 +563,7 @@ TEST_F(LineEditorScreen, CursorShapesWhileWaiting) {
     void user_break() override {}
     std::optional<PcKey> next_key() override {
       const console::Screen& s = console_.screen();
-      seen_.push_back({s.cursor_visible(), s.cursor_shape(), {s.row(), s.column()}});
+      seen_.push_back({s.frame().cursor_visible, s.frame().cursor_shape, {s.row(), s.column()}});
       const PcKey keys[] = {{'a', 0}, kIns, {'b', 0}, kHome, kEnter};
       return keys[seen_.size() - 1];
     }
@@ -581,7 +581,7 @@ TEST_F(LineEditorScreen, CursorShapesWhileWaiting) {
   EXPECT_TRUE(seen[2].visible && seen[2].shape == half && seen[2].at == (std::pair{1, 46}));
   EXPECT_TRUE(seen[3].visible && seen[3].shape == half && seen[3].at == (std::pair{1, 47}));
   EXPECT_TRUE(seen[4].visible && seen[4].shape == underline && seen[4].at == (std::pair{1, 45}));
-  EXPECT_FALSE(console_.screen().cursor_visible());
+  EXPECT_FALSE(console_.screen().frame().cursor_visible);
 }
 
 TEST_F(LineEditorScreen, BreakGoesToTheEndOfTheTypedTextFirst) {
@@ -636,7 +636,7 @@ TEST_F(LineEditorScreen, TypedAheadGroups) {
     EXPECT_LE(static_cast<int>(c.line.size()), kMaxLineLength);
     // The screen shows the stored line.
     std::string shown;
-    for (int r = 1; r <= 5; ++r) shown += console_.screen().row_text(r);
+    for (int r = 1; r <= 5; ++r) shown += row_text(console_.screen(), r);
     EXPECT_EQ(shown.substr(44, c.line.size()), c.line) << c.name;
   }
 }
@@ -699,7 +699,7 @@ class LineEditorStdinRedirected : public ::testing::Test {
     } catch (const BreakTaken&) {
       out.broke = true;
     }
-    out.row = console.screen().row_text_trimmed(2);
+    out.row = row_text_trimmed(console.screen(), 2);
     out.cursor = {console.screen().row(), console.screen().column()};
     out.output = streams.output();
     return out;

@@ -30,7 +30,7 @@ class MainFlowTest : public ::testing::Test {
     RunServices& services = *services_;
     return termination::run_program(services.termination, [&services] { main_flow(services); }).code;
   }
-  std::string row(int r) const { return services_->console.screen().row_text_trimmed(r); }
+  std::string row(int r) const { return row_text_trimmed(services_->console.screen(), r); }
   const std::string& out() const { return streams_->output(); }
 
   std::unique_ptr<host::FakeFileSystem> fs_ = std::make_unique<host::FakeFileSystem>();
@@ -49,7 +49,7 @@ TEST_F(MainFlowTest, SuccessScreenRowByRow) {
   fs_->add_file("/WORK/sunset.pal", testing::sample_palette_text());
   EXPECT_EQ(run(false, "sunset\rx"), termination::kExitConverted);
   const console::Screen& screen = services_->console.screen();
-  EXPECT_EQ(screen.row_text(1), std::string(35, ' ') + "VELDRASK" + std::string(37, ' '));
+  EXPECT_EQ(row_text(screen, 1), std::string(35, ' ') + "VELDRASK" + std::string(37, ' '));
   for (int c = 1; c <= 80; ++c) EXPECT_EQ(screen.cell(1, c).attribute, 0x4E) << "column " << c;
   EXPECT_EQ(row(2), "");
   EXPECT_EQ(row(3), testing::kPromptRow + "sunset");
@@ -62,7 +62,7 @@ TEST_F(MainFlowTest, SuccessScreenRowByRow) {
   for (int r = 2; r <= 25; ++r) EXPECT_EQ(screen.cell(r, 1).attribute, 0x07) << "row " << r;
   EXPECT_EQ(screen.row(), 9);
   EXPECT_EQ(screen.column(), 1);
-  EXPECT_FALSE(screen.cursor_visible());
+  EXPECT_FALSE(screen.frame().cursor_visible);
   EXPECT_EQ(fs_->contents("/WORK/SUNSET.BPA"), testing::sample_palette_bytes());
 }
 

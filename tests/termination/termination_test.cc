@@ -134,11 +134,11 @@ TEST_F(TerminationTest, ReportAtTheBottomRow) {
     EXPECT_EQ(screen.column(), 1);
     const std::string report = "File not found in module JASC     at address 0F3A:00C2";
     if (stdout_redirected) {
-      EXPECT_EQ(screen.row_text_trimmed(24), "");
+      EXPECT_EQ(row_text_trimmed(screen, 24), "");
       EXPECT_EQ(streams_->output(), "last row\r\n" + report + "\r\n");
     } else {
-      EXPECT_EQ(screen.row_text_trimmed(23), "last row");
-      EXPECT_EQ(screen.row_text_trimmed(24), report);
+      EXPECT_EQ(row_text_trimmed(screen, 23), "last row");
+      EXPECT_EQ(row_text_trimmed(screen, 24), report);
       EXPECT_EQ(streams_->output(), "");
     }
   }
@@ -154,9 +154,9 @@ TEST_F(TerminationTest, KeyWaitBelowAReportAtTheBottomRow) {
   });
   EXPECT_EQ(exit.code, 53);
   const console::Screen& screen = console_->screen();
-  EXPECT_EQ(screen.row_text_trimmed(22), "File not found in module JASC     at address 0F3A:00C2");
-  EXPECT_EQ(screen.row_text_trimmed(23), "");
-  EXPECT_EQ(screen.row_text_trimmed(24), "Hit any key to return to system");
+  EXPECT_EQ(row_text_trimmed(screen, 22), "File not found in module JASC     at address 0F3A:00C2");
+  EXPECT_EQ(row_text_trimmed(screen, 23), "");
+  EXPECT_EQ(row_text_trimmed(screen, 24), "Hit any key to return to system");
   EXPECT_EQ(screen.row(), 25);
   EXPECT_EQ(screen.column(), 1);
 }

@@ -590,7 +590,7 @@ TEST(ConsoleTerminalKeys, PollHidesTheCursorAndPresents) {
   rig.console.clear_screen();
   rig.show_cursor(7, 7);
   rig.console.poll_key();
-  EXPECT_FALSE(rig.console.screen().cursor_visible());
+  EXPECT_FALSE(rig.console.screen().frame().cursor_visible);
   EXPECT_NE(rig.device().written().find("\x1b[2J"), std::string::npos);
 }
 
