@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,10 +50,10 @@ struct BreakTaken {};
 // Key strings of a common terminal entry, beside the decoder's built-in forms.
 std::string xterm_key(const char* name) {
   static const std::map<std::string, std::string> kKeys = {
-      {"kcub1", "\x1bOD"},   {"kcuf1", "\x1bOC"},   {"kcuu1", "\x1bOA"},   {"kcud1", "\x1bOB"},
-      {"khome", "\x1bOH"},   {"kend", "\x1bOF"},    {"kich1", "\x1b[2~"},  {"kdch1", "\x1b[3~"},
-      {"kpp", "\x1b[5~"},    {"knp", "\x1b[6~"},    {"kcbt", "\x1b[Z"},    {"kf1", "\x1bOP"},
-      {"kf5", "\x1b[15~"},   {"kf12", "\x1b[24~"},  {"kLFT5", "\x1b[1;5D"}, {"kRIT5", "\x1b[1;5C"},
+      {"kcub1", "\x1bOD"},    {"kcuf1", "\x1bOC"},  {"kcuu1", "\x1bOA"},    {"kcud1", "\x1bOB"},
+      {"khome", "\x1bOH"},    {"kend", "\x1bOF"},   {"kich1", "\x1b[2~"},   {"kdch1", "\x1b[3~"},
+      {"kpp", "\x1b[5~"},     {"knp", "\x1b[6~"},   {"kcbt", "\x1b[Z"},     {"kf1", "\x1bOP"},
+      {"kf5", "\x1b[15~"},    {"kf12", "\x1b[24~"}, {"kLFT5", "\x1b[1;5D"}, {"kRIT5", "\x1b[1;5C"},
       {"kEND5", "\x1b[1;5F"},
   };
   const auto found = kKeys.find(name);
@@ -76,24 +77,35 @@ std::vector<PcKey> decode_all(std::string_view bytes) {
   return keys;
 }
 
-// The decoded keys, then End and Enter to accept the last line.
-class DecodedKeys : public veldrask::editor::KeySource {
+// The decoded keys, then End and Enter to accept the last line; or, from a
+// redirected standard input, the console's own keys. A break is checked and
+// thrown.
+class DecodedKeys final : public veldrask::console::KeySource {
  public:
-  DecodedKeys(const Console& console, std::vector<PcKey> keys, bool typed_ahead)
-      : console_(console), keys_(std::move(keys)), typed_ahead_(typed_ahead) {
+  DecodedKeys(Console& console, bool from_stdin, std::vector<PcKey> keys, bool typed_ahead)
+      : console_(console), from_stdin_(from_stdin), keys_(std::move(keys)), typed_ahead_(typed_ahead) {
     keys_.push_back({0, 79});
     keys_.push_back({13, 28});
   }
-  bool key_waiting() override { return typed_ahead_ && next_ > 0 && next_ < keys_.size(); }
-  PcKey read_key() override {
+  bool key_waiting() override {
+    if (from_stdin_) return console_.keyboard().key_waiting();
+    return typed_ahead_ && next_ > 0 && next_ < keys_.size();
+  }
+  std::optional<PcKey> next_key() override {
     check_cursor_on_a_cell(console_);
+    if (from_stdin_) return console_.keyboard().next_key();
     if (next_ >= keys_.size()) throw KeysRanOut{};
     return keys_[next_++];
+  }
+  void user_break() override {
+    check_cursor_on_a_cell(console_);
+    throw BreakTaken{};
   }
   bool used_up() const { return next_ >= keys_.size(); }
 
  private:
-  const Console& console_;
+  Console& console_;
+  const bool from_stdin_;
   std::vector<PcKey> keys_;
   std::size_t next_ = 0;
   bool typed_ahead_;
@@ -102,7 +114,7 @@ class DecodedKeys : public veldrask::editor::KeySource {
 void check_accepted(const Console& console, const std::string& line) {
   check(line.size() <= static_cast<std::size_t>(veldrask::editor::kMaxLineLength), "line longer than 255 bytes");
   check_cursor_on_a_cell(console);
-  check(!console.screen().cursor_visible(), "cursor visible after the line was accepted");
+  check(!console.screen().frame().cursor_visible, "cursor visible after the line was accepted");
 }
 
 // The line ends right before the cursor, in consecutive cells.
@@ -134,18 +146,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Console console(streams, nullptr);
   console.clear_screen();
   console.move_cursor(prompt_row, 1);
-  for (int i = 0; i < prompt_length; ++i) console.put_char(static_cast<std::uint8_t>('a' + i % 26));
+  for (int i = 0; i < prompt_length; ++i) console.output().put_char(static_cast<std::uint8_t>('a' + i % 26));
 
-  DecodedKeys keys(console, from_stdin ? std::vector<PcKey>{} : decode_all(bytes), typed_ahead);
-  const std::function<void()> user_break = [&console] {
-    check_cursor_on_a_cell(console);
-    throw BreakTaken{};
-  };
+  DecodedKeys keys(console, from_stdin, from_stdin ? std::vector<PcKey>{} : decode_all(bytes), typed_ahead);
   // Line after line, as the keyboard item input asks for them again.
   for (int lines = 0; lines < 1000; ++lines) {
     std::string line;
     try {
-      line = veldrask::editor::run_line_editor(console, keys, user_break);
+      line = veldrask::editor::run_line_editor(console, keys);
     } catch (const BreakTaken&) {
       return 0;
     } catch (const KeysRanOut&) {
@@ -161,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (prompt_row < veldrask::console::kRows && !stdout_redirected) check_line_shown(console, line);
       return 0;
     }
-    console.line_end();
+    console.output().line_end();
   }
   return 0;
 }

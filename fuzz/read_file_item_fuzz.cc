@@ -30,12 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int failing_read = script & 3;
   const veldrask::host::Fault read_error =
       (script & 4) != 0 ? veldrask::host::Fault::kIoError : veldrask::host::Fault::kAccessDenied;
-  if (failing_read != 0) fs.fail(veldrask::host::FsCall::read, failing_read, read_error);
+  if (failing_read != 0) fs.fail(veldrask::host::FsCall::kRead, failing_read, read_error);
   // Bit 3: a string space of 64 bytes.
   veldrask::text::StringSpace space((script & 8) != 0 ? 64 : veldrask::text::StringSpace::kDefaultBudget);
 
   veldrask::files::Channels channels(fs);
-  channels.open_channel("in.pal", 1, veldrask::files::Mode::input);
+  channels.open_channel("in.pal", 1, veldrask::files::Mode::kInput);
   const int read_failure = read_error == veldrask::host::Fault::kIoError ? veldrask::err::kDeviceIoError
                                                                          : veldrask::err::kPathFileAccessError;
   std::size_t item_bytes = 0;

@@ -23,12 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(result.item.size() <= line.size() - start);
     check(line.substr(start).find(result.item) != std::string_view::npos);
     check(result.next <= line.size());
-    if (result.follower == veldrask::input::Follower::end) {
+    if (result.follower == veldrask::input::Follower::kEnd) {
       check(result.next == line.size());
       break;
     }
     check(result.next > start);
-    if (result.follower == veldrask::input::Follower::other) break;
+    if (result.follower == veldrask::input::Follower::kOther) break;
     check(line[result.next - 1] == ',');
     start = result.next;
   }

@@ -30,7 +30,10 @@ bool Keyboard::from_terminal() const {
 text::Text Keyboard::poll_key() {
   if (!from_terminal()) {
     const std::optional<PcKey> key = read_stdin_byte();
-    if (!key) return {};
+    if (!key) {
+      end_by_input_end();
+      return {};
+    }
     return text::Text(1, static_cast<char>(key->char_code));
   }
   if (std::optional<text::Text> key = next_polled_key()) {
@@ -42,7 +45,7 @@ text::Text Keyboard::poll_key() {
     // A loop of polls blocks here between its calls instead of spinning or
     // waking by the clock: until a key comes (what a signal or a change of
     // size does is done from inside the wait).
-    if (terminal_->wait_for_key(-1) == host::WaitResult::kClosed && hang_up_) hang_up_();
+    if (terminal_->wait_for_key(-1) == host::WaitResult::kClosed) end_by_hang_up();
     if (std::optional<text::Text> key = next_polled_key()) {
       empty_polls_ = 0;
       return *key;
@@ -52,66 +55,60 @@ text::Text Keyboard::poll_key() {
 }
 
 std::optional<text::Text> Keyboard::next_polled_key() {
-  while (const std::optional<PcKey> key = next_terminal_key()) {
+  while (const std::optional<PcKey> key = terminal_->take_key()) {
     if (key->char_code != 0) return text::Text(1, static_cast<char>(key->char_code));
     if (poll_keeps_scan_code(key->scan_code)) return text::Text{'\0', static_cast<char>(key->scan_code)};
   }
   return std::nullopt;
 }
 
-bool Keyboard::key_waiting() {
-  if (!from_terminal()) return streams_.stdin_byte_ready();
-  if (ready_keys_.empty()) {
-    if (const std::optional<PcKey> key = next_terminal_key()) ready_keys_.push_back(*key);
-  }
-  return !ready_keys_.empty();
-}
+bool Keyboard::key_waiting() { return from_terminal() ? terminal_->key_waiting() : streams_.stdin_byte_ready(); }
 
 PcKey Keyboard::read_key() {
   // The screen is brought up to date only before a wait: keys typed ahead
   // (a paste) are read without drawing in between.
-  if (!from_terminal()) return read_stdin_byte().value_or(kEnterKey);
+  if (!from_terminal()) {
+    if (const std::optional<PcKey> key = read_stdin_byte()) return *key;
+    end_by_input_end();
+    return kEnterKey;
+  }
   for (;;) {
-    if (const std::optional<PcKey> key = next_terminal_key()) return *key;
+    if (const std::optional<PcKey> key = terminal_->take_key()) return *key;
     before_wait_();
     if (terminal_->wait_for_key(-1) == host::WaitResult::kClosed) {
       // Nothing can come any more.
-      if (hang_up_) hang_up_();
-      return next_terminal_key().value_or(kEnterKey);
+      end_by_hang_up();
+      return terminal_->take_key().value_or(kEnterKey);
     }
   }
 }
 
-std::optional<PcKey> Keyboard::read_stdin_key() {
-  if (!streams_.stdin_redirected()) return std::nullopt;
+std::optional<PcKey> Keyboard::next_key() {
+  if (streams_.stdin_redirected()) return read_stdin_byte();
+  return read_key();
+}
+
+void Keyboard::user_break() {
+  if (endings_ != nullptr) endings_->user_break();
+}
+
+void Keyboard::discard_keys() {
+  if (from_terminal()) terminal_->discard_keys();
+}
+
+std::optional<PcKey> Keyboard::read_stdin_byte() {
   if (!streams_.stdin_byte_ready()) before_wait_();
   const int byte = streams_.read_stdin_byte();
   if (byte < 0) return std::nullopt;
   return PcKey{static_cast<std::uint8_t>(byte), 0};
 }
 
-void Keyboard::discard_keys() {
-  ready_keys_.clear();
-  if (from_terminal()) terminal_->discard_keys();
+void Keyboard::end_by_input_end() {
+  if (endings_ != nullptr) endings_->input_ran_out();
 }
 
-std::optional<PcKey> Keyboard::next_terminal_key() {
-  if (!ready_keys_.empty()) {
-    const PcKey key = ready_keys_.front();
-    ready_keys_.pop_front();
-    return key;
-  }
-  return terminal_->take_key();
-}
-
-std::optional<PcKey> Keyboard::read_stdin_byte() {
-  if (!streams_.stdin_byte_ready()) before_wait_();
-  const int byte = streams_.read_stdin_byte();
-  if (byte < 0) {
-    if (input_end_) input_end_();
-    return std::nullopt;
-  }
-  return PcKey{static_cast<std::uint8_t>(byte), 0};
+void Keyboard::end_by_hang_up() {
+  if (endings_ != nullptr) endings_->hung_up();
 }
 
 }  // namespace veldrask::console

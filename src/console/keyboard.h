@@ -3,11 +3,11 @@
 // a terminal that gives no keys), each one a key of its own.
 //
 // Nothing here spins: a poll that keeps finding nothing blocks between its
-// calls until a key comes, as every other wait does. The
-// screen is brought up to date (`before_wait`) before any wait that may block.
+// calls until a key comes, as every other wait does. The screen is brought
+// up to date (`before_wait`) before any wait that may block. No key is held
+// here: whether one is waiting is the terminal's or standard input's answer.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <optional>
 
@@ -20,50 +20,80 @@ namespace veldrask::console {
 
 using host::PcKey;
 
-class Keyboard {
+// What ends the run from inside a key read; the termination implements it.
+// Each call ends the run and does not come back; should one return (a test's
+// stand-in), the read goes on as each function of the Keyboard says.
+class RunEndings {
+ public:
+  // Ctrl-C or Ctrl-Break typed in the line editor.
+  virtual void user_break() = 0;
+  // A redirected standard input ran out during a poll or a key wait.
+  virtual void input_ran_out() = 0;
+  // The terminal can send no more keys (it hung up).
+  virtual void hung_up() = 0;
+
+ protected:
+  ~RunEndings() = default;
+};
+
+// The keys of the line editor, one at a time.
+class KeySource {
+ public:
+  // True when a key can be read without waiting.
+  virtual bool key_waiting() = 0;
+  // The next key, waiting for it: a terminal's whole key, or standard
+  // input's next byte as {byte, 0}; nothing once a redirected standard input
+  // has run out.
+  virtual std::optional<PcKey> next_key() = 0;
+  // The user asked to stop: ends the run.
+  virtual void user_break() = 0;
+
+ protected:
+  ~KeySource() = default;
+};
+
+class Keyboard final : public KeySource {
  public:
   Keyboard(host::Streams& streams, host::Terminal* terminal, std::function<void()> before_wait);
+
+  // What ends the run from inside a read; without it (null) a read that
+  // meets an end returns as documented.
+  void set_endings(RunEndings* endings) { endings_ = endings; }
 
   // A text of 0, 1 or 2 characters, at once: a character, or 0 and the scan
   // code of an extended key that a poll hands on (others are dropped).
   // Called again and again without a key, from the second call on it blocks
   // until a key comes (returning at once when one does). A redirected
-  // standard input that has run out calls the input-end handler.
+  // standard input that has run out ends the run.
   text::Text poll_key();
 
-  // True when keys come from the terminal.
-  bool from_terminal() const;
-  bool key_waiting();
-  // Waits for a key. Without a terminal's keys: standard input's next byte as
-  // {byte, 0}, or Enter once it has run out.
-  PcKey read_key();
-  // When standard input is redirected: its next byte as the key {byte, 0},
-  // or nothing once it has run out.
-  std::optional<PcKey> read_stdin_key();
+  bool key_waiting() override;
+  // Waits for a key. A redirected standard input gives its next byte as
+  // {byte, 0}, and nothing once it has run out. Otherwise the terminal's
+  // keys, or without them standard input's bytes, whose end ends the run; a
+  // terminal that hangs up ends it too (Enter, if the ending returns).
+  std::optional<PcKey> next_key() override;
+  void user_break() override;
   // Drops every key already typed.
   void discard_keys();
 
-  // Called when a redirected standard input runs out during a poll or a key
-  // wait; it ends the run.
-  void set_input_end_handler(std::function<void()> handler) { input_end_ = std::move(handler); }
-  // Called when the terminal can send no more keys (it hung up); it ends
-  // the run.
-  void set_hang_up_handler(std::function<void()> handler) { hang_up_ = std::move(handler); }
-
  private:
-  // The next key the terminal has, without waiting.
-  std::optional<PcKey> next_terminal_key();
+  // next_key() when standard input is not redirected.
+  PcKey read_key();
+  // True when keys come from the terminal.
+  bool from_terminal() const;
   // A key the poll hands on, from what the terminal has now.
   std::optional<text::Text> next_polled_key();
+  // Standard input's next byte as a key, or nothing at its end.
   std::optional<PcKey> read_stdin_byte();
+  void end_by_input_end();
+  void end_by_hang_up();
 
   host::Streams& streams_;
   host::Terminal* terminal_;
   std::function<void()> before_wait_;
-  std::function<void()> input_end_;
-  std::function<void()> hang_up_;
-  std::deque<PcKey> ready_keys_;  // keys taken from the terminal but not yet read
-  int empty_polls_ = 0;           // poll_key calls in a row that found nothing
+  RunEndings* endings_ = nullptr;
+  int empty_polls_ = 0;  // poll_key calls in a row that found nothing
 };
 
 }  // namespace veldrask::console

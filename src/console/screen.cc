@@ -1,5 +1,7 @@
 #include "console/screen.h"
 
+#include <algorithm>
+
 namespace veldrask::console {
 
 namespace {
@@ -76,13 +78,15 @@ void Screen::write_char(std::uint8_t code) {
   }
 }
 
-void Screen::line_end() {
-  if (row() >= kTextRows) {
+bool Screen::line_end() {
+  const bool scrolls = row() >= kTextRows;
+  if (scrolls) {
     scroll_text_area();
     set_cursor(kTextRows, 1);
   } else {
     set_cursor(row() + 1, 1);
   }
+  return scrolls;
 }
 
 void Screen::scroll_text_area() {
@@ -98,16 +102,70 @@ void Screen::blank() {
   frame_.cells.fill(blank);
 }
 
-std::string Screen::row_text(int row) const {
+void Screen::report_line_end(int column) {
+  if (scroll_held()) {
+    // The line end before this one, now that more follows it.
+    scroll_text_area();
+  } else if (row() != kTextRows) {
+    place(std::min(row() + 1, kTextRows), column);
+    return;
+  }
+  // A line end on the text area's bottom row scrolls it, as a line end does,
+  // but only once something is written after it: the report's last line end
+  // leaves the picture where it is, the cursor on row 25 below it.
+  place(kRows, column);
+  scroll_held_ = true;
+}
+
+void Screen::report_put(std::uint8_t code) {
+  settle_held_scroll();
+  if (at_pending_wrap()) {
+    report_line_end(1);
+    settle_held_scroll();
+  }
+  cell(row(), column()) = Cell{code, attribute()};
+  place(row(), column() + 1);
+}
+
+void Screen::write_report(std::string_view bytes, bool elsewhere) {
+  for (const char c : bytes) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (code == 10 && report_after_cr_) {
+      if (elsewhere) {
+        place(std::min(row() + 1, kTextRows), 1);
+      } else {
+        report_line_end(1);
+      }
+    } else if (!elsewhere) {
+      if (code == 13) {
+        place(row(), 1);
+      } else if (code == 10) {
+        report_line_end(column());
+      } else {
+        report_put(code);
+      }
+    }
+    report_after_cr_ = code == 13;
+  }
+}
+
+void Screen::settle_held_scroll() {
+  if (!scroll_held()) return;
+  scroll_text_area();
+  place(kTextRows, column());
+  scroll_held_ = false;
+}
+
+std::string row_text(const Screen& screen, int row) {
   std::string text(kColumns, ' ');
   for (int column = 1; column <= kColumns; ++column) {
-    text[column - 1] = static_cast<char>(cell(row, column).code);
+    text[column - 1] = static_cast<char>(screen.cell(row, column).code);
   }
   return text;
 }
 
-std::string Screen::row_text_trimmed(int row) const {
-  std::string text = row_text(row);
+std::string row_text_trimmed(const Screen& screen, int row) {
+  std::string text = row_text(screen, row);
   const std::size_t end = text.find_last_not_of(' ');
   text.resize(end == std::string::npos ? 0 : end + 1);
   return text;

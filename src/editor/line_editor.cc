@@ -23,20 +23,19 @@ using console::kTextRows;
 constexpr CursorShape kOverwriteCursor{7, 7};
 constexpr CursorShape kInsertCursor{4, 7};
 
-// Keeps the edited line on the screen. The line is laid out in rows of
-// kColumns cells that begin at the start of the row where the line starts:
-// position p lies in cell (start column - 1 + p) of that layout. Each layout
-// row has its screen row; a new one is taken as a line end would take it (the
-// next row, or a scroll of the text area from row 24 or 25), and the rows in
-// the text area move up whenever it scrolls. The console's own wrap is never
-// relied on: the cursor is placed before the first byte of every row.
+// Keeps the edited line on the screen, drawn through the console's echo.
+// The line is laid out in rows of kColumns cells that begin at the start of
+// the row where the line starts: position p lies in cell (start column - 1 +
+// p) of that layout. Each layout row has its screen row; a new one is taken
+// by a line end from the last one, and the rows in the text area move up
+// whenever that scrolls it. The screen's own wrap is never relied on: the
+// cursor is placed before the first byte of every row.
 class LineView {
  public:
   explicit LineView(Console& console)
       : console_(console),
         // With both streams redirected the line is shown nowhere.
-        echo_(console.stdin_is_console() || console.stdout_is_console()),
-        screen_only_(!console.stdout_is_console()) {
+        echo_(console.output().stdin_is_console() || console.output().stdout_is_console()) {
     if (!echo_) return;
     // A cursor in the pending-wrap position (column 81) puts position 0 at
     // the start of the next layout row.
@@ -54,11 +53,7 @@ class LineView {
       const int index = cell_index(p);
       if (p == from || index % kColumns == 0) place(index);
       const std::uint8_t byte = p < length ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(p)]) : ' ';
-      if (screen_only_) {
-        console_.echo_char(byte);
-      } else {
-        console_.put_char(byte);
-      }
+      console_.output().echo_char(byte);
     }
   }
 
@@ -75,43 +70,36 @@ class LineView {
   void place(int index) {
     const std::size_t layout_row = static_cast<std::size_t>(index / kColumns);
     while (rows_.size() <= layout_row) add_row();
-    console_.screen().set_cursor(std::clamp(rows_[layout_row], 1, kRows), index % kColumns + 1);
+    console_.move_cursor(std::clamp(rows_[layout_row], 1, kRows), index % kColumns + 1);
   }
 
   void add_row() {
-    const int last = rows_.back();
-    if (last < kTextRows) {
-      rows_.push_back(last + 1);
-      return;
+    console_.move_cursor(std::clamp(rows_.back(), 1, kRows), 1);
+    if (console_.output().echo_line_end()) {
+      for (int& row : rows_) {
+        if (row <= kTextRows) --row;
+      }
     }
-    console_.screen().scroll_text_area();
-    for (int& row : rows_) {
-      if (row <= kTextRows) --row;
-    }
-    rows_.push_back(kTextRows);
+    rows_.push_back(console_.screen().row());
   }
 
   Console& console_;
   const bool echo_;
-  const bool screen_only_;
   std::vector<int> rows_;
   int start_column_ = 1;
 };
 
-class Session {
+// One edit of one line, from the first key to the accepted line.
+class LineEdit {
  public:
-  Session(Console& console, KeySource& keys, const std::function<void()>& user_break)
-      : console_(console),
-        keys_(keys),
-        user_break_(user_break),
-        from_stdin_(!console.stdin_is_console()),
-        view_(console) {}
+  LineEdit(Console& console, console::KeySource& keys)
+      : console_(console), keys_(keys), from_stdin_(!console.output().stdin_is_console()), view_(console) {}
 
   text::Text run() {
     view_.place_at(0);
     for (;;) {
       const KeyAction key = next_key();
-      if (key.action == Action::store && !from_stdin_) {
+      if (key.action == Action::kStore && !from_stdin_) {
         if (handle_typed_characters(key)) return accept();
         continue;
       }
@@ -121,19 +109,14 @@ class Session {
 
  private:
   KeyAction next_key() {
-    console_.screen().set_cursor_visible(true, line_.insert_mode() ? kInsertCursor : kOverwriteCursor);
-    if (from_stdin_) {
-      const std::optional<PcKey> key = console_.keyboard().read_stdin_key();
-      console_.screen().set_cursor_visible(false);
-      if (!key) {
-        view_.place_at(line_.length());
-        raise_error(err::kInputPastEndOfFile);
-      }
-      return classify_stdin_byte(key->char_code);
+    console_.show_cursor(line_.insert_mode() ? kInsertCursor : kOverwriteCursor);
+    const std::optional<PcKey> key = keys_.next_key();
+    console_.hide_cursor();
+    if (!key) {
+      view_.place_at(line_.length());
+      raise_error(err::kInputPastEndOfFile);
     }
-    const PcKey key = keys_.read_key();
-    console_.screen().set_cursor_visible(false);
-    return classify_key(key);
+    return from_stdin_ ? classify_stdin_byte(key->char_code) : classify_key(*key);
   }
 
   // A typed character, with the characters typed ahead behind it: stored as
@@ -145,10 +128,12 @@ class Session {
     std::string group(1, static_cast<char>(first.byte));
     std::optional<KeyAction> after;
     while (static_cast<int>(group.size()) < kTypeAheadGroup && keys_.key_waiting()) {
-      const KeyAction next = classify_key(keys_.read_key());
-      if (next.action == Action::store) {
+      const std::optional<PcKey> key = keys_.next_key();
+      if (!key) break;
+      const KeyAction next = classify_key(*key);
+      if (next.action == Action::kStore) {
         group.push_back(static_cast<char>(next.byte));
-      } else if (next.action != Action::ignore && next.action != Action::no_effect) {
+      } else if (next.action != Action::kIgnore && next.action != Action::kNoEffect) {
         after = next;
         break;
       }
@@ -159,10 +144,10 @@ class Session {
 
   // Applies one key; true when it accepted the line.
   bool handle(KeyAction key) {
-    if (key.action == Action::accept) return true;
-    if (key.action == Action::user_break) {
+    if (key.action == Action::kAccept) return true;
+    if (key.action == Action::kUserBreak) {
       view_.place_at(line_.length());
-      user_break_();
+      keys_.user_break();
       return false;
     }
     show(line_.apply(key));
@@ -170,7 +155,7 @@ class Session {
   }
 
   void show(Redraw redraw) {
-    if (redraw.bell) console_.sound_bell();
+    if (redraw.bell) console_.display().ring_bell();
     if (redraw.changed()) view_.draw(line_.text(), redraw.from, redraw.blanks);
     view_.place_at(line_.position());
   }
@@ -181,40 +166,25 @@ class Session {
     // back where it stood: what follows the line starts from that row.
     view_.draw(line_.text(), line_.position(), 0);
     view_.place_at(line_.position());
-    console_.screen().set_cursor_visible(false);
-    console_.write_to_redirected_stdout(line_.text());
+    console_.hide_cursor();
+    console_.output().write_to_redirected_stdout(line_.text());
     return line_.text();
   }
 
   Console& console_;
-  KeySource& keys_;
-  const std::function<void()>& user_break_;
+  console::KeySource& keys_;
   const bool from_stdin_;
   LineState line_;
   LineView view_;
 };
 
-// The console's own keyboard as the editor's key source.
-class ConsoleKeys final : public KeySource {
- public:
-  explicit ConsoleKeys(console::Keyboard& keyboard) : keyboard_(keyboard) {}
-  bool key_waiting() override { return keyboard_.key_waiting(); }
-  PcKey read_key() override { return keyboard_.read_key(); }
-
- private:
-  console::Keyboard& keyboard_;
-};
-
 }  // namespace
 
-text::Text run_line_editor(Console& console, KeySource& keys, const std::function<void()>& user_break) {
-  Session session(console, keys, user_break);
-  return session.run();
+text::Text run_line_editor(Console& console, console::KeySource& keys) {
+  LineEdit edit(console, keys);
+  return edit.run();
 }
 
-text::Text edit_line(Console& console, const std::function<void()>& user_break) {
-  ConsoleKeys keys(console.keyboard());
-  return run_line_editor(console, keys, user_break);
-}
+text::Text edit_line(Console& console) { return run_line_editor(console, console.keyboard()); }
 
 }  // namespace veldrask::editor

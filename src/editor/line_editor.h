@@ -2,8 +2,6 @@
 // on the console, returned when the user presses Enter.
 #pragma once
 
-#include <functional>
-
 #include "console/console.h"
 #include "host/pc_key.h"
 #include "text/text.h"
@@ -16,23 +14,14 @@ using host::PcKey;
 // at a time; what passes the line's limit is left out with the bell.
 inline constexpr int kTypeAheadGroup = 16;
 
-// Where the keys come from while standard input is the console.
-class KeySource {
- public:
-  virtual ~KeySource() = default;
-  virtual bool key_waiting() = 0;
-  virtual PcKey read_key() = 0;
-};
-
 // Edits one line, from the cursor cell that the prompt left, until Enter.
-// Keys come from `keys`, or from the console's redirected standard input
-// when standard input is not the console. Ctrl-C and Ctrl-Break call
-// `user_break` (which does not return) after moving the cursor to the end of
-// the typed text. A redirected standard input that runs out before a 13
-// raises error 62.
-text::Text run_line_editor(console::Console& console, KeySource& keys, const std::function<void()>& user_break);
+// Every key comes from `keys`: the bytes of a redirected standard input are
+// taken as that input's keys. Ctrl-C and Ctrl-Break end the run by the
+// source's user_break after moving the cursor to the end of the typed text.
+// A redirected standard input that runs out before a 13 raises error 62.
+text::Text run_line_editor(console::Console& console, console::KeySource& keys);
 
 // The same with the console's own keyboard.
-text::Text edit_line(console::Console& console, const std::function<void()>& user_break);
+text::Text edit_line(console::Console& console);
 
 }  // namespace veldrask::editor

@@ -8,38 +8,38 @@ namespace {
 
 // Control codes 1..31 (index = code). Esc (27) counts as Ctrl-U.
 constexpr Action kControlActions[32] = {
-    Action::ignore,         // 0: never looked up here
-    Action::store,          // 1 Ctrl-A
-    Action::word_left,      // 2 Ctrl-B
-    Action::user_break,     // 3 Ctrl-C
-    Action::store,          // 4 Ctrl-D
-    Action::delete_to_end,  // 5 Ctrl-E
-    Action::word_right,     // 6 Ctrl-F
-    Action::bell,           // 7 Ctrl-G
-    Action::backspace,      // 8 Ctrl-H
-    Action::tab,            // 9 Ctrl-I
-    Action::overwrite,      // 10 Ctrl-J
-    Action::home,           // 11 Ctrl-K
-    Action::bell,           // 12 Ctrl-L
-    Action::accept,         // 13 Ctrl-M
-    Action::end,            // 14 Ctrl-N
-    Action::store,          // 15 Ctrl-O
-    Action::store,          // 16 Ctrl-P
-    Action::store,          // 17 Ctrl-Q
-    Action::toggle_insert,  // 18 Ctrl-R
-    Action::store,          // 19 Ctrl-S
-    Action::no_effect,      // 20 Ctrl-T
-    Action::erase_line,     // 21 Ctrl-U
-    Action::store,          // 22 Ctrl-V
-    Action::store,          // 23 Ctrl-W
-    Action::store,          // 24 Ctrl-X
-    Action::store,          // 25 Ctrl-Y
-    Action::store,          // 26 Ctrl-Z
-    Action::erase_line,     // 27 Esc
-    Action::right,          // 28 Ctrl-backslash
-    Action::left,           // 29 Ctrl-]
-    Action::bell,           // 30 Ctrl-^
-    Action::bell,           // 31 Ctrl-_
+    Action::kIgnore,        // 0: never looked up here
+    Action::kStore,         // 1 Ctrl-A
+    Action::kWordLeft,      // 2 Ctrl-B
+    Action::kUserBreak,     // 3 Ctrl-C
+    Action::kStore,         // 4 Ctrl-D
+    Action::kDeleteToEnd,   // 5 Ctrl-E
+    Action::kWordRight,     // 6 Ctrl-F
+    Action::kBell,          // 7 Ctrl-G
+    Action::kBackspace,     // 8 Ctrl-H
+    Action::kTab,           // 9 Ctrl-I
+    Action::kOverwrite,     // 10 Ctrl-J
+    Action::kHome,          // 11 Ctrl-K
+    Action::kBell,          // 12 Ctrl-L
+    Action::kAccept,        // 13 Ctrl-M
+    Action::kEnd,           // 14 Ctrl-N
+    Action::kStore,         // 15 Ctrl-O
+    Action::kStore,         // 16 Ctrl-P
+    Action::kStore,         // 17 Ctrl-Q
+    Action::kToggleInsert,  // 18 Ctrl-R
+    Action::kStore,         // 19 Ctrl-S
+    Action::kNoEffect,      // 20 Ctrl-T
+    Action::kEraseLine,     // 21 Ctrl-U
+    Action::kStore,         // 22 Ctrl-V
+    Action::kStore,         // 23 Ctrl-W
+    Action::kStore,         // 24 Ctrl-X
+    Action::kStore,         // 25 Ctrl-Y
+    Action::kStore,         // 26 Ctrl-Z
+    Action::kEraseLine,     // 27 Esc
+    Action::kRight,         // 28 Ctrl-backslash
+    Action::kLeft,          // 29 Ctrl-]
+    Action::kBell,          // 30 Ctrl-^
+    Action::kBell,          // 31 Ctrl-_
 };
 
 constexpr std::uint8_t kIgnoredCharacter = 253;
@@ -47,27 +47,30 @@ constexpr std::uint8_t kStoredForNul = 254;
 
 bool in(int value, int low, int high) { return value >= low && value <= high; }
 
+// Bytes 0-9, A-Z and a-z: what the word moves step over.
+bool is_word_byte(std::uint8_t byte) { return in(byte, '0', '9') || in(byte, 'A', 'Z') || in(byte, 'a', 'z'); }
+
 Action extended_action(std::uint8_t scan) {
   namespace sc = host::scan;
   switch (scan) {
     case sc::kHome:
-      return Action::home;
+      return Action::kHome;
     case sc::kEnd:
-      return Action::end;
+      return Action::kEnd;
     case sc::kLeft:
-      return Action::left;
+      return Action::kLeft;
     case sc::kRight:
-      return Action::right;
+      return Action::kRight;
     case sc::kCtrlLeft:
-      return Action::word_left;
+      return Action::kWordLeft;
     case sc::kCtrlRight:
-      return Action::word_right;
+      return Action::kWordRight;
     case sc::kCtrlEnd:
-      return Action::delete_to_end;
+      return Action::kDeleteToEnd;
     case sc::kInsert:
-      return Action::toggle_insert;
+      return Action::kToggleInsert;
     case sc::kDelete:
-      return Action::delete_char;
+      return Action::kDeleteChar;
     default:
       break;
   }
@@ -80,16 +83,16 @@ Action extended_action(std::uint8_t scan) {
       in(s, sc::kAltZ, sc::kAltM) || s == sc::kUp || s == sc::kPageUp || s == sc::kDown || s == sc::kPageDown ||
       in(s, sc::kShiftF1, sc::kCtrlPrintScreen) || s == sc::kCtrlPageDown || s == sc::kCtrlHome ||
       in(s, sc::kAlt1, sc::kCtrlPageUp) || in(s, sc::kShiftF11, sc::kAltF12)) {
-    return Action::bell;
+    return Action::kBell;
   }
   // F1..F12 and everything else do nothing.
-  return Action::ignore;
+  return Action::kIgnore;
 }
 
 KeyAction control_or_character(std::uint8_t code) {
-  if (code >= 32) return {Action::store, code};
+  if (code >= 32) return {Action::kStore, code};
   const Action action = kControlActions[code];
-  return {action, action == Action::store ? code : std::uint8_t{0}};
+  return {action, action == Action::kStore ? code : std::uint8_t{0}};
 }
 
 }  // namespace
@@ -97,70 +100,68 @@ KeyAction control_or_character(std::uint8_t code) {
 KeyAction classify_key(PcKey key) {
   const std::uint8_t code = key.char_code;
   if (code == 0) {
-    if (key.scan_code == 0) return {Action::user_break, 0};  // Ctrl-Break
+    if (key.scan_code == 0) return {Action::kUserBreak, 0};  // Ctrl-Break
     return {extended_action(key.scan_code), 0};
   }
   if ((code == host::kCursorBlockCode || code == host::kUnknownKeyCode) && key.scan_code != 0) {
     return {extended_action(key.scan_code), 0};
   }
-  if (code == kIgnoredCharacter) return {Action::ignore, 0};
+  if (code == kIgnoredCharacter) return {Action::kIgnore, 0};
   return control_or_character(code);
 }
 
 KeyAction classify_stdin_byte(std::uint8_t byte) {
-  if (byte == 0) return {Action::store, kStoredForNul};
+  if (byte == 0) return {Action::kStore, kStoredForNul};
   return control_or_character(byte);
 }
 
-bool is_word_byte(std::uint8_t byte) { return in(byte, '0', '9') || in(byte, 'A', 'Z') || in(byte, 'a', 'z'); }
-
 Redraw LineState::apply(KeyAction key) {
   switch (key.action) {
-    case Action::ignore:
-    case Action::no_effect:
+    case Action::kIgnore:
+    case Action::kNoEffect:
       return {};
-    case Action::bell:
+    case Action::kBell:
       return {Redraw::kNothing, 0, true};
-    case Action::store:
+    case Action::kStore:
       return store(std::string_view(reinterpret_cast<const char*>(&key.byte), 1));
-    case Action::backspace:
+    case Action::kBackspace:
       return backspace();
-    case Action::delete_char:
+    case Action::kDeleteChar:
       return delete_char();
-    case Action::tab:
+    case Action::kTab:
       return tab();
-    case Action::erase_line:
+    case Action::kEraseLine:
       return erase_line();
-    case Action::delete_to_end:
+    case Action::kDeleteToEnd:
       return delete_to_end();
-    case Action::home:
+    case Action::kHome:
       set_overwrite();
       home();
       return {};
-    case Action::end:
+    case Action::kEnd:
       set_overwrite();
       end();
       return {};
-    case Action::left:
+    case Action::kLeft:
       set_overwrite();
       left();
       return {};
-    case Action::right:
+    case Action::kRight:
       return right();
-    case Action::word_left:
+    case Action::kWordLeft:
       set_overwrite();
       word_left();
       return {};
-    case Action::word_right:
+    case Action::kWordRight:
       set_overwrite();
       word_right();
       return {};
-    case Action::toggle_insert:
+    case Action::kToggleInsert:
       toggle_insert();
       return {};
-    case Action::accept:
-    case Action::overwrite:
-    case Action::user_break:
+    case Action::kAccept:
+    case Action::kOverwrite:
+    case Action::kUserBreak:
       set_overwrite();
       return {};
   }

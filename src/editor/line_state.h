@@ -19,29 +19,29 @@ inline constexpr int kMaxLineLength = 255;
 
 // What a key asks the editor to do.
 enum class Action {
-  ignore,         // nothing, no sound (F1..F12, unused scan codes, code 253)
-  bell,           // the bell, nothing else
-  store,          // stores `byte`
-  accept,         // Enter, Ctrl-M
-  backspace,      // Backspace, Ctrl-H
-  delete_char,    // Del
-  tab,            // Tab, Ctrl-I
-  erase_line,     // Esc, Ctrl-U
-  delete_to_end,  // Ctrl-End, Ctrl-E
-  home,           // Home, Ctrl-K
-  end,            // End, Ctrl-N
-  left,           // Left, Ctrl-]
-  right,          // Right, Ctrl-\ (types a blank at the end)
-  word_left,      // Ctrl-Left, Ctrl-B
-  word_right,     // Ctrl-Right, Ctrl-F
-  toggle_insert,  // Ins, Ctrl-R
-  overwrite,      // Ctrl-J, Ctrl-Enter: back to overwrite mode only
-  no_effect,      // Ctrl-T
-  user_break,     // Ctrl-C, Ctrl-Break
+  kIgnore,        // nothing, no sound (F1..F12, unused scan codes, code 253)
+  kBell,          // the bell, nothing else
+  kStore,         // stores `byte`
+  kAccept,        // Enter, Ctrl-M
+  kBackspace,     // Backspace, Ctrl-H
+  kDeleteChar,    // Del
+  kTab,           // Tab, Ctrl-I
+  kEraseLine,     // Esc, Ctrl-U
+  kDeleteToEnd,   // Ctrl-End, Ctrl-E
+  kHome,          // Home, Ctrl-K
+  kEnd,           // End, Ctrl-N
+  kLeft,          // Left, Ctrl-]
+  kRight,         // Right, Ctrl-\ (types a blank at the end)
+  kWordLeft,      // Ctrl-Left, Ctrl-B
+  kWordRight,     // Ctrl-Right, Ctrl-F
+  kToggleInsert,  // Ins, Ctrl-R
+  kOverwrite,     // Ctrl-J, Ctrl-Enter: back to overwrite mode only
+  kNoEffect,      // Ctrl-T
+  kUserBreak,     // Ctrl-C, Ctrl-Break
 };
 
 struct KeyAction {
-  Action action = Action::ignore;
+  Action action = Action::kIgnore;
   std::uint8_t byte = 0;  // the byte of a store
   bool operator==(const KeyAction&) const = default;
 };
@@ -54,9 +54,6 @@ KeyAction classify_key(PcKey key);
 // A byte of a redirected standard input: the key with that code, except that
 // byte 0 is stored as 254.
 KeyAction classify_stdin_byte(std::uint8_t byte);
-
-// Bytes 0-9, A-Z and a-z: what the word moves step over.
-bool is_word_byte(std::uint8_t byte);
 
 // What an operation changed on the line.
 struct Redraw {
@@ -78,7 +75,7 @@ class LineState {
   int position() const { return position_; }
   bool insert_mode() const { return insert_; }
 
-  // Applies one key's action (accept and user_break only switch insert mode
+  // Applies one key's action (kAccept and kUserBreak only switch insert mode
   // off, as those keys do; their real work belongs to the driver).
   Redraw apply(KeyAction key);
 

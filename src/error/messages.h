@@ -15,14 +15,10 @@ inline constexpr int kUnprintableError = 0x10FF;
 inline constexpr int kRedoFromStart = 0x8000;
 inline constexpr int kHitAnyKey = 0x8007;
 inline constexpr int kIn = 0x8008;
-inline constexpr int kOf = 0x8009;
-inline constexpr int kLine = 0x800A;
 inline constexpr int kModule = 0x800B;
 inline constexpr int kAtAddress = 0x800C;
 inline constexpr int kBreak = 0x800D;
-inline constexpr int kRequiresDos = 0x9800;
 inline constexpr int kInitializationError = 0x9801;
-inline constexpr int kStartupOutOfMemory = 0x9802;
 inline constexpr int kUnexpectedInterrupt = 0x9A0F;
 inline constexpr int kRunTimeError = 0x9AFF;
 }  // namespace msg

@@ -7,7 +7,6 @@
 #include "files/file_errors.h"
 #include "files/files.h"
 #include "files/host_path.h"
-#include "host/error_codes.h"
 #include "text/text.h"
 
 namespace veldrask::files {
@@ -17,8 +16,7 @@ constexpr int kMaxChannel = 255;
 constexpr std::uint8_t kEndOfFileMark = 0x1A;
 
 bool is_device_form(std::string_view name) {
-  constexpr std::string_view kDevices[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
-                                           "LPT1", "LPT2", "LPT3", "PIPE"};
+  constexpr std::string_view kDevices[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
   if (name.size() < 5 || name[4] != ':') return false;
   for (const std::string_view device : kDevices) {
     bool same = true;
@@ -56,7 +54,7 @@ void Channels::open_channel(std::string_view name, int channel, Mode mode) {
   if (full.wild) raise_error(err::kBadFileName);
   if (channel < 1 || channel > kMaxChannel) raise_error(err::kBadFileNameOrNumber);
   if (records_.count(channel) != 0) raise_error(err::kFileAlreadyOpen);
-  if (mode == Mode::output) {
+  if (mode == Mode::kOutput) {
     for (const auto& [number, record] : records_) {
       if (record->full_file_name == full.name) raise_error(err::kFileAlreadyOpen);
     }
@@ -71,7 +69,7 @@ void Channels::open_channel(std::string_view name, int channel, Mode mode) {
 
   const HostPath place = map_to_host_path(fs_, full);
   record->mode = mode;
-  if (mode == Mode::input) {
+  if (mode == Mode::kInput) {
     record->handle = open_for_input(place);
   } else {
     OutputPlace out = open_for_output(place);
@@ -84,20 +82,20 @@ void Channels::open_channel(std::string_view name, int channel, Mode mode) {
   if (!device.ok() || device.value) {
     fs_.close(record->handle);
     if (!record->temporary_path.empty()) fs_.remove(record->temporary_path);
-    raise_error(device.ok() ? err::kDeviceUnavailable : numbered_error(FileStep::transfer, device.error));
+    raise_error(device.ok() ? err::kDeviceUnavailable : file_error(FileStep::kOpenFileCall, device.error));
   }
   record->buffer_index = 0;
   record->valid_count = 0;
   record->end_of_file = false;
-  record->truncate_pending = record->mode == Mode::output && record->temporary_path.empty();
+  record->truncate_pending = record->mode == Mode::kOutput && record->temporary_path.empty();
   record->full_file_name = full.name;
   records_[channel] = std::move(record);
 }
 
 host::Handle Channels::open_for_input(const HostPath& place) {
-  if (place.error != host::Fault::kNone) raise_error(numbered_error(FileStep::open_input, place.error));
+  if (place.error != host::Fault::kNone) raise_error(file_error(FileStep::kOpenInput, place.error));
   const host::Result<host::Handle> opened = fs_.open_for_reading(place.path);
-  if (!opened.ok()) raise_error(numbered_error(FileStep::open_input, opened.error));
+  if (!opened.ok()) raise_error(file_error(FileStep::kOpenInput, opened.error));
   return opened.value;
 }
 
@@ -108,33 +106,31 @@ host::Handle Channels::open_for_input(const HostPath& place) {
 // file is written in place, emptied at the first flush. A new name gets a
 // temporary file as well, so a failed write leaves nothing.
 Channels::OutputPlace Channels::open_for_output(const HostPath& place) {
-  if (place.error != host::Fault::kNone) raise_error(numbered_error(FileStep::first_open, place.error));
+  if (place.error != host::Fault::kNone) raise_error(file_error(FileStep::kOpenOutput, place.error));
   if (place.exists) {
     // Checked here rather than left to the host, which lets a superuser
     // write to a read-only file.
     const host::Result<host::FileStatus> status = fs_.status(place.path);
     if (status.ok()) {
-      if (status.value.kind == host::EntryKind::directory) raise_error(err::kPathFileAccessError);
+      if (status.value.kind == host::EntryKind::kDirectory) raise_error(err::kPathFileAccessError);
       // No device, FIFO or socket is opened: nothing may wait for a peer.
-      if (status.value.kind == host::EntryKind::character_device || status.value.kind == host::EntryKind::other) {
+      if (status.value.kind == host::EntryKind::kCharacterDevice || status.value.kind == host::EntryKind::kOther) {
         raise_error(err::kDeviceUnavailable);
       }
       if (status.value.read_only) raise_error(err::kPathFileAccessError);
     } else if (status.error != host::Fault::kNotFound) {
-      raise_error(numbered_error(FileStep::first_open, status.error));
+      raise_error(file_error(FileStep::kOpenOutput, status.error));
     }
   }
   const host::Result<std::string> target = fs_.link_target(place.path);
-  if (!target.ok()) raise_error(numbered_error(FileStep::first_open, target.error));
+  if (!target.ok()) raise_error(file_error(FileStep::kOpenOutput, target.error));
 
   OutputPlace out;
   out.target = target.value;
   const host::Result<host::Handle> opened = fs_.open_for_writing(out.target);
-  if (!opened.ok()) {
-    const host::DosCondition first = host::dos_condition(opened.error);
-    if (first.critical != host::critical::kNone || first.code != host::dos::kFileNotFound) {
-      raise_error(numbered_error(FileStep::first_open, opened.error));
-    }
+  // A file that is not there is made below.
+  if (!opened.ok() && opened.error != host::Fault::kNotFound) {
+    raise_error(file_error(FileStep::kOpenOutput, opened.error));
   }
   const host::Result<host::Temporary> temporary = fs_.create_temporary(out.target);
   if (temporary.ok()) {
@@ -148,7 +144,7 @@ Channels::OutputPlace Channels::open_for_output(const HostPath& place) {
     return out;
   }
   if (opened.ok()) fs_.close(opened.value);
-  raise_error(numbered_error(FileStep::create, temporary.error));
+  raise_error(file_error(FileStep::kCreate, temporary.error));
 }
 
 void Channels::close_channels(std::initializer_list<int> channels) {
@@ -169,18 +165,18 @@ void Channels::close_one(int channel) {
   const auto it = records_.find(channel);
   ChannelRecord& record = *it->second;
   int error = 0;
-  if (record.mode == Mode::output) error = flush(record).error;
+  if (record.mode == Mode::kOutput) error = flush(record);
   // Nothing is appended: the file ends with the last byte written.
   const host::Fault closed = fs_.close(record.handle);
   if (error == 0 && closed != host::Fault::kNone) {
-    error = is_disk_full(closed) ? err::kDiskFull : numbered_error(FileStep::transfer, closed);
+    error = file_error(FileStep::kStore, closed);
   }
   if (!record.temporary_path.empty()) {
     // The complete file takes the old one's place; anything less goes.
     if (error == 0 && !record.failed) {
       if (const host::Fault moved = fs_.replace(record.temporary_path, record.target_path);
           moved != host::Fault::kNone) {
-        error = is_disk_full(moved) ? err::kDiskFull : numbered_error(FileStep::transfer, moved);
+        error = file_error(FileStep::kStore, moved);
       }
     }
     if (error != 0 || record.failed) fs_.remove(record.temporary_path);
@@ -196,40 +192,38 @@ void Channels::discard(int channel) {
   records_.erase(it);
 }
 
-Channels::FlushOutcome Channels::flush(ChannelRecord& record) {
+int Channels::flush(ChannelRecord& record) {
   if (record.truncate_pending) {
     // The file's old bytes go with the first flush, not at the open.
     record.truncate_pending = false;
     if (const host::Fault failed = fs_.truncate_here(record.handle); failed != host::Fault::kNone) {
       record.buffer_index = 0;
       record.failed = true;
-      return {numbered_error(FileStep::transfer, failed), false};
+      return file_error(FileStep::kOpenFileCall, failed);
     }
   }
   const std::size_t waiting = record.buffer_index;
   record.buffer_index = 0;
-  if (waiting == 0) return {};
+  if (waiting == 0) return 0;
   const host::Result<std::size_t> written =
       fs_.write(record.handle, std::span<const std::uint8_t>(record.buffer.data(), waiting));
   if (!written.ok()) {
     record.failed = true;
-    if (is_disk_full(written.error)) return {err::kDiskFull, true};
-    return {numbered_error(FileStep::transfer, written.error), false};
+    return file_error(FileStep::kStore, written.error);
   }
   if (written.value < waiting) {
     record.failed = true;
-    return {err::kDiskFull, true};
+    return err::kDiskFull;
   }
-  return {};
+  return 0;
 }
 
 void Channels::store_byte(int channel, ChannelRecord& record, std::uint8_t byte) {
   if (record.buffer_index == kBufferSize) {
-    const FlushOutcome outcome = flush(record);
-    if (outcome.error != 0) {
+    if (const int error = flush(record); error != 0) {
       // A disk that took only part of the bytes leaves the channel closed.
-      if (outcome.short_write) discard(channel);
-      raise_error(outcome.error);
+      if (error == err::kDiskFull) discard(channel);
+      raise_error(error);
     }
   }
   record.buffer[record.buffer_index++] = byte;
@@ -238,7 +232,7 @@ void Channels::store_byte(int channel, ChannelRecord& record, std::uint8_t byte)
 void Channels::write_line_to_channel(int channel, std::string_view text) {
   ChannelRecord* record = channel >= 1 && channel <= kMaxChannel ? find_channel(channel) : nullptr;
   if (record == nullptr) raise_error(err::kBadFileNameOrNumber);
-  if (record->mode != Mode::output) raise_error(err::kBadFileMode);
+  if (record->mode != Mode::kOutput) raise_error(err::kBadFileMode);
   // The line width is 255, so no line end is ever put into the text.
   for (const char c : text) store_byte(channel, *record, static_cast<std::uint8_t>(c));
   store_byte(channel, *record, 0x0D);
@@ -250,7 +244,7 @@ int Channels::read_channel_byte(ChannelRecord& record) {
   if (record.buffer_index >= record.valid_count) {
     const host::Result<std::size_t> got =
         fs_.read(record.handle, std::span<std::uint8_t>(record.buffer.data(), kBufferSize));
-    if (!got.ok()) raise_error(numbered_error(FileStep::transfer, got.error));
+    if (!got.ok()) raise_error(file_error(FileStep::kOpenFileCall, got.error));
     if (got.value == 0) {
       record.end_of_file = true;
       return -1;

@@ -1,84 +1,68 @@
 #include "files/file_errors.h"
 
-#include "error/numbered_error.h"
-#include "host/error_codes.h"
+#include <array>
+#include <iterator>
 
 namespace veldrask::files {
 namespace {
 
-namespace dos = host::dos;
-namespace critical = host::critical;
+using host::Fault;
 
-bool sharing_or_lock(const host::DosCondition& c) {
-  return c.extended == dos::kSharingViolation || c.extended == dos::kLockViolation;
-}
+constexpr std::size_t kSteps = static_cast<std::size_t>(FileStep::kCurrentDirectory) + 1;
 
-// A condition that goes to the critical-error handler: the interrupted call
-// is abandoned and this error raised instead.
-int critical_error(const host::DosCondition& c) {
-  if (sharing_or_lock(c)) return err::kPermissionDenied;
-  switch (c.critical) {
-    case critical::kWriteProtected: return err::kPermissionDenied;
-    case critical::kUnknownUnit: return err::kDeviceUnavailable;
-    case critical::kOutOfPaper: return err::kOutOfPaper;
-    case critical::kWriteFault: return err::kDeviceFault;
-    case critical::kDriveNotReady:
-      return err::kDiskNotReady;
-    case critical::kUnknownMedia:
-      return err::kDiskMediaError;
-    default: return err::kDeviceIoError;
-  }
-}
+struct FaultRow {
+  Fault fault;
+  // The error at each step, in the order of FileStep.
+  std::array<int, kSteps> errors;
+};
 
-int access_denied(const host::DosCondition& c) {
-  return sharing_or_lock(c) ? err::kPermissionDenied : err::kPathFileAccessError;
-}
+// Fault x step -> numbered error: 53 File not found, 57 Device I/O error,
+// 61 Disk full, 67 Too many files, 68 Device unavailable, 70 Permission
+// denied, 71 Disk not ready, 72 Disk-media error, 75 Path/File access
+// error, 76 Path not found.
+//
+// A failure without a cause of its own is 53 when a file is opened for
+// reading, 67 when one is opened for writing or made. Access is denied
+// (75), or permission (70) where another program holds the file, except
+// when the file is made. A folder without room for a new entry is 67 when
+// the file is made; a full disk is 61 when bytes are stored. A
+// write-protected medium (70) and a failing device give one error at every
+// step; a drive without a current directory is unavailable (68) whatever
+// the host's reason.
+//
+// Columns: open input, open output, create, store, open file call, current
+// directory.
+// clang-format off
+constexpr FaultRow kFaultTable[] = {
+    {Fault::kNotFound,         {53, 67, 53, 75, 75, 68}},
+    {Fault::kPathNotFound,     {76, 76, 67, 75, 75, 68}},
+    {Fault::kTooManyOpen,      {53, 67, 67, 75, 75, 68}},
+    {Fault::kAccessDenied,     {75, 75, 75, 75, 75, 68}},
+    {Fault::kSharingViolation, {70, 70, 75, 70, 70, 68}},
+    {Fault::kLockViolation,    {70, 70, 75, 70, 70, 68}},
+    {Fault::kNoSpace,          {75, 75, 67, 61, 75, 68}},
+    {Fault::kTooLarge,         {75, 75, 75, 61, 75, 68}},
+    {Fault::kExists,           {53, 67, 67, 75, 75, 68}},
+    {Fault::kNoMemory,         {53, 67, 67, 75, 75, 68}},
+    {Fault::kBadHandle,        {53, 67, 67, 75, 75, 68}},
+    {Fault::kInvalid,          {53, 67, 67, 75, 75, 68}},
+    {Fault::kWriteProtected,   {70, 70, 70, 70, 70, 68}},
+    {Fault::kNoDevice,         {68, 68, 68, 68, 68, 68}},
+    {Fault::kNotReady,         {71, 71, 71, 71, 71, 68}},
+    {Fault::kUnknownMedia,     {72, 72, 72, 72, 72, 68}},
+    {Fault::kIoError,          {57, 57, 57, 57, 57, 68}},
+    {Fault::kOther,            {53, 67, 67, 75, 75, 68}},
+};
+// clang-format on
 
 }  // namespace
 
-// Critical conditions first (write-protected 70, unit unknown 68, drive not
-// ready 71, medium unknown 72, anything else 57; a sharing or lock violation
-// is 70). Then by step:
-//   open_input   path not found 76; access denied 75 (70 on sharing or
-//                lock); anything else 53, too many open files included
-//   first_open   path not found 76; access denied 75/70; else 67
-//   create       access denied 75, or 67 when no directory entry is left;
-//                file not found 53; else 67
-//   second_open  access denied 75/70; file not found 53; else 67
-//   transfer     75/70
-// A short write is not a failed call: the channel turns it into 61.
-int numbered_error(FileStep step, host::Fault fault) {
-  const host::DosCondition c = host::dos_condition(fault);
-  if (c.critical != critical::kNone) return critical_error(c);
-  switch (step) {
-    case FileStep::open_input:
-      if (c.code == dos::kPathNotFound) return err::kPathNotFound;
-      if (c.code == dos::kAccessDenied) return access_denied(c);
-      return err::kFileNotFound;
-    case FileStep::first_open:
-      if (c.code == dos::kPathNotFound) return err::kPathNotFound;
-      if (c.code == dos::kAccessDenied) return access_denied(c);
-      return err::kTooManyFiles;
-    case FileStep::create:
-      if (c.code == dos::kAccessDenied) {
-        return c.extended == dos::kCannotMakeDirectoryEntry ? err::kTooManyFiles
-                                                            : err::kPathFileAccessError;
-      }
-      if (c.code == dos::kFileNotFound) return err::kFileNotFound;
-      return err::kTooManyFiles;
-    case FileStep::second_open:
-      if (c.code == dos::kAccessDenied) return access_denied(c);
-      if (c.code == dos::kFileNotFound) return err::kFileNotFound;
-      return err::kTooManyFiles;
-    case FileStep::transfer:
-      return access_denied(c);
+int file_error(FileStep step, Fault fault) {
+  const auto index = static_cast<std::size_t>(step);
+  for (const FaultRow& row : kFaultTable) {
+    if (row.fault == fault) return row.errors[index];
   }
-  return err::kDeviceIoError;
-}
-
-bool is_disk_full(host::Fault fault) {
-  const host::DosCondition c = host::dos_condition(fault);
-  return c.disk_full && c.critical == critical::kNone;
+  return kFaultTable[std::size(kFaultTable) - 1].errors[index];  // kOther's row
 }
 
 }  // namespace veldrask::files

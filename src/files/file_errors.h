@@ -7,17 +7,15 @@ namespace veldrask::files {
 
 // The call of the file layer that failed.
 enum class FileStep {
-  open_input,    // opening an existing file for reading
-  first_open,    // opening an existing file for writing
-  create,        // making a missing output file
-  second_open,   // opening the file just made, for writing
-  transfer,      // reading, writing, emptying or closing an open file
+  kOpenInput,         // placing and opening an existing file for reading
+  kOpenOutput,        // placing, looking at and opening an existing file for writing
+  kCreate,            // making the file the bytes go to
+  kStore,             // writing, closing, putting the new file in place
+  kOpenFileCall,      // reading, emptying, asking the kind of an open file
+  kCurrentDirectory,  // asking a drive's current directory
 };
 
 // The numbered error for a host call that failed with `fault` at `step`.
-int numbered_error(FileStep step, host::Fault fault);
-
-// A write (or a close) that the disk could not take in full.
-bool is_disk_full(host::Fault fault);
+int file_error(FileStep step, host::Fault fault);
 
 }  // namespace veldrask::files

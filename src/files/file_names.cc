@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "error/numbered_error.h"
+#include "files/file_errors.h"
 #include "files/files.h"
 #include "text/text.h"
 
@@ -17,15 +18,24 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 // The eleven characters that no part may hold, beside those below 20h.
 bool is_refused(unsigned char c) {
   switch (c) {
-    case 0x22: case 0x2B: case 0x2C: case 0x3A: case 0x3B: case 0x3C:
-    case 0x3D: case 0x3E: case 0x5B: case 0x5D: case 0x7C:
+    case 0x22:
+    case 0x2B:
+    case 0x2C:
+    case 0x3A:
+    case 0x3B:
+    case 0x3C:
+    case 0x3D:
+    case 0x3E:
+    case 0x5B:
+    case 0x5D:
+    case 0x7C:
       return true;
     default:
       return c < 0x20;
   }
 }
 
-enum class PartKind { empty, dot, dot_dot, named };
+enum class PartKind { kEmpty, kDot, kDotDot, kNamed };
 
 // Builds the text of a full name one character at a time, keeping where each
 // finished part starts so that "." and ".." parts can be taken out again.
@@ -67,22 +77,26 @@ class NameBuilder {
     }
     if (c == '.') {
       switch (kind_) {
-        case PartKind::empty: kind_ = PartKind::dot; return;
-        case PartKind::dot: kind_ = PartKind::dot_dot; return;
-        case PartKind::dot_dot: raise_error(err::kBadFileName);
-        case PartKind::named:
+        case PartKind::kEmpty:
+          kind_ = PartKind::kDot;
+          return;
+        case PartKind::kDot:
+          kind_ = PartKind::kDotDot;
+          return;
+        case PartKind::kDotDot:
+          raise_error(err::kBadFileName);
+        case PartKind::kNamed:
           if (in_extension_) raise_error(err::kBadFileName);
           in_extension_ = true;
           extension_length_ = 0;
           return;
       }
     }
-    if (is_refused(static_cast<unsigned char>(c)) || kind_ == PartKind::dot ||
-        kind_ == PartKind::dot_dot) {
+    if (is_refused(static_cast<unsigned char>(c)) || kind_ == PartKind::kDot || kind_ == PartKind::kDotDot) {
       raise_error(err::kBadFileName);
     }
     if (c == '*' || c == '?') wild_ = true;
-    kind_ = PartKind::named;
+    kind_ = PartKind::kNamed;
     if (!in_extension_) {
       if (main_length_ < 8) {
         ++main_length_;
@@ -126,7 +140,7 @@ class NameBuilder {
 
   void start_part() {
     part_start_ = text_.size();
-    kind_ = PartKind::empty;
+    kind_ = PartKind::kEmpty;
     main_length_ = 0;
     in_extension_ = false;
     extension_length_ = 0;
@@ -142,12 +156,12 @@ class NameBuilder {
   // Takes out a "." part, or a ".." part with the part before it, with
   // whatever follows them. False when the current part is an ordinary one.
   bool resolve_special_part() {
-    if (kind_ == PartKind::dot) {
+    if (kind_ == PartKind::kDot) {
       text_.erase(part_start_);
       return true;
     }
-    if (kind_ == PartKind::dot_dot) {
-      if (part_starts_.empty()) raise_error(err::kBadFileName);   // above the root
+    if (kind_ == PartKind::kDotDot) {
+      if (part_starts_.empty()) raise_error(err::kBadFileName);  // above the root
       text_.erase(part_starts_.back());
       directory_end_ = std::min(directory_end_, part_starts_.back());
       part_starts_.pop_back();
@@ -158,9 +172,9 @@ class NameBuilder {
 
   std::string text_;
   bool root_started_ = false;
-  std::vector<std::size_t> part_starts_;   // the finished parts after the root
+  std::vector<std::size_t> part_starts_;  // the finished parts after the root
   std::size_t part_start_ = 0;
-  PartKind kind_ = PartKind::empty;
+  PartKind kind_ = PartKind::kEmpty;
   int main_length_ = 0;
   bool in_extension_ = false;
   int extension_length_ = 0;
@@ -172,7 +186,7 @@ class NameBuilder {
 // separator at either end; a drive without one gives 68.
 std::string current_directory_of(host::FileSystem& fs, char drive) {
   const host::Result<std::string> directory = fs.current_directory(drive);
-  if (!directory.ok()) raise_error(err::kDeviceUnavailable);
+  if (!directory.ok()) raise_error(file_error(FileStep::kCurrentDirectory, directory.error));
   return directory.value;
 }
 

@@ -18,11 +18,11 @@ struct HostPath;
 inline constexpr int kMaxFullNameLength = 129;
 inline constexpr std::size_t kBufferSize = 512;
 
-enum class Mode { input, output };
+enum class Mode { kInput, kOutput };
 
 struct FullFileName {
-  std::string name;     // e.g. C:\WORK\SUNSET.PAL
-  bool wild = false;    // the last part holds "*" or "?"
+  std::string name;   // e.g. C:\WORK\SUNSET.PAL
+  bool wild = false;  // the last part holds "*" or "?"
   // How much of `name` ("C:\WORK\") the drive's current directory wrote
   // and still stands there whole or in part (a ".." takes parts away); 0 for
   // an absolute name.
@@ -37,13 +37,13 @@ struct FullFileName {
 FullFileName build_full_file_name(host::FileSystem& fs, std::string_view name);
 
 struct ChannelRecord {
-  Mode mode = Mode::input;
+  Mode mode = Mode::kInput;
   host::Handle handle = -1;
   std::array<std::uint8_t, kBufferSize> buffer{};
   std::size_t buffer_index = 0;
   std::size_t valid_count = 0;
-  bool end_of_file = false;        // input: the end of the data has been met
-  bool truncate_pending = false;   // output in place: the first flush empties the file
+  bool end_of_file = false;       // input: the end of the data has been met
+  bool truncate_pending = false;  // output in place: the first flush empties the file
   // Output through a temporary file: the bytes go to `temporary_path`,
   // which takes the place of `target_path` when the channel closes without
   // a failure. Empty when the file is written in place.
@@ -83,11 +83,6 @@ class Channels {
   bool any_open() const { return !records_.empty(); }
 
  private:
-  struct FlushOutcome {
-    int error = 0;             // the numbered error, or 0
-    bool short_write = false;  // the disk took fewer bytes than asked
-  };
-
   struct OutputPlace {
     host::Handle handle = -1;
     std::string temporary;  // empty when the target is written in place
@@ -100,7 +95,9 @@ class Channels {
   // Closes the handle and releases the record, without a flush; a
   // temporary file goes too.
   void discard(int channel);
-  FlushOutcome flush(ChannelRecord& record);
+  // Writes the buffer out: 0, or the numbered error (61 for a disk that
+  // took fewer bytes than asked).
+  int flush(ChannelRecord& record);
   void store_byte(int channel, ChannelRecord& record, std::uint8_t byte);
 
   host::FileSystem& fs_;

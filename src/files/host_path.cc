@@ -25,7 +25,7 @@ struct Match {
 };
 
 bool right_kind(const host::FileStatus& status, bool want_folder) {
-  return (status.kind == host::EntryKind::directory) == want_folder;
+  return (status.kind == host::EntryKind::kDirectory) == want_folder;
 }
 
 // The entry of `folder` that `part` names: a folder when `want_folder`,

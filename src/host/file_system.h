@@ -1,7 +1,7 @@
 // The host's file system as the file layer needs it. Every call answers with
 // a value or a Fault; nothing here raises numbered errors. Each host maps its
-// own error codes onto the faults in one table; error_codes.h maps the faults
-// onto the DOS-style conditions the file layer's error tables are written in.
+// own error codes onto the faults in one table; files/file_errors.cc maps a
+// fault, at the step of the file layer that met it, onto its numbered error.
 #pragma once
 
 #include <cstddef>
@@ -44,10 +44,10 @@ struct Result {
   bool ok() const { return error == Fault::kNone; }
 };
 
-enum class EntryKind { regular, directory, character_device, other };
+enum class EntryKind { kRegular, kDirectory, kCharacterDevice, kOther };
 
 struct FileStatus {
-  EntryKind kind = EntryKind::regular;
+  EntryKind kind = EntryKind::kRegular;
   bool read_only = false;  // nobody may write to it (no write bit; the read-only attribute)
 };
 
@@ -116,9 +116,6 @@ class FileSystem {
   // Whether the handle is a character device rather than a disk file.
   virtual Result<bool> is_character_device(Handle handle) = 0;
 };
-
-// The file system of the host the program runs on.
-std::unique_ptr<FileSystem> make_host_file_system();
 
 // A host path of "/"-separated parts ("/home/user/pals/") as the parts of a
 // full name ("home\user\pals"), for hosts whose drive C: is their "/".

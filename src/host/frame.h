@@ -9,6 +9,8 @@ namespace veldrask::host {
 
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
+// Rows 1..24 scroll; row 25 never does.
+inline constexpr int kTextRows = 24;
 
 // Attribute bits: 0-3 the foreground colour, 4-6 the background colour, 7 blink.
 struct Cell {
@@ -37,5 +39,18 @@ struct Frame {
   const Cell& at(int row, int column) const { return cells[(row - 1) * kScreenColumns + column - 1]; }
   Cell& at(int row, int column) { return cells[(row - 1) * kScreenColumns + column - 1]; }
 };
+
+// The part of the screen a window of `window_rows` x `window_columns` cells
+// shows from its top-left corner: all 25 rows when it has them, rows 1..24
+// (those that scroll) on a window of 24, else as many rows as it has around
+// the cursor, moved from `previous_top` only as far as the cursor's row
+// needs; the left columns of a narrower window.
+struct ScreenView {
+  int top = 1;
+  int rows = kScreenRows;
+  int columns = kScreenColumns;
+  bool operator==(const ScreenView&) const = default;
+};
+ScreenView screen_view(int window_rows, int window_columns, int previous_top, int cursor_row);
 
 }  // namespace veldrask::host

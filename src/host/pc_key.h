@@ -2,7 +2,8 @@
 // Characters come with their code (bytes 128..255 with scan code 0);
 // extended keys (cursor keys, function keys, keys with Ctrl or Alt) come as
 // code 0 and their scan code. Every host turns what its keyboard sends into
-// these.
+// these, with the tables here: the scan codes of the US layout and the codes
+// of the extended keys with their modifiers.
 #pragma once
 
 #include <cstdint>
@@ -85,5 +86,76 @@ inline constexpr std::uint8_t kAltTab = 165;
 // Del, ...), 240 for a few keys the older services do not know.
 inline constexpr std::uint8_t kCursorBlockCode = 224;
 inline constexpr std::uint8_t kUnknownKeyCode = 240;
+
+// The scan code of the US layout's key that types `character` (printable
+// ASCII 32..126, shifted or not); 0 for any other character.
+std::uint8_t us_scan_code(int character);
+
+// The extended keys that take Shift, Ctrl and Alt.
+enum class ExtendedKey {
+  kUp,
+  kDown,
+  kRight,
+  kLeft,
+  kHome,
+  kEnd,
+  kInsert,
+  kDelete,
+  kPageUp,
+  kPageDown,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
+};
+
+// The scan codes of an extended key, alone and with each modifier (code 0
+// with each of them). With several modifiers held, Alt counts before Ctrl
+// before Shift.
+struct ExtendedCodes {
+  std::uint8_t plain, shift, ctrl, alt;
+};
+
+// Indexed by ExtendedKey.
+inline constexpr ExtendedCodes kExtendedCodes[] = {
+    {scan::kUp, scan::kUp, scan::kCtrlUp, scan::kAltUp},
+    {scan::kDown, scan::kDown, scan::kCtrlDown, scan::kAltDown},
+    {scan::kRight, scan::kRight, scan::kCtrlRight, scan::kAltRight},
+    {scan::kLeft, scan::kLeft, scan::kCtrlLeft, scan::kAltLeft},
+    {scan::kHome, scan::kHome, scan::kCtrlHome, scan::kAltHome},
+    {scan::kEnd, scan::kEnd, scan::kCtrlEnd, scan::kAltEnd},
+    {scan::kInsert, scan::kInsert, scan::kCtrlInsert, scan::kAltInsert},
+    {scan::kDelete, scan::kDelete, scan::kCtrlDelete, scan::kAltDelete},
+    {scan::kPageUp, scan::kPageUp, scan::kCtrlPageUp, scan::kAltPageUp},
+    {scan::kPageDown, scan::kPageDown, scan::kCtrlPageDown, scan::kAltPageDown},
+    // F1..F10: the plain, Shift, Ctrl and Alt codes run in steps of one.
+    {59, 84, 94, 104},
+    {60, 85, 95, 105},
+    {61, 86, 96, 106},
+    {62, 87, 97, 107},
+    {63, 88, 98, 108},
+    {64, 89, 99, 109},
+    {65, 90, 100, 110},
+    {66, 91, 101, 111},
+    {67, 92, 102, 112},
+    {68, 93, 103, 113},
+    {scan::kF11, scan::kShiftF11, scan::kCtrlF11, scan::kAltF11},
+    {scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12},
+};
+
+constexpr const ExtendedCodes& extended_codes(ExtendedKey key) { return kExtendedCodes[static_cast<int>(key)]; }
+
+// F1..F12 by number (1..12).
+constexpr ExtendedKey function_key(int number) {
+  return static_cast<ExtendedKey>(static_cast<int>(ExtendedKey::kF1) + number - 1);
+}
 
 }  // namespace veldrask::host

@@ -1,4 +1,5 @@
-// The host the program runs on, set up for one run.
+// The host the program runs on, set up for one run: the services the layers
+// above reach it through.
 #pragma once
 
 #include <memory>
@@ -21,11 +22,15 @@ class Platform {
   virtual Process& process() = 0;
 };
 
-// Sets the host up: standard streams, the file system, the terminal (standard
-// output when it is one, else the controlling terminal when standard input
-// is one), and the handlers that turn signals or console notifications into
-// events. Null when that fails (no descriptors or handles left); nothing has
-// been changed then.
+// Sets the host up for the run: the standard streams, the file system, the
+// process with its handlers that turn signals or console notifications into
+// events, and the terminal: standard output when it is one, else, when
+// standard input is one, the terminal or console that input belongs to (so
+// that a redirected standard output still leaves the dialogue on screen).
+// Each platform defines it in its own folder. Null when the process's
+// event handling cannot be set up (no descriptor left for the signal pipe,
+// the console's control handler refused); the POSIX host has then already
+// opened any missing standard descriptor on the null device.
 std::unique_ptr<Platform> start_platform();
 
 }  // namespace veldrask::host

@@ -54,6 +54,8 @@ class Terminal {
 
   // True when keys are read from this terminal.
   virtual bool reads_keys() const = 0;
+  // True when a whole key has arrived; it stays for take_key.
+  virtual bool key_waiting() = 0;
   // The next whole key that has arrived, without waiting.
   virtual std::optional<PcKey> take_key() = 0;
   // Waits until take_key may have a key, `timeout_ms` milliseconds have

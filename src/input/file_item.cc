@@ -75,7 +75,7 @@ void collect_unquoted(files::Channels& channels, files::ChannelRecord& record, i
 text::Text read_file_item(files::Channels& channels, text::StringSpace& space, int channel) {
   files::ChannelRecord* record = channel >= 1 && channel <= 255 ? channels.find_channel(channel) : nullptr;
   if (record == nullptr) raise_error(err::kBadFileNameOrNumber);
-  if (record->mode != files::Mode::input) raise_error(err::kInputPastEndOfFile);
+  if (record->mode != files::Mode::kInput) raise_error(err::kInputPastEndOfFile);
 
   int byte = channels.read_channel_byte(*record);
   while (byte == kBlank) byte = channels.read_channel_byte(*record);

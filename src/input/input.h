@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 
 #include "files/files.h"
 #include "text/text.h"
@@ -14,12 +13,12 @@ class Console;
 namespace veldrask::input {
 
 // What follows an item once blanks, tabs and line feeds are passed over.
-enum class Follower { end, comma, other };
+enum class Follower { kEnd, kComma, kOther };
 
 struct ScanResult {
   text::Text item;
-  Follower follower = Follower::end;
-  std::size_t next = 0;   // the position just after the follower
+  Follower follower = Follower::kEnd;
+  std::size_t next = 0;  // the position just after the follower
 };
 
 // Cuts one item out of `line` from `start` (0-based). No side effects.
@@ -27,9 +26,9 @@ ScanResult scan_item(std::string_view line, std::size_t start);
 
 // Writes the prompt and "? ", lets the user edit one line and returns its one
 // item; a line with a second item is refused with "Redo from start" and asked
-// for again. Ctrl-C or Ctrl-Break in the editor calls `user_break`.
-text::Text read_keyboard_item(console::Console& console, const std::function<void()>& user_break,
-                              text::StringSpace& space, std::string_view prompt);
+// for again. Ctrl-C or Ctrl-Break in the editor ends the run by the
+// keyboard's endings.
+text::Text read_keyboard_item(console::Console& console, text::StringSpace& space, std::string_view prompt);
 
 // The next item from an input channel. Raises 52 for a bad or unopened
 // channel, 62 for an output channel or the end of the file before the item,

@@ -16,40 +16,39 @@ constexpr std::string_view kQuestion = "? ";
 
 // Byte by byte, so that a prompt that does not fit in the row simply wraps.
 void put_text(console::Console& console, std::string_view bytes) {
-  for (const char byte : bytes) console.put_char(static_cast<std::uint8_t>(byte));
+  for (const char byte : bytes) console.output().put_char(static_cast<std::uint8_t>(byte));
 }
 
 }  // namespace
 
-text::Text read_keyboard_item(console::Console& console, const std::function<void()>& user_break,
-                              text::StringSpace& space, std::string_view prompt) {
+text::Text read_keyboard_item(console::Console& console, text::StringSpace& space, std::string_view prompt) {
   for (;;) {
     put_text(console, prompt);
     put_text(console, kQuestion);
-    const text::Text line = editor::edit_line(console, user_break);
+    const text::Text line = editor::edit_line(console);
     // From the row the cursor stood on when Enter was pressed. A redirected
     // standard output gets its 13 10 and the screen a line end of its own.
-    console.line_end();
-    if (!console.stdout_is_console()) console.echo_line_end();
+    console.output().line_end();
+    if (!console.output().stdout_is_console()) console.output().echo_line_end();
 
     try {
       const ScanResult scanned = scan_item(line, 0);
-      if (scanned.follower == Follower::end) {
+      if (scanned.follower == Follower::kEnd) {
         space.require(scanned.item.size());
         return scanned.item;
       }
     } catch (const NumberedError& error) {
       // Only a lack of string space can stop the item's text being made; the
       // line is then refused with the error's text on a row of its own.
-      if (error.number() != err::kOutOfStringSpace && error.number() != err::kStringFormulaTooComplex) throw;
-      console.line_end();
+      if (error.number() != err::kOutOfStringSpace) throw;
+      console.output().line_end();
       put_text(console, message_text(error.number()));
     }
 
     // Refused: a blank row, the message, and the prompt again on the next row.
-    console.line_end();
+    console.output().line_end();
     put_text(console, message_text(msg::kRedoFromStart));
-    console.line_end();
+    console.output().line_end();
   }
 }
 

@@ -36,7 +36,7 @@ ScanResult scan_item(std::string_view line, std::size_t start) {
       result.next = line.size();
       return result;
     }
-    result.follower = line[position] == kComma ? Follower::comma : Follower::other;
+    result.follower = line[position] == kComma ? Follower::kComma : Follower::kOther;
     result.next = position + 1;
     return result;
   }
@@ -50,7 +50,7 @@ ScanResult scan_item(std::string_view line, std::size_t start) {
   if (comma == std::string_view::npos) {
     result.next = line.size();
   } else {
-    result.follower = Follower::comma;
+    result.follower = Follower::kComma;
     result.next = comma + 1;
   }
   return result;

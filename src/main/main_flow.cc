@@ -1,7 +1,6 @@
 #include "main/main_flow.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "console/console.h"
@@ -48,9 +47,7 @@ constexpr int kBlack = 0;
 
 }  // namespace
 
-int title_column(int length) {
-  return text::round_to_integer(40.0 - static_cast<double>(length) / 2.0);
-}
+int title_column(int length) { return text::round_to_integer(40.0 - static_cast<double>(length) / 2.0); }
 
 namespace {
 
@@ -58,39 +55,39 @@ namespace {
 // raised inside it is reported there.
 class MainRoutine {
  public:
-  explicit MainRoutine(Runtime& rt) : rt_(rt), con_(rt.console), term_(rt.termination) {}
+  explicit MainRoutine(RunServices& services)
+      : services_(services), console_(services.console), termination_(services.termination) {}
 
   // Row 1: a yellow-on-red bar of eight texts of ten blanks, the title
   // centred on it; then a blank row in light grey on black.
   void title_bar() {
     at(site::kClearScreen);
-    con_.clear_screen();
+    console_.clear_screen();
     at(site::kTitleColors);
-    con_.set_colors(kYellow, kRed);
+    console_.set_colors(kYellow, kRed);
     at(site::kBarCursor);
-    con_.move_cursor(1, 1);
+    console_.move_cursor(1, 1);
     const text::Text ten_blanks(10, ' ');
     for (int i = 0; i < 8; ++i) {
       at(site::kBarBlanks);
-      con_.write_text(ten_blanks);
+      console_.write_text(ten_blanks);
     }
     at(site::kTitleCursor);
-    con_.move_cursor(1, 1);
+    console_.move_cursor(1, 1);
     at(site::kTitleColumn);
-    con_.advance_to_column(title_column(static_cast<int>(kTitleText.size())));
+    console_.advance_to_column(title_column(static_cast<int>(kTitleText.size())));
     at(site::kTitleText);
-    con_.write_line(kTitleText);
+    console_.write_line(kTitleText);
     at(site::kTextColors);
-    con_.set_colors(kLightGrey, kBlack);
+    console_.set_colors(kLightGrey, kBlack);
     at(site::kBlankRow1);
-    con_.write_line("");
+    console_.write_line("");
   }
 
   text::Text read_base_name() {
     at(site::kReadName);
     text::Text base_name;
-    const std::function<void()> user_break = [this] { term_.break_stop(); };
-    text::assign_text(rt_.space, base_name, input::read_keyboard_item(con_, user_break, rt_.space, kPrompt));
+    text::assign_text(services_.space, base_name, input::read_keyboard_item(console_, services_.space, kPrompt));
     return base_name;
   }
 
@@ -100,60 +97,60 @@ class MainRoutine {
     const palette::ReadOutcome outcome = reader.read_text_palette(base_name);
     if (outcome.rejection.empty()) return;
     at(site::kRejection);
-    con_.write_line(outcome.rejection);
-    term_.end_program(termination::kExitRejected);
+    console_.write_line(outcome.rejection);
+    termination_.end_program(termination::kExitRejected);
   }
 
   void report(const text::Text& base_name) {
     at(site::kBlankRow2);
-    con_.write_line("");
+    console_.write_line("");
     at(site::kDonePrefix);
-    con_.write_text(" Done, Saved as ");
+    console_.write_text(" Done, Saved as ");
     at(site::kDoneName);
-    con_.write_text(text::upper_case(rt_.space, base_name));
+    console_.write_text(text::upper_case(services_.space, base_name));
     at(site::kDoneExtension);
-    con_.write_line(".BPA");
+    console_.write_line(".BPA");
     at(site::kRenameLine);
-    con_.write_line(" Rename it to BLOOD.PAL before adding it to the BLOOD.RFF");
+    console_.write_line(" Rename it to BLOOD.PAL before adding it to the BLOOD.RFF");
     at(site::kBlankRow3);
-    con_.write_line("");
+    console_.write_line("");
   }
 
   // The report lines are shown (and in a redirected standard output) before
   // the file is created: they do not wait for the writer.
   void write_palette(const text::Text& base_name, const text::Text& palette_bytes) {
-    con_.present();
+    console_.display().present();
     at(site::kWritePalette);
-    palette::write_binary_palette(rt_.channels, rt_.space, base_name, palette_bytes);
+    palette::write_binary_palette(services_.channels, services_.space, base_name, palette_bytes);
   }
 
   [[noreturn]] void wait_for_a_key() {
     at(site::kPressAnyKey);
-    con_.write_line(" Press any key to exit...");
+    console_.write_line(" Press any key to exit...");
     at(site::kPollKey);
     text::Text key_text;
     do {
-      key_text = con_.poll_key();
+      key_text = console_.poll_key();
     } while (key_text.empty());
-    term_.note_key_wait();
-    term_.end_program();
+    termination_.note_key_wait();
+    termination_.end_program();
   }
 
  private:
-  void at(std::uint16_t offset) { term_.set_call_site({kCodeSegment, offset}); }
+  void at(std::uint16_t offset) { termination_.set_call_site({kCodeSegment, offset}); }
 
-  Runtime& rt_;
-  console::Console& con_;
-  termination::Termination& term_;
+  RunServices& services_;
+  console::Console& console_;
+  termination::Termination& termination_;
 };
 
 }  // namespace
 
-void main_flow(Runtime& rt) {
-  MainRoutine routine(rt);
+void main_flow(RunServices& services) {
+  MainRoutine routine(services);
   routine.title_bar();
   const text::Text base_name = routine.read_base_name();
-  palette::PaletteReader reader(rt.channels, rt.space);
+  palette::PaletteReader reader(services.channels, services.space);
   routine.read_palette(reader, base_name);
   routine.report(base_name);
   routine.write_palette(base_name, reader.palette_bytes());

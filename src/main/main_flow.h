@@ -5,7 +5,6 @@
 
 #include "console/console.h"
 #include "files/files.h"
-#include "host/events.h"
 #include "termination/termination.h"
 #include "text/text.h"
 
@@ -14,18 +13,15 @@ namespace veldrask {
 inline constexpr std::string_view kTitleText = "VELDRASK";
 inline constexpr std::string_view kPrompt = " JASC palette filename (without extention)";
 
-// Every service of one run, wired together.
-struct Runtime {
-  // A redirected input that runs out during a key poll ends the run as the
-  // ordinary end does; a terminal that hangs up ends it as the hang-up
-  // signal would, never as a success.
-  Runtime(host::Streams& streams, host::FileSystem& fs, host::Terminal* terminal)
-      : channels(fs), console(streams, terminal), termination(console, channels, streams) {
-    console.keyboard().set_input_end_handler([this] { termination.end_after_input_ran_out(); });
-    console.keyboard().set_hang_up_handler([this] { termination.end_by_signal(host::kHangUpSignal); });
-  }
-  Runtime(const Runtime&) = delete;
-  Runtime& operator=(const Runtime&) = delete;
+// The services of one run over the host's streams, files and terminal. The
+// termination also ends the run from inside the keyboard: a redirected input
+// that runs out during a key poll ends it as the ordinary end does, a
+// terminal that hangs up as the hang-up signal would, never as a success.
+struct RunServices {
+  RunServices(host::Streams& streams, host::FileSystem& fs, host::Terminal* terminal)
+      : channels(fs), console(streams, terminal), termination(console, channels, streams) {}
+  RunServices(const RunServices&) = delete;
+  RunServices& operator=(const RunServices&) = delete;
 
   text::StringSpace space;
   files::Channels channels;
@@ -37,6 +33,6 @@ struct Runtime {
 int title_column(int length);
 
 // Runs the dialogue; never returns (every way out is an ending).
-[[noreturn]] void main_flow(Runtime& runtime);
+[[noreturn]] void main_flow(RunServices& services);
 
 }  // namespace veldrask

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "error/messages.h"
 #include "host/platform.h"
 #include "main/command_line.h"
 #include "main/main_flow.h"
@@ -34,16 +33,16 @@ int main(int argc, char** argv) {
   if (!platform) {
     // Nothing could be set up, so nothing needs putting back: the start-up
     // error is all there is to do.
-    const std::string report = "\r\n" + std::string(message_text(msg::kInitializationError)) + "\r\n";
+    const std::string report = termination::startup_failure_report();
     std::fwrite(report.data(), 1, report.size(), stdout);
     return termination::kExitStartupFailure;
   }
-  Runtime runtime(platform->streams(), platform->file_system(), platform->terminal());
-  termination::RunEvents events(runtime.termination, runtime.console, platform->process());
+  RunServices services(platform->streams(), platform->file_system(), platform->terminal());
+  termination::RunEvents events(services.termination, services.console, platform->process());
   platform->process().set_event_handler(&events);
 
   const termination::ProgramExit exit =
-      termination::run_program(runtime.termination, [&runtime] { main_flow(runtime); });
+      termination::run_program(services.termination, [&services] { main_flow(services); });
   platform->process().set_event_handler(nullptr);
   if (exit.waited_for_key) platform->process().ending_had_key_wait();
   host::Streams& streams = platform->streams();

@@ -1,3 +1,22 @@
+// The text palette reader and the binary palette writer, written step by
+// step in the order the reader works: open, each header item read and
+// tested before the next is read, the 256 entries one after another, the
+// close; then the writer's create, write and close. Keep that shape; each
+// step is where it is on purpose:
+// - a rejected header leaves the later items unread and channel 1 open, for
+//   the ending to close;
+// - an entry is converted before the next one is read, so a broken file
+//   reports the error of its first bad entry, and a read error after it
+//   comes only once that entry has passed;
+// - every text operation goes through the string space in the same order
+//   as the reader's steps, so error 14 arises at the same step it would;
+// - slot indexes, positions and counters are single-precision reals and
+//   pass through round_to_integer, as the loops they drive;
+// - a component's text is converted with text_to_number and then rounded,
+//   one component after another, so error 5, 6 or 13 names the first bad
+//   one.
+// Folding the steps into loops over tables or helpers would change which
+// error a broken file reports first.
 #include "palette/palette.h"
 
 #include "input/input.h"
@@ -7,7 +26,7 @@ namespace veldrask::palette {
 using text::Text;
 
 ReadOutcome PaletteReader::read_text_palette(const Text& base_name) {
-  channels_.open_channel(text::concatenate(space_, base_name, ".pal"), kChannelIn, files::Mode::input);
+  channels_.open_channel(text::concatenate(space_, base_name, ".pal"), kChannelIn, files::Mode::kInput);
 
   // Each header item is tested right after it is read, so a failed test
   // leaves the later items unread.
@@ -59,7 +78,7 @@ void PaletteReader::convert_entry(const Text& entry_text) {
 
 void write_binary_palette(files::Channels& channels, text::StringSpace& space,
                           const Text& base_name, const Text& palette_bytes) {
-  channels.open_channel(text::concatenate(space, base_name, ".BPA"), kChannelOut, files::Mode::output);
+  channels.open_channel(text::concatenate(space, base_name, ".BPA"), kChannelOut, files::Mode::kOutput);
   channels.write_line_to_channel(kChannelOut, palette_bytes);
   channels.close_channels({kChannelOut});
 }

@@ -10,16 +10,16 @@ void RunEvents::on_event(const host::Event& event) {
     case host::EventKind::kEndRun:
       termination_.end_by_signal(event.signal);
     case host::EventKind::kResized:
-      console_.handle_resize();
+      console_.display().handle_resize();
       return;
     case host::EventKind::kStop:
       // Stopped with the terminal as the user had it; the continue takes it
       // over again.
-      console_.restore();
+      console_.display().give_back();
       process_.stop();
       return;
     case host::EventKind::kResumed:
-      console_.resume();
+      console_.display().take_over();
       return;
   }
 }

@@ -1,5 +1,5 @@
 // What the run does with each event from outside: a request to end it ends
-// it as that signal would (channels closed, the terminal put back, then by
+// it as that signal would (channels closed, the terminal given back, then by
 // the signal), a change of the window's size draws the screen again, and a
 // stop gives the terminal back until the program continues.
 #pragma once

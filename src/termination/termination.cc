@@ -10,6 +10,7 @@
 #include "error/messages.h"
 #include "error/numbered_error.h"
 #include "files/files.h"
+#include "host/events.h"
 #include "host/streams.h"
 
 namespace veldrask::termination {
@@ -26,11 +27,16 @@ std::string address_text(CallSite site) {
 
 }  // namespace
 
-Termination::Termination(console::Console& console, files::Channels& channels,
-                         host::Streams& streams)
-    : console_(console), channels_(channels), streams_(streams) {}
+std::string startup_failure_report() { return "\r\n" + std::string(message_text(msg::kInitializationError)) + "\r\n"; }
 
-void Termination::write_out(std::string_view bytes) { console_.write_report(bytes); }
+Termination::Termination(console::Console& console, files::Channels& channels, host::Streams& streams)
+    : console_(console), channels_(channels), streams_(streams) {
+  console_.keyboard().set_endings(this);
+}
+
+Termination::~Termination() { console_.keyboard().set_endings(nullptr); }
+
+void Termination::write_out(std::string_view bytes) { console_.report().write(bytes); }
 
 void Termination::write_line_end() { write_out("\r\n"); }
 
@@ -40,7 +46,9 @@ void Termination::end_program(int code) {
   finish();
 }
 
-void Termination::end_after_input_ran_out() { finish(); }
+void Termination::input_ran_out() { finish(); }
+
+void Termination::hung_up() { end_by_signal(host::kHangUpSignal); }
 
 void Termination::fatal_error_report(int number) {
   current_error_ = number;
@@ -56,7 +64,7 @@ void Termination::fatal_error_report(int number) {
   finish();
 }
 
-void Termination::break_stop() {
+void Termination::user_break() {
   console_.keyboard().discard_keys();
   current_error_ = msg::kBreak;
   exit_code_ = kExitBreak;
@@ -72,21 +80,11 @@ void Termination::end_by_signal(int signal_number) {
   finish();
 }
 
-void Termination::startup_error(int key) {
-  current_error_ = key;
-  exit_code_ = kExitStartupFailure;
-  key_wait_allowed_ = false;
-  write_line_end();
-  write_out(message_text(key));
-  write_line_end();
-  finish();
-}
-
 void Termination::base_level_failure(int key) {
   exit_code_ = kExitStartupFailure;
   write_out(message_text(msg::kRunTimeError));
   write_out(message_text(key));
-  console_.restore();
+  console_.display().give_back();
   throw ProgramExit{exit_code_, signal_, key_waited_};
 }
 
@@ -100,21 +98,20 @@ void Termination::finish() {
 }
 
 void Termination::exit_cleanup() {
-  if (current_error_ != 0 && key_wait_allowed_ && !streams_.stdin_redirected() &&
-      !streams_.stdout_redirected()) {
+  if (current_error_ != 0 && key_wait_allowed_ && !streams_.stdin_redirected() && !streams_.stdout_redirected()) {
     key_wait_allowed_ = false;
     write_line_end();
     write_out(message_text(msg::kHitAnyKey));
-    console_.present();
+    console_.display().present();
     // A short pause, then every key typed before it is dropped.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     console_.keyboard().discard_keys();
-    console_.keyboard().read_key();
+    console_.keyboard().next_key();
     key_waited_ = true;
     write_line_end();
   }
-  console_.present();
-  console_.restore();
+  console_.display().present();
+  console_.display().give_back();
 }
 
 ProgramExit run_program(Termination& termination, const std::function<void()>& main_flow) {
@@ -137,7 +134,7 @@ ProgramExit run_program(Termination& termination, const std::function<void()>& m
       pending_error = err::kOutOfMemory;
     } catch (const std::exception&) {
       // A failure no part of the program expects: ended like a base-level
-      // failure, with the terminal put back, rather than left raw.
+      // failure, with the terminal given back, rather than left raw.
       try {
         termination.base_level_failure(msg::kUnexpectedInterrupt);
       } catch (const ProgramExit& exit) {

@@ -1,11 +1,19 @@
 // How the program ends: the ordinary end, the fatal error report, the break
-// stop and the start-up failures, with the exit codes a script can rely on.
+// stop, an ending by a signal and the start-up failures, with the exit codes
+// a script can rely on.
+//
+// Every ending but the start-up failure before anything is set up ends by
+// throwing ProgramExit, which only run_program catches. No catch-all block
+// lies between an ending and run_program: the keyboard and the line editor
+// end the run through console::RunEndings, which this class implements.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "console/keyboard.h"
 
 namespace veldrask::console {
 class Console;
@@ -19,11 +27,19 @@ class Streams;
 
 namespace veldrask::termination {
 
-// Thrown by the last step of every ending; only run_program catches it.
-struct ProgramExit {
+// How the run ended. Thrown by the last step of every ending, and made only
+// there; only run_program catches it. It derives from nothing, so that no
+// handler of the program's failures (std::exception) takes it.
+class ProgramExit {
+ public:
   int code;
-  int signal = 0;   // the signal that ended the run, to be raised again by main()
+  int signal = 0;               // the signal that ended the run, to be raised again by main()
   bool waited_for_key = false;  // the ending waited for a key before it ended
+
+ private:
+  friend class Termination;
+  ProgramExit(int exit_code, int signal_number, bool waited)
+      : code(exit_code), signal(signal_number), waited_for_key(waited) {}
 };
 
 // Exit codes of the endings.
@@ -38,9 +54,18 @@ struct CallSite {
   std::uint16_t offset = 0;
 };
 
-class Termination {
+// The report of a start-up failure before the console exists: the
+// initialization error's text on a row of its own.
+std::string startup_failure_report();
+
+// The endings of one run. It ends the run for the console's keyboard too,
+// from the moment it is made.
+class Termination final : public console::RunEndings {
  public:
   Termination(console::Console& console, files::Channels& channels, host::Streams& streams);
+  ~Termination();
+  Termination(const Termination&) = delete;
+  Termination& operator=(const Termination&) = delete;
 
   // The main routine names the call it is about to make; a numbered error
   // raised anywhere inside that call is reported at this site.
@@ -48,26 +73,27 @@ class Termination {
   // The main routine has waited for the key that ends the run.
   void note_key_wait() { key_waited_ = true; }
 
-  // The ordinary end: channels closed, the terminal put back, exit code 0
+  // The ordinary end: channels closed, the terminal given back, exit code 0
   // (or `code`, for a rejected header).
   [[noreturn]] void end_program(int code = kExitConverted);
-  // Ctrl-C or Ctrl-Break in the line editor.
-  [[noreturn]] void break_stop();
   // The report of a numbered error that nobody caught, then the ending.
   [[noreturn]] void fatal_error_report(int number);
-  // Ends as end_program does from its step 2 (closing the channels) with the
-  // current error kept, after a redirected standard input ran out in a poll.
-  [[noreturn]] void end_after_input_ran_out();
 
   // A terminating signal (SIGTERM, SIGHUP, ...): channels closed and the
-  // terminal put back as an ending would, then the process ends by it.
+  // terminal given back as an ending would, then the process ends by it.
   [[noreturn]] void end_by_signal(int signal_number);
-  // A start-up failure of class 98h (error/messages.h): its text, no
-  // location, no key wait, exit code 255.
-  [[noreturn]] void startup_error(int key);
-  // A base-level start-up failure of class 9Ah: the "run-time error" line and
+  // A base-level failure of class 9Ah: the "run-time error" line and
   // the failure's own text, nothing else, exit code 255.
   [[noreturn]] void base_level_failure(int key);
+
+  // --- console::RunEndings ---
+  // The break stop: the keys typed so far dropped, "*Break*" at the cursor.
+  [[noreturn]] void user_break() override;
+  // Ends as end_program does from its step 2 (closing the channels) with the
+  // current error kept.
+  [[noreturn]] void input_ran_out() override;
+  // As the hang-up signal would.
+  [[noreturn]] void hung_up() override;
 
  private:
   [[noreturn]] void finish();

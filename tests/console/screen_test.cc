@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "error/numbered_error.h"
 #include "fakes/fake_streams.h"
+#include "support/counted_endings.h"
 #include "support/errors.h"
 
 namespace veldrask::console {
@@ -32,7 +33,7 @@ class ConsoleTest : public ::testing::Test {
   host::FakeStreams streams_{false, false};
   Console console_{streams_, nullptr};
 
-  std::string row(int r) const { return console_.screen().row_text_trimmed(r); }
+  std::string row(int r) const { return row_text_trimmed(console_.screen(), r); }
   // Fills every row with its own letter, so that moves of rows show.
   void fill_rows() {
     for (int r = 1; r <= kRows; ++r) {
@@ -68,14 +69,14 @@ TEST_F(ConsoleTest, FitRule) {
     int column;
     int length;
     Position end;
-    std::string next_row;   // what the row below the start row holds afterwards
+    std::string next_row;  // what the row below the start row holds afterwards
   };
   const Case cases[] = {
-      {75, 10, {11, 11}, std::string(10, 'x')},     // 6 columns left: a line end first
-      {71, 10, {10, 81}, ""},                       // fits exactly
-      {1, 100, {11, 21}, std::string(20, 'x')},     // wraps by put_char
-      {2, 80, {11, 81}, std::string(80, 'x')},      // starts on the next row
-      {50, 0, {10, 50}, ""},                        // an empty text causes nothing
+      {75, 10, {11, 11}, std::string(10, 'x')},  // 6 columns left: a line end first
+      {71, 10, {10, 81}, ""},                    // fits exactly
+      {1, 100, {11, 21}, std::string(20, 'x')},  // wraps by put_char
+      {2, 80, {11, 81}, std::string(80, 'x')},   // starts on the next row
+      {50, 0, {10, 50}, ""},                     // an empty text causes nothing
       {80, 1, {10, 81}, ""},
       {80, 2, {11, 3}, "xx"},
   };
@@ -85,7 +86,7 @@ TEST_F(ConsoleTest, FitRule) {
     console.move_cursor(10, c.column);
     console.write_text(std::string(static_cast<std::size_t>(c.length), 'x'));
     EXPECT_EQ(cursor(console), c.end) << "column " << c.column << " length " << c.length;
-    EXPECT_EQ(console.screen().row_text_trimmed(11), c.next_row) << "column " << c.column << " length " << c.length;
+    EXPECT_EQ(row_text_trimmed(console.screen(), 11), c.next_row) << "column " << c.column << " length " << c.length;
   }
 }
 
@@ -101,8 +102,8 @@ TEST_F(ConsoleTest, OnePassAndCharacterByCharacterGiveTheSameScreen) {
       other.move_cursor(12, start);
       console_.write_text(text);
       // The fit rule, then the characters one by one.
-      if (!text.empty() && start > 1 && static_cast<int>(text.size()) > 80 - (start - 1)) other.line_end();
-      for (char ch : text) other.put_char(static_cast<std::uint8_t>(ch));
+      if (!text.empty() && start > 1 && static_cast<int>(text.size()) > 80 - (start - 1)) other.output().line_end();
+      for (char ch : text) other.output().put_char(static_cast<std::uint8_t>(ch));
       for (int r = 1; r <= kRows; ++r) {
         for (int c = 1; c <= kColumns; ++c) {
           ASSERT_EQ(console_.screen().cell(r, c), other.screen().cell(r, c)) << r << "," << c;
@@ -128,7 +129,7 @@ TEST_F(ConsoleTest, LineEndOnTheLastTextRowScrollsRowsOneToTwentyFour) {
 
   // From row 25 too: the text area scrolls, the cursor goes to row 24.
   console_.move_cursor(25, 11);
-  console_.line_end();
+  console_.output().line_end();
   EXPECT_EQ(cursor(console_), (Position{24, 1}));
   EXPECT_EQ(row(1), std::string(10, 'c'));
   EXPECT_EQ(row(25), std::string(10, 'y'));
@@ -138,31 +139,37 @@ TEST_F(ConsoleTest, ALineEndLeavesTheRestOfTheRowAlone) {
   console_.move_cursor(3, 1);
   console_.write_text("abcdef");
   console_.move_cursor(3, 3);
-  console_.line_end();
+  console_.output().line_end();
   EXPECT_EQ(row(3), "abcdef");
   EXPECT_EQ(cursor(console_), (Position{4, 1}));
 }
 
-TEST_F(ConsoleTest, ScrollTextAreaLeavesTheCursorAndRowTwentyFive) {
-  fill_rows();
-  console_.move_cursor(7, 7);
-  console_.screen().scroll_text_area();
-  EXPECT_EQ(cursor(console_), (Position{7, 7}));
-  EXPECT_EQ(row(1), std::string(10, 'b'));
-  EXPECT_EQ(row(24), "");
-  EXPECT_EQ(row(25), std::string(10, 'y'));
+TEST(ScreenModel, ScrollTextAreaLeavesTheCursorAndRowTwentyFive) {
+  Screen screen;
+  screen.blank();
+  for (int r = 1; r <= kRows; ++r) {
+    screen.set_cursor(r, 1);
+    for (int i = 0; i < 10; ++i) screen.write_char(static_cast<std::uint8_t>('a' + r - 1));
+  }
+  screen.set_cursor(7, 7);
+  screen.scroll_text_area();
+  EXPECT_EQ(screen.row(), 7);
+  EXPECT_EQ(screen.column(), 7);
+  EXPECT_EQ(row_text_trimmed(screen, 1), std::string(10, 'b'));
+  EXPECT_EQ(row_text_trimmed(screen, 24), "");
+  EXPECT_EQ(row_text_trimmed(screen, 25), std::string(10, 'y'));
 }
 
 TEST_F(ConsoleTest, AdvanceToColumn) {
   struct Case {
-    int start;       // 81: the pending wrap
+    int start;  // 81: the pending wrap
     int argument;
     int blanks;
     bool line_end;
   };
   const Case cases[] = {
-      {1, 36, 35, false}, {50, 36, 35, true}, {1, 0, 0, false},   {1, 1, 0, false},
-      {1, 81, 0, false},  {81, 80, 79, true}, {36, 36, 0, false}, {10, -5, 0, true},
+      {1, 36, 35, false}, {50, 36, 35, true},  {1, 0, 0, false},   {1, 1, 0, false},
+      {1, 81, 0, false},  {81, 80, 79, true},  {36, 36, 0, false}, {10, -5, 0, true},
       {1, 161, 0, false}, {1, 160, 79, false}, {81, 1, 0, true},
   };
   for (const Case& c : cases) {
@@ -175,7 +182,7 @@ TEST_F(ConsoleTest, AdvanceToColumn) {
     const int target = c.blanks + 1;
     EXPECT_EQ(cursor(console), (Position{c.line_end ? 6 : 5, c.line_end ? target : c.start + c.blanks}))
         << "start " << c.start << " argument " << c.argument;
-    EXPECT_EQ(console.screen().row_text_trimmed(5), marks);
+    EXPECT_EQ(row_text_trimmed(console.screen(), 5), marks);
   }
 }
 
@@ -183,11 +190,11 @@ TEST_F(ConsoleTest, SetColorsBuildsTheAttribute) {
   struct Case {
     int foreground;
     int background;
-    int attribute;   // -1: error 5
+    int attribute;  // -1: error 5
   };
   const Case cases[] = {
-      {14, 4, 78}, {7, 0, 7},    {31, 4, 207}, {7, 12, 71}, {16, 15, 240},
-      {32, 0, -1}, {7, 16, -1},  {-1, 0, -1},  {0, -1, -1}, {256, 0, -1},
+      {14, 4, 78}, {7, 0, 7},   {31, 4, 207}, {7, 12, 71}, {16, 15, 240},
+      {32, 0, -1}, {7, 16, -1}, {-1, 0, -1},  {0, -1, -1}, {256, 0, -1},
   };
   for (const Case& c : cases) {
     host::FakeStreams streams(false, false);
@@ -197,11 +204,11 @@ TEST_F(ConsoleTest, SetColorsBuildsTheAttribute) {
     if (c.attribute < 0) {
       EXPECT_EQ(error, err::kIllegalFunctionCall) << c.foreground << "," << c.background;
       EXPECT_EQ(console.screen().attribute(), 0x12);
-      EXPECT_EQ(console.screen().foreground(), 2);
+      EXPECT_EQ(console.screen().colors().foreground, 2);
     } else {
       EXPECT_EQ(error, 0);
       EXPECT_EQ(console.screen().attribute(), c.attribute) << c.foreground << "," << c.background;
-      EXPECT_EQ(console.screen().background(), c.background);
+      EXPECT_EQ(console.screen().colors().background, c.background);
     }
   }
 }
@@ -231,8 +238,8 @@ TEST_F(ConsoleTest, MoveCursorRanges) {
     bool allowed;
   };
   const Case cases[] = {
-      {25, 1, true},  {24, 80, true}, {1, 1, true},   {26, 1, false}, {0, 1, false},
-      {1, 0, false},  {1, 81, false}, {-1, 1, false}, {256, 1, false}, {1, -3, false},
+      {25, 1, true}, {24, 80, true}, {1, 1, true},   {26, 1, false},  {0, 1, false},
+      {1, 0, false}, {1, 81, false}, {-1, 1, false}, {256, 1, false}, {1, -3, false},
   };
   for (const Case& c : cases) {
     console_.move_cursor(3, 4);
@@ -249,26 +256,23 @@ TEST_F(ConsoleTest, ControlCodes) {
     Position to;
   };
   const Case cases[] = {
-      {7, {5, 5}, {5, 5}},
-      {10, {5, 5}, {6, 1}},     {13, {5, 5}, {6, 1}},     {11, {5, 5}, {1, 1}},
-      {28, {5, 5}, {5, 6}},     {28, {5, 80}, {6, 1}},    {28, {5, 81}, {6, 1}},
-      {28, {24, 80}, {24, 80}}, {28, {25, 80}, {25, 80}}, {28, {25, 3}, {25, 4}},
-      {29, {5, 5}, {5, 4}},     {29, {5, 1}, {4, 80}},    {29, {1, 1}, {1, 1}},
-      {29, {25, 1}, {25, 1}},   {29, {5, 81}, {5, 80}},   {29, {25, 5}, {25, 4}},
-      {30, {5, 5}, {4, 5}},     {30, {1, 5}, {1, 5}},     {30, {25, 5}, {25, 5}},
-      {31, {5, 5}, {6, 5}},     {31, {24, 5}, {24, 5}},   {31, {25, 5}, {25, 5}},
-      {31, {23, 81}, {24, 81}},
+      {7, {5, 5}, {5, 5}},      {10, {5, 5}, {6, 1}},   {13, {5, 5}, {6, 1}},     {11, {5, 5}, {1, 1}},
+      {28, {5, 5}, {5, 6}},     {28, {5, 80}, {6, 1}},  {28, {5, 81}, {6, 1}},    {28, {24, 80}, {24, 80}},
+      {28, {25, 80}, {25, 80}}, {28, {25, 3}, {25, 4}}, {29, {5, 5}, {5, 4}},     {29, {5, 1}, {4, 80}},
+      {29, {1, 1}, {1, 1}},     {29, {25, 1}, {25, 1}}, {29, {5, 81}, {5, 80}},   {29, {25, 5}, {25, 4}},
+      {30, {5, 5}, {4, 5}},     {30, {1, 5}, {1, 5}},   {30, {25, 5}, {25, 5}},   {31, {5, 5}, {6, 5}},
+      {31, {24, 5}, {24, 5}},   {31, {25, 5}, {25, 5}}, {31, {23, 81}, {24, 81}},
   };
   for (const Case& c : cases) {
     host::FakeStreams streams(false, false);
     Console console(streams, nullptr);
     console.move_cursor(c.from.row, std::min(c.from.column, 80));
-    if (c.from.column == 81) console.put_char('#');
-    console.put_char(static_cast<std::uint8_t>(c.code));
+    if (c.from.column == 81) console.output().put_char('#');
+    console.output().put_char(static_cast<std::uint8_t>(c.code));
     EXPECT_EQ(cursor(console), c.to) << "code " << c.code << " from " << c.from;
     for (int r = 1; r <= kRows; ++r) {
       const bool marked = c.from.column == 81 && r == c.from.row;
-      EXPECT_EQ(console.screen().row_text_trimmed(r), marked ? std::string(79, ' ') + "#" : "")
+      EXPECT_EQ(row_text_trimmed(console.screen(), r), marked ? std::string(79, ' ') + "#" : "")
           << "code " << c.code << " placed something on row " << r;
     }
   }
@@ -278,7 +282,7 @@ TEST_F(ConsoleTest, FormFeedClearsInTheCurrentColours) {
   fill_rows();
   console_.set_colors(1, 2);
   console_.move_cursor(9, 9);
-  console_.put_char(12);
+  console_.output().put_char(12);
   EXPECT_EQ(cursor(console_), (Position{1, 1}));
   for (int r = 1; r <= kRows; ++r) EXPECT_EQ(console_.screen().cell(r, 40), (Cell{' ', 0x21}));
 }
@@ -289,16 +293,15 @@ TEST_F(ConsoleTest, TabPlacesBlanksToTheNextStop) {
     Position to;
   };
   const Case cases[] = {
-      {{3, 1}, {3, 9}}, {{3, 8}, {3, 9}}, {{3, 9}, {3, 17}}, {{3, 73}, {3, 81}}, {{3, 80}, {3, 81}},
-      {{3, 81}, {4, 9}},
+      {{3, 1}, {3, 9}}, {{3, 8}, {3, 9}}, {{3, 9}, {3, 17}}, {{3, 73}, {3, 81}}, {{3, 80}, {3, 81}}, {{3, 81}, {4, 9}},
   };
   for (const Case& c : cases) {
     host::FakeStreams streams(false, false);
     Console console(streams, nullptr);
     console.set_colors(0, 7);
     console.move_cursor(c.from.row, std::min(c.from.column, 80));
-    if (c.from.column == 81) console.put_char('#');
-    console.put_char(9);
+    if (c.from.column == 81) console.output().put_char('#');
+    console.output().put_char(9);
     EXPECT_EQ(cursor(console), c.to) << "from " << c.from;
     // The blanks are placed in the current colours.
     const int last = c.to.column - 1;
@@ -309,7 +312,7 @@ TEST_F(ConsoleTest, TabPlacesBlanksToTheNextStop) {
 TEST_F(ConsoleTest, OtherLowCodesArePlacedAsGlyphs) {
   for (int code : {0, 1, 8, 27, 127, 255}) {
     console_.move_cursor(2, 2);
-    console_.put_char(static_cast<std::uint8_t>(code));
+    console_.output().put_char(static_cast<std::uint8_t>(code));
     EXPECT_EQ(console_.screen().cell(2, 2).code, code);
     EXPECT_EQ(cursor(console_), (Position{2, 3}));
   }
@@ -317,15 +320,17 @@ TEST_F(ConsoleTest, OtherLowCodesArePlacedAsGlyphs) {
 
 TEST_F(ConsoleTest, CursorIsHiddenWhenTheConsoleWritesMovesOrPolls) {
   const std::function<void()> operations[] = {
-      [&] { console_.write_text("a"); },  [&] { console_.move_cursor(2, 2); },
-      [&] { console_.clear_screen(); },   [&] { console_.advance_to_column(20); },
+      [&] { console_.write_text("a"); },
+      [&] { console_.move_cursor(2, 2); },
+      [&] { console_.clear_screen(); },
+      [&] { console_.advance_to_column(20); },
   };
   for (const auto& operation : operations) {
-    console_.screen().set_cursor_visible(true, CursorShape{4, 7});
-    EXPECT_TRUE(console_.screen().cursor_visible());
-    EXPECT_EQ(console_.screen().cursor_shape(), (CursorShape{4, 7}));
+    console_.show_cursor(CursorShape{4, 7});
+    EXPECT_TRUE(console_.screen().frame().cursor_visible);
+    EXPECT_EQ(console_.screen().frame().cursor_shape, (CursorShape{4, 7}));
     operation();
-    EXPECT_FALSE(console_.screen().cursor_visible());
+    EXPECT_FALSE(console_.screen().frame().cursor_visible);
   }
 }
 
@@ -340,7 +345,7 @@ class RedirectedOutputTest : public ::testing::Test {
 TEST_F(RedirectedOutputTest, WrittenBytesGoToStandardOutputWithTheirRules) {
   console_.write_text(std::string("a\nb\rc\0d", 7));
   EXPECT_EQ(streams_.output(), std::string("a\r\nb\r\ncd"));
-  EXPECT_EQ(console_.screen().row_text_trimmed(1), "");
+  EXPECT_EQ(row_text_trimmed(console_.screen(), 1), "");
   streams_.clear_output();
 
   // No line end at column 81: 100 bytes in one go.
@@ -351,23 +356,23 @@ TEST_F(RedirectedOutputTest, WrittenBytesGoToStandardOutputWithTheirRules) {
   const std::string controls = "\a\t\x0b\x0c\x1c\x1d\x1e\x1f";
   console_.write_text(controls);
   EXPECT_EQ(streams_.output(), controls);
-  EXPECT_EQ(console_.screen().row_text_trimmed(1), "");
+  EXPECT_EQ(row_text_trimmed(console_.screen(), 1), "");
 }
 
 TEST_F(RedirectedOutputTest, StreamColumnDrivesTheFitRuleAndAdvanceToColumn) {
   struct Step {
     std::string text;
-    int advance;          // 0: write the text
-    std::string bytes;    // what reaches standard output
+    int advance;        // 0: write the text
+    std::string bytes;  // what reaches standard output
   };
   const Step steps[] = {
       {std::string(75, 'a'), 0, std::string(75, 'a')},
-      {"0123456789", 0, "\r\n0123456789"},            // column 76: 10 do not fit
-      {"", 20, std::string(9, ' ')},                  // column 11 to 20
-      {"", 5, "\r\n" + std::string(4, ' ')},          // already past 5
-      {"\t", 0, "\t"},                                // column 9
+      {"0123456789", 0, "\r\n0123456789"},    // column 76: 10 do not fit
+      {"", 20, std::string(9, ' ')},          // column 11 to 20
+      {"", 5, "\r\n" + std::string(4, ' ')},  // already past 5
+      {"\t", 0, "\t"},                        // column 9
       {"", 9, ""},
-      {"\x0b", 0, "\x0b"},                            // column 1 again
+      {"\x0b", 0, "\x0b"},  // column 1 again
       {"", 3, "  "},
       {"\x0c", 0, "\x0c"},
       {std::string(80, 'b'), 0, std::string(80, 'b')},  // column 81
@@ -396,23 +401,23 @@ TEST_F(RedirectedOutputTest, ClearColoursAndMovesStillActOnTheScreen) {
 
 TEST_F(RedirectedOutputTest, EditorEchoStaysOnTheScreen) {
   console_.move_cursor(3, 45);
-  console_.echo_char('s');
-  console_.echo_char(1);
-  console_.echo_line_end();
+  console_.output().echo_char('s');
+  console_.output().echo_char(1);
+  console_.output().echo_line_end();
   EXPECT_EQ(streams_.output(), "");
-  EXPECT_EQ(console_.screen().row_text(3).substr(44, 2), "s\x01");
+  EXPECT_EQ(row_text(console_.screen(), 3).substr(44, 2), "s\x01");
   EXPECT_EQ(cursor(console_), (Position{4, 1}));
-  console_.write_to_redirected_stdout("sunset");
+  console_.output().write_to_redirected_stdout("sunset");
   EXPECT_EQ(streams_.output(), "sunset");
 }
 
 TEST(ConsoleOutput, AcceptedLineIsWrittenOnlyWhenRedirected) {
   host::FakeStreams streams(false, false);
   Console console(streams, nullptr);
-  console.write_to_redirected_stdout("sunset");
+  console.output().write_to_redirected_stdout("sunset");
   EXPECT_EQ(streams.output(), "");
-  EXPECT_TRUE(console.stdout_is_console());
-  EXPECT_TRUE(console.stdin_is_console());
+  EXPECT_TRUE(console.output().stdout_is_console());
+  EXPECT_TRUE(console.output().stdin_is_console());
 }
 
 // --- The fatal report -----------------------------------------------------------
@@ -422,9 +427,9 @@ TEST(ConsoleReport, OnTheScreenAtTheCursorScrollingAtTheBottom) {
   Console console(streams, nullptr);
   console.move_cursor(3, 10);
   console.write_text("typed");
-  console.write_report("\r\nFile not found\r\n");
-  EXPECT_EQ(console.screen().row_text_trimmed(3), std::string(9, ' ') + "typed");
-  EXPECT_EQ(console.screen().row_text_trimmed(4), "File not found");
+  console.report().write("\r\nFile not found\r\n");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 3), std::string(9, ' ') + "typed");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 4), "File not found");
   EXPECT_EQ(cursor(console), (Position{5, 1}));
 
   // At the bottom a line end scrolls the text area, so that the next line
@@ -433,37 +438,37 @@ TEST(ConsoleReport, OnTheScreenAtTheCursorScrollingAtTheBottom) {
   // 25.
   console.write_text("keep");
   console.move_cursor(24, 1);
-  console.write_report("one\r\ntwo\r\n");
-  EXPECT_EQ(console.screen().row_text_trimmed(4), "keep");
-  EXPECT_EQ(console.screen().row_text_trimmed(23), "one");
-  EXPECT_EQ(console.screen().row_text_trimmed(24), "two");
+  console.report().write("one\r\ntwo\r\n");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 4), "keep");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 23), "one");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 24), "two");
   EXPECT_EQ(cursor(console), (Position{25, 1}));
   // Then each line end scrolls one row, as more follows it.
-  console.write_report("\r\n\r\nthree");
-  EXPECT_EQ(console.screen().row_text_trimmed(20), "one");
-  EXPECT_EQ(console.screen().row_text_trimmed(21), "two");
-  EXPECT_EQ(console.screen().row_text_trimmed(22), "");
-  EXPECT_EQ(console.screen().row_text_trimmed(23), "");
-  EXPECT_EQ(console.screen().row_text_trimmed(24), "three");
+  console.report().write("\r\n\r\nthree");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 20), "one");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 21), "two");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 22), "");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 23), "");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 24), "three");
   EXPECT_EQ(cursor(console), (Position{24, 6}));
   // A move of the cursor to row 25 is not the report's: a line end there
   // goes to row 24 and scrolls nothing.
-  console.write_report("\r\n");
+  console.report().write("\r\n");
   console.move_cursor(25, 1);
-  console.write_report("\r\n");
+  console.report().write("\r\n");
   EXPECT_EQ(cursor(console), (Position{24, 1}));
-  EXPECT_EQ(console.screen().row_text_trimmed(24), "three");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 24), "three");
 }
 
 TEST(ConsoleReport, ToRedirectedOutputTheCursorStillFollowsTheLineEnds) {
   host::FakeStreams streams(false, true);
   Console console(streams, nullptr);
   console.move_cursor(3, 10);
-  console.write_report("\r\nFile not found in module ");
-  console.write_report("\r");
-  console.write_report("\n");
+  console.report().write("\r\nFile not found in module ");
+  console.report().write("\r");
+  console.report().write("\n");
   EXPECT_EQ(streams.output(), "\r\nFile not found in module \r\n");
-  EXPECT_EQ(console.screen().row_text_trimmed(4), "");
+  EXPECT_EQ(row_text_trimmed(console.screen(), 4), "");
   EXPECT_EQ(cursor(console), (Position{5, 1}));
 }
 
@@ -472,27 +477,35 @@ TEST(ConsoleReport, ToRedirectedOutputTheCursorStillFollowsTheLineEnds) {
 TEST(ConsoleKeys, PollReadsRedirectedInputAndEndsTheRunAtItsEnd) {
   host::FakeStreams streams(true, false, std::string("a\0", 2));
   Console console(streams, nullptr);
-  int ends = 0;
-  console.keyboard().set_input_end_handler([&ends] { ++ends; });
+  testing::CountedEndings endings;
+  console.keyboard().set_endings(&endings);
   EXPECT_EQ(console.poll_key(), "a");
   EXPECT_EQ(console.poll_key(), std::string(1, '\0'));
-  EXPECT_EQ(ends, 0);
+  EXPECT_EQ(endings.input_ends, 0);
   EXPECT_EQ(console.poll_key(), "");
-  EXPECT_EQ(ends, 1);
-  EXPECT_FALSE(console.stdin_is_console());
+  EXPECT_EQ(endings.input_ends, 1);
+  EXPECT_FALSE(console.output().stdin_is_console());
 }
 
-TEST(ConsoleKeys, ReadStdinKeyGivesBytesThenNothing) {
+// The line editor's keys: a redirected standard input's bytes, then nothing
+// at its end, which is the editor's to report; the bytes of a standard input
+// that is the console but gives no terminal keys end the run at their end.
+TEST(ConsoleKeys, EditorKeysFromStandardInput) {
   host::FakeStreams streams(true, false, "\x7f\x1b");
   Console console(streams, nullptr);
-  EXPECT_EQ(console.keyboard().read_stdin_key(), (PcKey{127, 0}));
-  EXPECT_EQ(console.keyboard().read_stdin_key(), (PcKey{27, 0}));
-  EXPECT_EQ(console.keyboard().read_stdin_key(), std::nullopt);
+  testing::CountedEndings endings;
+  console.keyboard().set_endings(&endings);
+  EXPECT_EQ(console.keyboard().next_key(), (PcKey{127, 0}));
+  EXPECT_EQ(console.keyboard().next_key(), (PcKey{27, 0}));
+  EXPECT_EQ(console.keyboard().next_key(), std::nullopt);
+  EXPECT_EQ(endings.input_ends, 0);
 
   host::FakeStreams console_streams(false, false, "x");
   Console on_console(console_streams, nullptr);
-  EXPECT_EQ(on_console.keyboard().read_stdin_key(), std::nullopt);
-  EXPECT_EQ(console_streams.input_left(), 1u);
+  on_console.keyboard().set_endings(&endings);
+  EXPECT_EQ(on_console.keyboard().next_key(), (PcKey{'x', 0}));
+  EXPECT_EQ(on_console.keyboard().next_key(), (PcKey{13, host::scan::kEnter}));
+  EXPECT_EQ(endings.input_ends, 1);
 }
 
 }  // namespace

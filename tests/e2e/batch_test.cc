@@ -16,8 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/run_program.h"
+#include "support/dialogue.h"
 #include "support/palettes.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace veldrask {
@@ -33,11 +34,7 @@ using testing::run_batch;
 const std::vector<std::string> kProgram = testing::program_command(VELDRASK_BINARY);
 const std::string kBinary = VELDRASK_BINARY;
 
-const std::string kDialogue = std::string(80, ' ') + "\r\n" + std::string(35, ' ') + "VELDRASK\r\n\r\n" +
-                              " JASC palette filename (without extention)? sunset\r\n\r\n" +
-                              " Done, Saved as SUNSET.BPA\r\n" +
-                              " Rename it to BLOOD.PAL before adding it to the BLOOD.RFF\r\n\r\n" +
-                              " Press any key to exit...\r\n";
+const std::string kDialogue = testing::batch_dialogue("sunset", "SUNSET.BPA");
 
 TEST(Batch, ConvertsWithBothStreamsRedirected) {
   testing::TempDir dir;

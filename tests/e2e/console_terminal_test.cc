@@ -20,6 +20,8 @@
 #include "host/posix/posix_terminal_device.h"
 #include "host/posix/signals.h"
 #include "host/posix/terminfo.h"
+#include "support/counted_endings.h"
+#include "support/dialogue.h"
 #include "support/palettes.h"
 #include "support/pty_session.h"
 #include "support/scripted_terminal.h"
@@ -66,16 +68,14 @@ struct EmulatedConsole {
         caps(host::posix::load_capabilities(type)) {}
 
   void present() {
-    console.present();
+    console.display().present();
     flush();
   }
   void flush() {
     screen.feed(scripted.device.written());
     scripted.device.clear_written();
   }
-  void show_cursor(int first_line, int last_line) {
-    console.screen().set_cursor_visible(true, CursorShape{first_line, last_line});
-  }
+  void show_cursor(int first_line, int last_line) { console.show_cursor(CursorShape{first_line, last_line}); }
 
   host::FakeStreams streams{false, false};
   testing::ScriptedTerminal scripted;
@@ -109,7 +109,7 @@ void expect_terminal_shows_model(const EmulatedConsole& e, int top, const std::s
     }
   }
   const int cursor_row = model.row() - top + 1;
-  const bool shown = model.cursor_visible() && cursor_row >= 1 && cursor_row <= rows;
+  const bool shown = model.frame().cursor_visible && cursor_row >= 1 && cursor_row <= rows;
   const Emulator::Cursor cursor = e.screen.cursor();
   // A terminal without civis cannot hide its cursor.
   if (!e.caps.civis.empty()) {
@@ -136,9 +136,9 @@ TEST(EmulatedTerminal, TitleBarColoursGlyphsAndBlink) {
   con.set_colors(7, 0);
   con.move_cursor(3, 1);
   con.write_text("face ");
-  con.put_char(1);
-  con.put_char(0x7f);
-  con.put_char(0xb0);
+  con.output().put_char(1);
+  con.output().put_char(0x7f);
+  con.output().put_char(0xb0);
   con.set_colors(31, 4);
   con.move_cursor(4, 1);
   con.write_text("blink");
@@ -163,7 +163,7 @@ TEST(EmulatedTerminal, TitleBarColoursGlyphsAndBlink) {
 TEST(EmulatedTerminal, CursorPositionVisibilityAndShape) {
   EmulatedConsole e("xterm-256color", {25, 80});
   e.console.clear_screen();
-  e.console.screen().set_cursor(3, 45);
+  e.console.move_cursor(3, 45);
   e.show_cursor(7, 7);
   e.present();
   EXPECT_TRUE(e.screen.cursor().visible);
@@ -173,7 +173,7 @@ TEST(EmulatedTerminal, CursorPositionVisibilityAndShape) {
   e.show_cursor(4, 7);
   e.present();
   EXPECT_EQ(e.screen.cursor().shape, VTERM_PROP_CURSORSHAPE_BLOCK);
-  e.console.screen().set_cursor_visible(false);
+  e.console.hide_cursor();
   e.present();
   EXPECT_FALSE(e.screen.cursor().visible);
 }
@@ -187,8 +187,8 @@ TEST(EmulatedTerminal, RestoreLeavesTheScreenAndPutsTheTerminalBack) {
   e.console.write_text(std::string(80, '='));   // the pending wrap on row 2
   e.show_cursor(7, 7);
   e.present();
-  e.console.screen().set_cursor_visible(false);
-  e.console.restore();
+  e.console.hide_cursor();
+  e.console.display().give_back();
   e.flush();
   EXPECT_EQ(e.screen.row_text(1), "kept");
   EXPECT_EQ(e.screen.row_text(2), std::string(80, '='));
@@ -240,7 +240,7 @@ TEST(EmulatedTerminal, ResizeRedrawsTheScreen) {
     e.scripted.device.set_size(size);
     e.screen.resize(size.rows, size.columns);
     e.screen.feed("\x1b[Hgarbage left by the resize");
-    e.console.handle_resize();
+    e.console.display().handle_resize();
     e.flush();
     EXPECT_EQ(e.screen.row_text(1), "title") << size.rows;
     EXPECT_EQ(e.screen.row_text(2), "body") << size.rows;
@@ -263,7 +263,7 @@ void draw_dialogue(Console& con) {
   con.write_text(" JASC palette filename (without extention)? sunset");
   con.write_line("");
   con.write_line("");
-  con.write_line(" Done, Saved as SUNSET.BPA");
+  con.write_line(testing::done_row("SUNSET.BPA"));
 }
 
 // On windows of the common sizes and larger, with the terminal types people
@@ -298,7 +298,7 @@ TEST(EmulatedTerminal, OutsideTheAreaIsBlankInTheWindowsOwnColours) {
           ASSERT_TRUE(shows_colours(e.caps, e.screen.style(1, c), 0x4E, true)) << context << " column " << c;
         }
       }
-      e.console.restore();
+      e.console.display().give_back();
       e.flush();
       testing::expect_outside_area_blank(e.screen, context + ", after the end");
       if (::testing::Test::HasFailure()) return;
@@ -315,9 +315,9 @@ TEST(EmulatedTerminal, CursorBelowTheLastRowAtTheEnd) {
     e.console.clear_screen();
     e.console.move_cursor(24, 1);
     e.console.write_text("Hit any key to return to system");
-    e.console.screen().set_cursor(25, 1);
+    e.console.move_cursor(25, 1);
     e.present();
-    e.console.restore();
+    e.console.display().give_back();
     e.flush();
     const int picture_row = rows == 24 ? 23 : 24;
     EXPECT_EQ(e.screen.row_text(picture_row), "Hit any key to return to system") << rows;
@@ -370,19 +370,20 @@ TEST(EmulatedTerminal, TerminalAlwaysShowsTheModel) {
         }
         case 4: con.write_line(std::string(static_cast<std::size_t>(pick(0, 20)), 'L')); break;
         case 5:
-          con.echo_char(static_cast<std::uint8_t>(pick(0, 255)));
+          con.output().echo_char(static_cast<std::uint8_t>(pick(0, 255)));
           break;
         case 6: con.advance_to_column(pick(0, 100)); break;
-        case 7:
-          con.screen().scroll_text_area();
+        case 7:  // a scroll of the text area
+          con.move_cursor(24, pick(1, 80));
+          con.output().echo_line_end();
           break;
         case 8: if (pick(0, 9) == 0) con.clear_screen(); break;
         case 9:
-          con.screen().set_cursor(pick(1, 25), pick(1, 80));
+          con.move_cursor(pick(1, 25), pick(1, 80));
           e.show_cursor(pick(0, 1) ? 7 : 4, 7);
           break;
         case 10:
-          con.screen().set_cursor_visible(false);
+          con.hide_cursor();
           break;
         case 11: con.write_text(std::string(static_cast<std::size_t>(pick(1, 30)), ' ')); break;
       }
@@ -428,7 +429,7 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
     EmulatedConsole e(type, {25, 80});
     for (const Case& c : cases) {
       e.scripted.device.add_input(e.screen.key_bytes(c.key, c.modifiers));
-      EXPECT_EQ(e.console.keyboard().read_key(), c.expected)
+      EXPECT_EQ(e.console.keyboard().next_key(), c.expected)
           << type << " key " << c.key << " modifiers " << c.modifiers;
     }
     const std::pair<std::uint32_t, VTermModifier> characters[] = {
@@ -437,9 +438,9 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
     const PcKey expected[] = {{'a', 30}, {0, 30}, {0, 24}, {0, 120}, {3, 46}, {0xC3, 0}};
     for (std::size_t i = 0; i < std::size(characters); ++i) {
       e.scripted.device.add_input(e.screen.char_bytes(characters[i].first, characters[i].second));
-      EXPECT_EQ(e.console.keyboard().read_key(), expected[i]) << type << " character " << characters[i].first;
+      EXPECT_EQ(e.console.keyboard().next_key(), expected[i]) << type << " character " << characters[i].first;
     }
-    EXPECT_EQ(e.console.keyboard().read_key(), (PcKey{0xA9, 0}));  // the second byte of the UTF-8 e-acute
+    EXPECT_EQ(e.console.keyboard().next_key(), (PcKey{0xA9, 0}));  // the second byte of the UTF-8 e-acute
   }
 }
 
@@ -454,7 +455,7 @@ int draw_and_wait_for_a_key() {
   struct Redraw final : host::EventHandler {
     explicit Redraw(Console& console) : console(console) {}
     void on_event(const host::Event& event) override {
-      if (event.kind == host::EventKind::kResized) console.handle_resize();
+      if (event.kind == host::EventKind::kResized) console.display().handle_resize();
     }
     Console& console;
   } redraw(con);
@@ -464,12 +465,12 @@ int draw_and_wait_for_a_key() {
   con.write_line("drawn by the child");
   con.set_colors(7, 0);
   con.write_text("? ");
-  con.screen().set_cursor_visible(true, CursorShape{7, 7});
-  const PcKey key = con.keyboard().read_key();
-  con.screen().set_cursor_visible(false);
+  con.show_cursor(CursorShape{7, 7});
+  const PcKey key = con.keyboard().next_key().value_or(PcKey{});
+  con.hide_cursor();
   con.write_line("");
   con.write_text("bye");
-  con.restore();
+  con.display().give_back();
   platform->process().set_event_handler(nullptr);
   return key.char_code;
 }
@@ -531,8 +532,8 @@ TEST(HostTerminal, HangUpWithoutASignalEndsTheKeyWait) {
     const std::unique_ptr<host::Terminal> terminal = host::posix::make_terminal(*device);
     host::FakeStreams streams(false, false);
     Console console(streams, terminal.get());
-    int ends = 0;
-    console.keyboard().set_hang_up_handler([&ends] { ++ends; });
+    testing::CountedEndings endings;
+    console.keyboard().set_endings(&endings);
     close(master);
     char buffer[16];
     EXPECT_EQ(device->read_available(buffer, sizeof buffer), -1);
@@ -540,7 +541,7 @@ TEST(HostTerminal, HangUpWithoutASignalEndsTheKeyWait) {
     // The second empty poll is the one that waits.
     EXPECT_EQ(console.poll_key(), "");
     EXPECT_EQ(console.poll_key(), "");
-    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(endings.hang_ups, 1);
   }
   close(slave);
 }
@@ -606,18 +607,18 @@ TEST(Program, SuccessDialogueOnTheTerminal) {
     session.send_key(VTERM_KEY_END);
     ASSERT_TRUE(session.wait_for_text(3, "? sunset")) << type;
     session.send_key(VTERM_KEY_ENTER);
-    ASSERT_TRUE(session.wait_for_text(8, " Press any key to exit...")) << type;
+    ASSERT_TRUE(session.wait_for_text(8, testing::kExitRow)) << type;
     EXPECT_EQ(session.screen().row_text(1), std::string(35, ' ') + "VELDRASK");
     EXPECT_EQ(session.screen().style(1, 1).background, 1);
     EXPECT_EQ(session.screen().style(1, 36).foreground, 11);
-    EXPECT_EQ(session.screen().row_text(5), " Done, Saved as SUNSET.BPA");
+    EXPECT_EQ(session.screen().row_text(5), testing::done_row("SUNSET.BPA"));
     EXPECT_FALSE(session.screen().cursor().visible);
     session.send("q");
     ASSERT_TRUE(session.wait_exit()) << type;
     EXPECT_EQ(session.exit_code(), 0);
     EXPECT_TRUE(dir.exists("SUNSET.BPA"));
     EXPECT_TRUE(testing::same_modes(session.modes(), session.initial_modes()));
-    EXPECT_EQ(session.screen().row_text(8), " Press any key to exit...");
+    EXPECT_EQ(session.screen().row_text(8), testing::kExitRow);
     EXPECT_TRUE(session.screen().cursor().visible);
     EXPECT_EQ(session.screen().cursor().row, 9);
     EXPECT_FALSE(session.screen().alternate_screen());

@@ -3,9 +3,11 @@
 #include <signal.h>
 
 #include <string>
+#include <vector>
 
-#include "support/pty_session.h"
+#include "support/dialogue.h"
 #include "support/palettes.h"
+#include "support/pty_session.h"
 #include "support/temp_dir.h"
 
 namespace veldrask {
@@ -17,7 +19,7 @@ using testing::PtySession;
 using namespace std::chrono_literals;
 
 const std::string kProgram = VELDRASK_BINARY;
-const std::string kPromptRow = " JASC palette filename (without extention)? ";
+using testing::kPromptRow;
 
 // The terminal left as the program found it: the same modes, a visible
 // cursor, the main screen.
@@ -52,10 +54,10 @@ TEST_P(DialogueTest, SuccessScreen) {
   EXPECT_EQ(screen.row_text(2), "");
   EXPECT_EQ(screen.row_text(3), kPromptRow + "sunset");
   EXPECT_EQ(screen.row_text(4), "");
-  EXPECT_EQ(screen.row_text(5), " Done, Saved as SUNSET.BPA");
-  EXPECT_EQ(screen.row_text(6), " Rename it to BLOOD.PAL before adding it to the BLOOD.RFF");
+  EXPECT_EQ(screen.row_text(5), testing::done_row("SUNSET.BPA"));
+  EXPECT_EQ(screen.row_text(6), testing::kRenameRow);
   EXPECT_EQ(screen.row_text(7), "");
-  EXPECT_EQ(screen.row_text(8), " Press any key to exit...");
+  EXPECT_EQ(screen.row_text(8), testing::kExitRow);
   EXPECT_EQ(screen.row_text(9), "");
   // Row 1 is yellow on red over all 80 cells (bright yellow is palette
   // colour 11 on 16-colour terminals, yellow plus bold on 8-colour ones).
@@ -65,14 +67,14 @@ TEST_P(DialogueTest, SuccessScreen) {
     EXPECT_TRUE(style.foreground == 11 || (style.foreground == 3 && style.bold)) << "column " << column;
   }
   EXPECT_EQ(screen.style(3, 2).background, screen.style(25, 1).background);
-  EXPECT_FALSE(screen.cursor().visible);   // hidden while waiting for the key
+  EXPECT_FALSE(screen.cursor().visible);  // hidden while waiting for the key
 
   session.send("x");
   ASSERT_TRUE(session.wait_exit());
   EXPECT_EQ(session.exit_code(), 0);
   EXPECT_EQ(dir_.read("SUNSET.BPA").size(), 770u);
   // The dialogue stays on the screen, the cursor below it.
-  EXPECT_EQ(session.screen().row_text(5), " Done, Saved as SUNSET.BPA");
+  EXPECT_EQ(session.screen().row_text(5), testing::done_row("SUNSET.BPA"));
   EXPECT_EQ(session.screen().cursor().row, 9);
   EXPECT_EQ(session.screen().cursor().column, 1);
   expect_terminal_restored(session);
@@ -129,41 +131,43 @@ class EndingTest : public ::testing::Test {
   testing::TempDir dir_;
 };
 
-TEST_F(EndingTest, TerminatingSignalsRestoreTheTerminal) {
+// A signal that ends the run ends it by that signal, with the terminal as
+// the program found it: at the final key (the palette converted), while the
+// name is typed (the screen kept), or a crash at the prompt.
+TEST_F(EndingTest, SignalsEndTheRunWithTheTerminalRestored) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    int row;  // where `shown` is awaited before the signal
+    std::string shown;
+    std::vector<int> signals;
+    bool converted;    // the palette was written before the signal
+    std::string row3;  // the prompt's row after the end, when it is checked
+  };
+  const std::vector<Case> cases = {
+      {"at the final key", "sunset\r", 8, "Press any key", {SIGTERM, SIGHUP, SIGQUIT, SIGINT}, true, ""},
+      {"while the name is typed", "half", 3, "? half", {SIGTERM}, false, kPromptRow + "half"},
+      {"a crash at the prompt", "", 3, "extention)?", {SIGSEGV, SIGABRT, SIGBUS}, false, ""},
+  };
   dir_.write("sunset.pal", testing::sample_palette_text());
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
-    PtySession session({kProgram}, options());
-    ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
-    session.send("sunset\r");
-    ASSERT_TRUE(session.wait_for_text(8, "Press any key"));
-    kill(session.pid(), signal_number);
-    ASSERT_TRUE(session.wait_exit());
-    EXPECT_EQ(session.exit_code(), 128 + signal_number);
-    EXPECT_EQ(dir_.read("SUNSET.BPA").size(), 770u);
-    expect_terminal_restored(session);
-  }
-}
-
-TEST_F(EndingTest, SignalWhileTheNameIsTypedKeepsTheScreen) {
-  PtySession session({kProgram}, options());
-  ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
-  session.send("half");
-  ASSERT_TRUE(session.wait_for_text(3, "? half"));
-  kill(session.pid(), SIGTERM);
-  ASSERT_TRUE(session.wait_exit());
-  EXPECT_EQ(session.exit_code(), 128 + SIGTERM);
-  EXPECT_EQ(session.screen().row_text(3), kPromptRow + "half");
-  expect_terminal_restored(session);
-}
-
-TEST_F(EndingTest, CrashSignalRestoresTheTerminalFirst) {
-  for (int signal_number : {SIGSEGV, SIGABRT, SIGBUS}) {
-    PtySession session({kProgram}, options());
-    ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
-    kill(session.pid(), signal_number);
-    ASSERT_TRUE(session.wait_exit());
-    EXPECT_EQ(session.exit_code(), 128 + signal_number);
-    expect_terminal_restored(session);
+  for (const Case& c : cases) {
+    for (const int signal_number : c.signals) {
+      SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(signal_number));
+      PtySession session({kProgram}, options());
+      ASSERT_TRUE(session.wait_for_text(3, "extention)?"));
+      if (!c.typed.empty()) session.send(c.typed);
+      ASSERT_TRUE(session.wait_for_text(c.row, c.shown));
+      kill(session.pid(), signal_number);
+      ASSERT_TRUE(session.wait_exit());
+      EXPECT_EQ(session.exit_code(), 128 + signal_number);
+      if (c.converted) {
+        EXPECT_EQ(dir_.read("SUNSET.BPA").size(), 770u);
+      }
+      if (!c.row3.empty()) {
+        EXPECT_EQ(session.screen().row_text(3), c.row3);
+      }
+      expect_terminal_restored(session);
+    }
   }
 }
 
@@ -200,7 +204,7 @@ TEST_F(EndingTest, ShortTerminalShowsTheTopRows) {
   session.send("sunset\r");
   ASSERT_TRUE(session.wait_for_text(8, "Press any key"));
   EXPECT_EQ(session.screen().row_text(1), std::string(35, ' ') + "VELDRASK");
-  EXPECT_EQ(session.screen().row_text(5), " Done, Saved as SUNSET.BPA");
+  EXPECT_EQ(session.screen().row_text(5), testing::done_row("SUNSET.BPA"));
   session.send("x");
   ASSERT_TRUE(session.wait_exit());
   EXPECT_EQ(session.exit_code(), 0);
@@ -241,7 +245,8 @@ TEST_F(EndingTest, StandardOutputRedirectedShowsOnlyTheEcho) {
   EXPECT_EQ(session.screen().row_text(1), "sunset");
   EXPECT_EQ(session.screen().row_text(2), "");
   const std::string log = dir_.read("log");
-  EXPECT_NE(log.find(kPromptRow + "sunset\r\n\r\n Done, Saved as SUNSET.BPA\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(kPromptRow + "sunset\r\n\r\n" + testing::done_row("SUNSET.BPA") + "\r\n"), std::string::npos)
+      << log;
   expect_terminal_restored(session);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue.h"
 #include "support/pty_session.h"
 #include "support/temp_dir.h"
 
@@ -17,7 +18,7 @@ using testing::PtySession;
 using namespace std::chrono_literals;
 
 const std::string kProgram = VELDRASK_BINARY;
-const std::string kPromptRow = " JASC palette filename (without extention)? ";   // 44 cells
+using testing::kPromptRow;
 
 class EditorTerminalTest : public ::testing::TestWithParam<const char*> {
  protected:

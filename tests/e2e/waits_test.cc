@@ -13,8 +13,9 @@
 #include <chrono>
 #include <string>
 
-#include "support/pty_session.h"
+#include "support/dialogue.h"
 #include "support/palettes.h"
+#include "support/pty_session.h"
 #include "support/temp_dir.h"
 
 namespace veldrask {
@@ -75,8 +76,8 @@ TEST(Waits, ScreenIsShownWhileARedirectedInputIsAwaited) {
   ASSERT_TRUE(session.wait_for_text(3, " JASC palette filename (without extention)?"));
   EXPECT_EQ(session.screen().row_text(1), std::string(35, ' ') + "VELDRASK");
   ASSERT_EQ(write(feed, "sunset\r", 7), 7);
-  ASSERT_TRUE(session.wait_for_text(8, " Press any key to exit..."));
-  EXPECT_EQ(session.screen().row_text(5), " Done, Saved as SUNSET.BPA");
+  ASSERT_TRUE(session.wait_for_text(8, testing::kExitRow));
+  EXPECT_EQ(session.screen().row_text(5), testing::done_row("SUNSET.BPA"));
   EXPECT_FALSE(session.exited());
   ASSERT_EQ(write(feed, "k", 1), 1);
   ASSERT_TRUE(session.wait_exit());

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/dialogue.h"
 #include "support/palettes.h"
 #include "support/pty_session.h"
 #include "support/temp_dir.h"
@@ -28,7 +29,7 @@ using testing::PtySession;
 using namespace std::chrono_literals;
 
 const std::string kProgram = VELDRASK_BINARY;
-const std::string kPromptRow = " JASC palette filename (without extention)? ";
+using testing::kPromptRow;
 
 // Row 1 yellow on red exactly over the area's columns of the window.
 void expect_title_bar(const testing::Emulator& screen, const std::string& context) {
@@ -66,7 +67,7 @@ TEST(ProgramWindow, OnlyTheAreaIsDrawnOnWindowsOfEverySize) {
     session.send("sunset\r");
     ASSERT_TRUE(session.wait_for_text(8, "Press any key to exit")) << context;
     ASSERT_TRUE(session.wait_quiet()) << context;
-    EXPECT_EQ(session.screen().row_text(5).substr(0, 26), " Done, Saved as SUNSET.BPA") << context;
+    EXPECT_EQ(session.screen().row_text(5).substr(0, 26), testing::done_row("SUNSET.BPA")) << context;
     testing::expect_outside_area_blank(session.screen(), context + ", at the final key");
     session.send("q");
     ASSERT_TRUE(session.wait_exit()) << context;
@@ -180,7 +181,7 @@ TEST(ProgramInTmux, PipedStandardOutputKeepsThePromptWhileTheNameIsTyped) {
   tmux.send_keys("set Enter");
   ASSERT_TRUE(tmux.wait_for("Press any key to exit..."));
   pane = tmux.capture();
-  EXPECT_NE(pane.find(" Done, Saved as SUNSET.BPA"), std::string::npos) << pane;
+  EXPECT_NE(pane.find(testing::done_row("SUNSET.BPA")), std::string::npos) << pane;
   EXPECT_NE(pane.find(kPromptRow), std::string::npos) << pane;
   tmux.send_keys("q");
   ASSERT_TRUE(tmux.wait_until([&dir](const std::string&) { return dir.exists("status"); }));

@@ -26,6 +26,18 @@ std::string bytes_from(char first, int count) {
   return out;
 }
 
+// The break stop as the run has it; keys or input that run out fail the test.
+class BreakOrFail final : public console::RunEndings {
+ public:
+  explicit BreakOrFail(termination::Termination& termination) : termination_(termination) {}
+  void user_break() override { termination_.user_break(); }
+  void input_ran_out() override { throw std::runtime_error("the input ran out"); }
+  void hung_up() override { throw std::runtime_error("the keys ran out"); }
+
+ private:
+  termination::Termination& termination_;
+};
+
 // Keys as a terminal sends them, decoded by the console, reach the editor.
 class LineEditorOnATerminal : public ::testing::Test {
  protected:
@@ -33,15 +45,14 @@ class LineEditorOnATerminal : public ::testing::Test {
       : streams_(false, false),
         console_(streams_, &scripted_.terminal),
         channels_(fs_),
-        termination_(console_, channels_, streams_) {
-    console_.keyboard().set_hang_up_handler([] { throw std::runtime_error("the keys ran out"); });
+        termination_(console_, channels_, streams_),
+        endings_(termination_) {
+    console_.keyboard().set_endings(&endings_);
     console_.clear_screen();
-    for (const char c : std::string("? ")) console_.put_char(static_cast<std::uint8_t>(c));
+    for (const char c : std::string("? ")) console_.output().put_char(static_cast<std::uint8_t>(c));
   }
 
-  std::string edit() {
-    return edit_line(console_, [this] { termination_.break_stop(); });
-  }
+  std::string edit() { return edit_line(console_); }
   int bells() const {
     const std::string& w = scripted_.device.written();
     return static_cast<int>(std::count(w.begin(), w.end(), '\a'));
@@ -53,6 +64,7 @@ class LineEditorOnATerminal : public ::testing::Test {
   host::FakeFileSystem fs_;
   files::Channels channels_;
   termination::Termination termination_;
+  BreakOrFail endings_;
 };
 
 TEST_F(LineEditorOnATerminal, KeySequences) {
@@ -124,7 +136,7 @@ TEST_F(LineEditorOnATerminal, CtrlCEndsTheRunThroughTheBreakStop) {
   } catch (const termination::ProgramExit& exit) {
     EXPECT_EQ(exit.code, termination::kExitBreak);
   }
-  EXPECT_EQ(console_.screen().row_text_trimmed(1), "? abc*Break*");
+  EXPECT_EQ(row_text_trimmed(console_.screen(), 1), "? abc*Break*");
 }
 
 }  // namespace

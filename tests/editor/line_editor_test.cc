@@ -14,6 +14,7 @@
 #include "editor/line_state.h"
 #include "error/numbered_error.h"
 #include "fakes/fake_streams.h"
+#include "support/dialogue.h"
 
 namespace veldrask::editor {
 namespace {
@@ -72,53 +73,53 @@ TEST(LineEditorKeys, ClassesOfKeyboardKeys) {
     KeyAction expected;
   };
   const std::vector<Case> cases = {
-      {{'a', 30}, {Action::store, 'a'}},
-      {{' ', 57}, {Action::store, ' '}},
-      {{127, 14}, {Action::store, 127}},  // Ctrl-Backspace
-      {{255, 0}, {Action::store, 255}},
-      {{253, 0}, {Action::ignore, 0}},
-      {{224, 0}, {Action::store, 224}},  // typed with Alt and the keypad
-      {{240, 0}, {Action::store, 240}},
-      {{224, 71}, {Action::home, 0}},  // grey Home of the enhanced keyboard
-      {{240, 83}, {Action::delete_char, 0}},
-      {{1, 30}, {Action::store, 1}},
-      {{4, 32}, {Action::store, 4}},
-      {{15, 24}, {Action::store, 15}},
-      {{16, 25}, {Action::store, 16}},
-      {{17, 16}, {Action::store, 17}},
-      {{19, 31}, {Action::store, 19}},
-      {{22, 47}, {Action::store, 22}},
-      {{26, 44}, {Action::store, 26}},
-      {{2, 48}, {Action::word_left, 0}},
-      {kCtrlC, {Action::user_break, 0}},
-      {kCtrlBreak, {Action::user_break, 0}},
-      {kCtrlE, {Action::delete_to_end, 0}},
-      {{6, 33}, {Action::word_right, 0}},
-      {{7, 34}, {Action::bell, 0}},
-      {kBackspace, {Action::backspace, 0}},
-      {kTab, {Action::tab, 0}},
-      {kCtrlJ, {Action::overwrite, 0}},
-      {{11, 37}, {Action::home, 0}},
-      {{12, 38}, {Action::bell, 0}},
-      {kEnter, {Action::accept, 0}},
-      {{14, 49}, {Action::end, 0}},
-      {{18, 19}, {Action::toggle_insert, 0}},
-      {{20, 20}, {Action::no_effect, 0}},
-      {kCtrlU, {Action::erase_line, 0}},
-      {kEsc, {Action::erase_line, 0}},
-      {{28, 43}, {Action::right, 0}},
-      {{29, 27}, {Action::left, 0}},
-      {{30, 7}, {Action::bell, 0}},
-      {{31, 12}, {Action::bell, 0}},
-      {kHome, {Action::home, 0}},
-      {kEnd, {Action::end, 0}},
-      {kLeft, {Action::left, 0}},
-      {kRight, {Action::right, 0}},
-      {kCtrlLeft, {Action::word_left, 0}},
-      {kCtrlRight, {Action::word_right, 0}},
-      {kCtrlEnd, {Action::delete_to_end, 0}},
-      {kIns, {Action::toggle_insert, 0}},
-      {kDel, {Action::delete_char, 0}},
+      {{'a', 30}, {Action::kStore, 'a'}},
+      {{' ', 57}, {Action::kStore, ' '}},
+      {{127, 14}, {Action::kStore, 127}},  // Ctrl-Backspace
+      {{255, 0}, {Action::kStore, 255}},
+      {{253, 0}, {Action::kIgnore, 0}},
+      {{224, 0}, {Action::kStore, 224}},  // typed with Alt and the keypad
+      {{240, 0}, {Action::kStore, 240}},
+      {{224, 71}, {Action::kHome, 0}},  // grey Home of the enhanced keyboard
+      {{240, 83}, {Action::kDeleteChar, 0}},
+      {{1, 30}, {Action::kStore, 1}},
+      {{4, 32}, {Action::kStore, 4}},
+      {{15, 24}, {Action::kStore, 15}},
+      {{16, 25}, {Action::kStore, 16}},
+      {{17, 16}, {Action::kStore, 17}},
+      {{19, 31}, {Action::kStore, 19}},
+      {{22, 47}, {Action::kStore, 22}},
+      {{26, 44}, {Action::kStore, 26}},
+      {{2, 48}, {Action::kWordLeft, 0}},
+      {kCtrlC, {Action::kUserBreak, 0}},
+      {kCtrlBreak, {Action::kUserBreak, 0}},
+      {kCtrlE, {Action::kDeleteToEnd, 0}},
+      {{6, 33}, {Action::kWordRight, 0}},
+      {{7, 34}, {Action::kBell, 0}},
+      {kBackspace, {Action::kBackspace, 0}},
+      {kTab, {Action::kTab, 0}},
+      {kCtrlJ, {Action::kOverwrite, 0}},
+      {{11, 37}, {Action::kHome, 0}},
+      {{12, 38}, {Action::kBell, 0}},
+      {kEnter, {Action::kAccept, 0}},
+      {{14, 49}, {Action::kEnd, 0}},
+      {{18, 19}, {Action::kToggleInsert, 0}},
+      {{20, 20}, {Action::kNoEffect, 0}},
+      {kCtrlU, {Action::kEraseLine, 0}},
+      {kEsc, {Action::kEraseLine, 0}},
+      {{28, 43}, {Action::kRight, 0}},
+      {{29, 27}, {Action::kLeft, 0}},
+      {{30, 7}, {Action::kBell, 0}},
+      {{31, 12}, {Action::kBell, 0}},
+      {kHome, {Action::kHome, 0}},
+      {kEnd, {Action::kEnd, 0}},
+      {kLeft, {Action::kLeft, 0}},
+      {kRight, {Action::kRight, 0}},
+      {kCtrlLeft, {Action::kWordLeft, 0}},
+      {kCtrlRight, {Action::kWordRight, 0}},
+      {kCtrlEnd, {Action::kDeleteToEnd, 0}},
+      {kIns, {Action::kToggleInsert, 0}},
+      {kDel, {Action::kDeleteChar, 0}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(classify_key(c.key), c.expected) << int(c.key.char_code) << "/" << int(c.key.scan_code);
@@ -131,26 +132,26 @@ TEST(LineEditorKeys, ScanCodesThatRingOrDoNothing) {
   const std::vector<int> silent = {1,  2,  4,  14, 26, 29,  39,  43,  51,  58,  59,  68,
                                    69, 70, 74, 76, 78, 133, 134, 141, 145, 148, 200, 255};
   for (const int scan : bells) {
-    EXPECT_EQ(classify_key({0, static_cast<std::uint8_t>(scan)}).action, Action::bell) << scan;
-    EXPECT_EQ(classify_key({224, static_cast<std::uint8_t>(scan)}).action, Action::bell) << scan;
+    EXPECT_EQ(classify_key({0, static_cast<std::uint8_t>(scan)}).action, Action::kBell) << scan;
+    EXPECT_EQ(classify_key({224, static_cast<std::uint8_t>(scan)}).action, Action::kBell) << scan;
   }
   for (const int scan : silent) {
-    EXPECT_EQ(classify_key({0, static_cast<std::uint8_t>(scan)}).action, Action::ignore) << scan;
+    EXPECT_EQ(classify_key({0, static_cast<std::uint8_t>(scan)}).action, Action::kIgnore) << scan;
   }
 }
 
 TEST(LineEditorKeys, BytesOfARedirectedStandardInput) {
-  EXPECT_EQ(classify_stdin_byte(0), (KeyAction{Action::store, 254}));
-  EXPECT_EQ(classify_stdin_byte(13), (KeyAction{Action::accept, 0}));
-  EXPECT_EQ(classify_stdin_byte(10), (KeyAction{Action::overwrite, 0}));
-  EXPECT_EQ(classify_stdin_byte(8), (KeyAction{Action::backspace, 0}));
-  EXPECT_EQ(classify_stdin_byte(9), (KeyAction{Action::tab, 0}));
-  EXPECT_EQ(classify_stdin_byte(27), (KeyAction{Action::erase_line, 0}));
-  EXPECT_EQ(classify_stdin_byte(21), (KeyAction{Action::erase_line, 0}));
-  EXPECT_EQ(classify_stdin_byte(3), (KeyAction{Action::user_break, 0}));
-  EXPECT_EQ(classify_stdin_byte(127), (KeyAction{Action::store, 127}));
-  EXPECT_EQ(classify_stdin_byte(224), (KeyAction{Action::store, 224}));
-  EXPECT_EQ(classify_stdin_byte(253), (KeyAction{Action::store, 253}));
+  EXPECT_EQ(classify_stdin_byte(0), (KeyAction{Action::kStore, 254}));
+  EXPECT_EQ(classify_stdin_byte(13), (KeyAction{Action::kAccept, 0}));
+  EXPECT_EQ(classify_stdin_byte(10), (KeyAction{Action::kOverwrite, 0}));
+  EXPECT_EQ(classify_stdin_byte(8), (KeyAction{Action::kBackspace, 0}));
+  EXPECT_EQ(classify_stdin_byte(9), (KeyAction{Action::kTab, 0}));
+  EXPECT_EQ(classify_stdin_byte(27), (KeyAction{Action::kEraseLine, 0}));
+  EXPECT_EQ(classify_stdin_byte(21), (KeyAction{Action::kEraseLine, 0}));
+  EXPECT_EQ(classify_stdin_byte(3), (KeyAction{Action::kUserBreak, 0}));
+  EXPECT_EQ(classify_stdin_byte(127), (KeyAction{Action::kStore, 127}));
+  EXPECT_EQ(classify_stdin_byte(224), (KeyAction{Action::kStore, 224}));
+  EXPECT_EQ(classify_stdin_byte(253), (KeyAction{Action::kStore, 253}));
 }
 
 // Keys applied to a fresh line: the line, the editing position, the insert
@@ -239,24 +240,14 @@ TEST(LineEditorState, KeysThatSwitchInsertModeOff) {
                                   kCtrlRight,    PcKey{6, 33},  kCtrlJ,        kCtrlC};
   const std::vector<PcKey> kept = {kBackspace,    kDel, kTab, PcKey{'x', 45}, PcKey{1, 30},
                                    PcKey{20, 20}, kF1,  kUp,  PcKey{7, 34},   PcKey{253, 0}};
-  for (const PcKey key : off) {
-    LineState line;
-    line.apply(classify_key({'a', 0}));
-    line.apply(classify_key({'b', 0}));
-    line.apply(classify_key(kLeft));
-    line.apply(classify_key(kIns));
-    ASSERT_TRUE(line.insert_mode());
-    line.apply(classify_key(key));
-    EXPECT_FALSE(line.insert_mode()) << int(key.char_code) << "/" << int(key.scan_code);
-  }
-  for (const PcKey key : kept) {
-    LineState line;
-    line.apply(classify_key({'a', 0}));
-    line.apply(classify_key({'b', 0}));
-    line.apply(classify_key(kLeft));
-    line.apply(classify_key(kIns));
-    line.apply(classify_key(key));
-    EXPECT_TRUE(line.insert_mode()) << int(key.char_code) << "/" << int(key.scan_code);
+  for (const bool stays_on : {false, true}) {
+    for (const PcKey key : stays_on ? kept : off) {
+      LineState line;
+      for (const PcKey setup : typed("ab") + kLeft + kIns) line.apply(classify_key(setup));
+      ASSERT_TRUE(line.insert_mode());
+      line.apply(classify_key(key));
+      EXPECT_EQ(line.insert_mode(), stays_on) << int(key.char_code) << "/" << int(key.scan_code);
+    }
   }
 }
 
@@ -336,9 +327,10 @@ TEST(LineEditorState, TypedCharactersKeepWhatFits) {
 // The editor on a memory-only console.
 
 // Keys in bursts: every key of a burst after its first one is already waiting
-// when the one before it has been read.
-class ScriptedKeyboard : public KeySource {
+// when the one before it has been read. A break calls `on_break`.
+class ScriptedKeyboard final : public console::KeySource {
  public:
+  explicit ScriptedKeyboard(std::function<void()> on_break = [] {}) : on_break_(std::move(on_break)) {}
   void add_burst(std::vector<PcKey> keys) {
     if (!keys.empty()) bursts_.push_back(std::move(keys));
   }
@@ -349,7 +341,7 @@ class ScriptedKeyboard : public KeySource {
     ++waiting_checks_;
     return burst_ < bursts_.size() && index_ > 0 && index_ < bursts_[burst_].size();
   }
-  PcKey read_key() override {
+  std::optional<PcKey> next_key() override {
     if (burst_ < bursts_.size() && index_ >= bursts_[burst_].size()) {
       ++burst_;
       index_ = 0;
@@ -357,9 +349,11 @@ class ScriptedKeyboard : public KeySource {
     if (burst_ >= bursts_.size()) throw std::runtime_error("the editor asked for a key beyond the script");
     return bursts_[burst_][index_++];
   }
+  void user_break() override { on_break_(); }
   int waiting_checks() const { return waiting_checks_; }
 
  private:
+  std::function<void()> on_break_;
   std::vector<std::vector<PcKey>> bursts_;
   std::size_t burst_ = 0;
   std::size_t index_ = 0;
@@ -371,7 +365,7 @@ struct BreakTaken {
   int column;
 };
 
-const std::string kPrompt = " JASC palette filename (without extention)? ";  // 44 cells
+const std::string kPrompt = testing::kPromptRow;  // 44 cells
 
 class LineEditorScreen : public ::testing::Test {
  protected:
@@ -381,22 +375,22 @@ class LineEditorScreen : public ::testing::Test {
   // The cursor to (row, 1), then the prompt, as the keyboard item input writes it.
   void prompt_at(int row, const std::string& prompt = kPrompt) {
     console_.move_cursor(row, 1);
-    for (const char c : prompt) console_.put_char(static_cast<std::uint8_t>(c));
+    for (const char c : prompt) console_.output().put_char(static_cast<std::uint8_t>(c));
   }
 
-  std::string edit() {
-    const std::function<void()> user_break = [this] {
-      throw BreakTaken{console_.screen().row(), console_.screen().column()};
-    };
-    return run_line_editor(console_, keyboard_, user_break);
+  std::string edit() { return run_line_editor(console_, keyboard_); }
+  // The keys of a new script; a break throws where the cursor stands.
+  void new_script() { keyboard_ = ScriptedKeyboard(break_here()); }
+  std::function<void()> break_here() {
+    return [this] { throw BreakTaken{console_.screen().row(), console_.screen().column()}; };
   }
 
-  std::string row(int r) const { return console_.screen().row_text_trimmed(r); }
+  std::string row(int r) const { return row_text_trimmed(console_.screen(), r); }
   std::pair<int, int> cursor() const { return {console_.screen().row(), console_.screen().column()}; }
 
   host::FakeStreams streams_;
   Console console_;
-  ScriptedKeyboard keyboard_;
+  ScriptedKeyboard keyboard_{break_here()};
 };
 
 std::string bytes_from(char first, int count) {
@@ -476,14 +470,14 @@ TEST_F(LineEditorScreen, ScreenAfterKeySequences) {
     streams_.clear_output();
     console_.clear_screen();
     prompt_at(3);
-    keyboard_ = ScriptedKeyboard();
+    new_script();
     keyboard_.add_keys(c.keys + kEnter);
     EXPECT_EQ(edit(), c.line) << c.name;
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
       EXPECT_EQ(row(3 + static_cast<int>(i)), c.rows[i]) << c.name << ", row " << 3 + i;
     }
     EXPECT_EQ(cursor(), c.cursor) << c.name;
-    EXPECT_FALSE(console_.screen().cursor_visible()) << c.name;
+    EXPECT_FALSE(console_.screen().frame().cursor_visible) << c.name;
     EXPECT_EQ(streams_.output(), "") << c.name;
   }
 }
@@ -546,7 +540,7 @@ TEST_F(LineEditorScreen, APromptEndingInTheLastColumnStartsTheLineOnTheNextRow) 
 
   console_.clear_screen();
   prompt_at(24, std::string(78, '.') + "? ");
-  keyboard_ = ScriptedKeyboard();
+  new_script();
   keyboard_.add_keys(typed("ab") + kEnter);
   EXPECT_EQ(edit(), "ab");
   EXPECT_EQ(row(23), std::string(78, '.') + "?");
@@ -562,13 +556,14 @@ TEST_F(LineEditorScreen, CursorShapesWhileWaiting) {
     std::pair<int, int> at;
   };
   std::vector<Seen> seen;
-  class Watching : public KeySource {
+  class Watching final : public console::KeySource {
    public:
     Watching(Console& console, std::vector<Seen>& seen) : console_(console), seen_(seen) {}
     bool key_waiting() override { return false; }
-    PcKey read_key() override {
+    void user_break() override {}
+    std::optional<PcKey> next_key() override {
       const console::Screen& s = console_.screen();
-      seen_.push_back({s.cursor_visible(), s.cursor_shape(), {s.row(), s.column()}});
+      seen_.push_back({s.frame().cursor_visible, s.frame().cursor_shape, {s.row(), s.column()}});
       const PcKey keys[] = {{'a', 0}, kIns, {'b', 0}, kHome, kEnter};
       return keys[seen_.size() - 1];
     }
@@ -577,8 +572,7 @@ TEST_F(LineEditorScreen, CursorShapesWhileWaiting) {
     Console& console_;
     std::vector<Seen>& seen_;
   } watching(console_, seen);
-  const std::function<void()> user_break = [] {};
-  EXPECT_EQ(run_line_editor(console_, watching, user_break), "ab");
+  EXPECT_EQ(run_line_editor(console_, watching), "ab");
   ASSERT_EQ(seen.size(), 5u);
   const CursorShape underline{7, 7};
   const CursorShape half{4, 7};
@@ -587,14 +581,14 @@ TEST_F(LineEditorScreen, CursorShapesWhileWaiting) {
   EXPECT_TRUE(seen[2].visible && seen[2].shape == half && seen[2].at == (std::pair{1, 46}));
   EXPECT_TRUE(seen[3].visible && seen[3].shape == half && seen[3].at == (std::pair{1, 47}));
   EXPECT_TRUE(seen[4].visible && seen[4].shape == underline && seen[4].at == (std::pair{1, 45}));
-  EXPECT_FALSE(console_.screen().cursor_visible());
+  EXPECT_FALSE(console_.screen().frame().cursor_visible);
 }
 
 TEST_F(LineEditorScreen, BreakGoesToTheEndOfTheTypedTextFirst) {
   for (const PcKey key : {kCtrlC, kCtrlBreak}) {
     console_.clear_screen();
     prompt_at(2);
-    keyboard_ = ScriptedKeyboard();
+    new_script();
     keyboard_.add_keys(typed(bytes_from('a', 40)) + kHome + key + typed("never read"));
     try {
       edit();
@@ -634,7 +628,7 @@ TEST_F(LineEditorScreen, TypedAheadGroups) {
   for (const Case& c : cases) {
     console_.clear_screen();
     prompt_at(1);
-    keyboard_ = ScriptedKeyboard();
+    new_script();
     keyboard_.add_keys(typed(std::string(static_cast<std::size_t>(c.typed_before), 'a')));
     for (const auto& burst : c.bursts) keyboard_.add_burst(burst);
     keyboard_.add_keys({kEnter});
@@ -642,7 +636,7 @@ TEST_F(LineEditorScreen, TypedAheadGroups) {
     EXPECT_LE(static_cast<int>(c.line.size()), kMaxLineLength);
     // The screen shows the stored line.
     std::string shown;
-    for (int r = 1; r <= 5; ++r) shown += console_.screen().row_text(r);
+    for (int r = 1; r <= 5; ++r) shown += row_text(console_.screen(), r);
     EXPECT_EQ(shown.substr(44, c.line.size()), c.line) << c.name;
   }
 }
@@ -657,7 +651,7 @@ class LineEditorStdoutRedirected : public LineEditorScreen {
 TEST_F(LineEditorStdoutRedirected, EchoOnTheScreenLineOnStandardOutput) {
   console_.clear_screen();
   console_.move_cursor(4, 1);
-  for (const char c : std::string("? ")) console_.put_char(static_cast<std::uint8_t>(c));
+  for (const char c : std::string("? ")) console_.output().put_char(static_cast<std::uint8_t>(c));
   EXPECT_EQ(streams_.output(), "? ");
   keyboard_.add_keys(typed("sunsex") + kBackspace + typed("t") + kEnter);
   EXPECT_EQ(edit(), "sunset");
@@ -690,18 +684,22 @@ class LineEditorStdinRedirected : public ::testing::Test {
     Console console(streams, nullptr);
     console.clear_screen();
     console.move_cursor(2, 1);
-    for (const char c : std::string("? ")) console.put_char(static_cast<std::uint8_t>(c));
-    ScriptedKeyboard unused;
+    for (const char c : std::string("? ")) console.output().put_char(static_cast<std::uint8_t>(c));
+    struct ThrowOnBreak final : console::RunEndings {
+      void user_break() override { throw BreakTaken{0, 0}; }
+      void input_ran_out() override {}
+      void hung_up() override {}
+    } endings;
+    console.keyboard().set_endings(&endings);
     Outcome out;
-    const std::function<void()> user_break = [] { throw BreakTaken{0, 0}; };
     try {
-      out.line = run_line_editor(console, unused, user_break);
+      out.line = edit_line(console);
     } catch (const NumberedError& e) {
       out.error = e.number();
     } catch (const BreakTaken&) {
       out.broke = true;
     }
-    out.row = console.screen().row_text_trimmed(2);
+    out.row = row_text_trimmed(console.screen(), 2);
     out.cursor = {console.screen().row(), console.screen().column()};
     out.output = streams.output();
     return out;

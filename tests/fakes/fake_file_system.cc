@@ -6,7 +6,7 @@
 namespace veldrask::host {
 
 struct FakeFileSystem::Node {
-  EntryKind kind = EntryKind::regular;
+  EntryKind kind = EntryKind::kRegular;
   unsigned mode = 0644;
   std::string data;
   std::map<std::string, std::shared_ptr<Node>> children;
@@ -32,7 +32,7 @@ std::vector<std::string> split(std::string_view path, bool backslashes_too) {
 }  // namespace
 
 FakeFileSystem::FakeFileSystem() : root_(std::make_shared<Node>()) {
-  root_->kind = EntryKind::directory;
+  root_->kind = EntryKind::kDirectory;
   root_->mode = 0755;
 }
 
@@ -68,7 +68,7 @@ FakeFileSystem::Lookup FakeFileSystem::look_up(const std::string& path) const {
       lookup.error = Fault::kNotFound;
       return lookup;
     }
-    if (it->second->kind != EntryKind::directory) {
+    if (it->second->kind != EntryKind::kDirectory) {
       lookup.error = Fault::kPathNotFound;
       return lookup;
     }
@@ -89,10 +89,10 @@ std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::make_path(const std::strin
     std::shared_ptr<Node>& child = folder->children[parts[i]];
     if (!child) {
       child = std::make_shared<Node>();
-      child->kind = EntryKind::directory;
+      child->kind = EntryKind::kDirectory;
       child->mode = 0755;
     }
-    if (child->kind != EntryKind::directory) throw std::invalid_argument("not a folder: " + parts[i]);
+    if (child->kind != EntryKind::kDirectory) throw std::invalid_argument("not a folder: " + parts[i]);
     folder = child;
   }
   std::shared_ptr<Node>& node = folder->children[parts.back()];
@@ -102,20 +102,20 @@ std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::make_path(const std::strin
 
 void FakeFileSystem::add_directory(const std::string& path, unsigned mode) {
   const std::shared_ptr<Node> node = make_path(path);
-  node->kind = EntryKind::directory;
+  node->kind = EntryKind::kDirectory;
   node->mode = mode;
 }
 
 void FakeFileSystem::add_file(const std::string& path, std::string_view contents, unsigned mode) {
   const std::shared_ptr<Node> node = make_path(path);
-  node->kind = EntryKind::regular;
+  node->kind = EntryKind::kRegular;
   node->mode = mode;
   node->data.assign(contents);
 }
 
 void FakeFileSystem::add_character_device(const std::string& path) {
   const std::shared_ptr<Node> node = make_path(path);
-  node->kind = EntryKind::character_device;
+  node->kind = EntryKind::kCharacterDevice;
   node->mode = 0666;
 }
 
@@ -137,7 +137,7 @@ bool FakeFileSystem::exists(const std::string& path) const { return look_up(path
 
 std::string FakeFileSystem::contents(const std::string& path) const {
   const Lookup lookup = look_up(path);
-  if (!lookup.node || lookup.node->kind != EntryKind::regular) return {};
+  if (!lookup.node || lookup.node->kind != EntryKind::kRegular) return {};
   return lookup.node->data;
 }
 
@@ -163,7 +163,7 @@ void FakeFileSystem::fail_from(FsCall call, int nth, Fault error) {
   failures_.push_back({call, calls(call) + nth, true, error});
 }
 
-void FakeFileSystem::short_write(int nth, std::size_t count) { short_writes_[calls(FsCall::write) + nth] = count; }
+void FakeFileSystem::short_write(int nth, std::size_t count) { short_writes_[calls(FsCall::kWrite) + nth] = count; }
 
 void FakeFileSystem::limit_disk(std::size_t bytes) {
   disk_limited_ = true;
@@ -187,7 +187,7 @@ FakeFileSystem::OpenFile* FakeFileSystem::find_handle(Handle handle) {
 }
 
 Result<std::string> FakeFileSystem::current_directory(char drive) {
-  if (const Fault error = enter(FsCall::current_directory); error != Fault::kNone) return {{}, error};
+  if (const Fault error = enter(FsCall::kCurrentDirectory); error != Fault::kNone) return {{}, error};
   if (drive != 'C') return {{}, Fault::kNoDevice};
   std::string path;
   for (const std::string& part : working_directory_) path += "/" + part;
@@ -201,18 +201,18 @@ Result<std::string> FakeFileSystem::working_directory() {
 }
 
 Result<std::vector<std::string>> FakeFileSystem::list_directory(const std::string& path) {
-  if (const Fault error = enter(FsCall::list); error != Fault::kNone) return {{}, error};
+  if (const Fault error = enter(FsCall::kList); error != Fault::kNone) return {{}, error};
   const Lookup lookup = look_up(path);
   if (lookup.error != Fault::kNone) return {{}, lookup.error};
   if (!lookup.node) return {{}, Fault::kNotFound};
-  if (lookup.node->kind != EntryKind::directory) return {{}, Fault::kPathNotFound};
+  if (lookup.node->kind != EntryKind::kDirectory) return {{}, Fault::kPathNotFound};
   std::vector<std::string> names;
   for (const auto& [name, node] : lookup.node->children) names.push_back(name);
   return {std::move(names), Fault::kNone};
 }
 
 Result<FileStatus> FakeFileSystem::status(const std::string& path) {
-  if (const Fault error = enter(FsCall::status); error != Fault::kNone) return {{}, error};
+  if (const Fault error = enter(FsCall::kStatus); error != Fault::kNone) return {{}, error};
   const Lookup lookup = look_up(path);
   if (lookup.error != Fault::kNone) return {{}, lookup.error};
   if (!lookup.node) return {{}, Fault::kNotFound};
@@ -220,11 +220,11 @@ Result<FileStatus> FakeFileSystem::status(const std::string& path) {
 }
 
 Result<Handle> FakeFileSystem::open_node(const std::string& path, bool writing) {
-  if (const Fault error = enter(FsCall::open); error != Fault::kNone) return {-1, error};
+  if (const Fault error = enter(FsCall::kOpen); error != Fault::kNone) return {-1, error};
   const Lookup lookup = look_up(path);
   if (lookup.error != Fault::kNone) return {-1, lookup.error};
   if (!lookup.node) return {-1, Fault::kNotFound};
-  if (lookup.node->kind == EntryKind::directory) return {-1, Fault::kAccessDenied};
+  if (lookup.node->kind == EntryKind::kDirectory) return {-1, Fault::kAccessDenied};
   if (handles_.size() >= handle_limit_) return {-1, Fault::kTooManyOpen};
   const Handle handle = next_handle_++;
   handles_[handle] = OpenFile{lookup.node, 0, writing};
@@ -236,7 +236,7 @@ Result<Handle> FakeFileSystem::open_for_reading(const std::string& path) { retur
 Result<Handle> FakeFileSystem::open_for_writing(const std::string& path) { return open_node(path, true); }
 
 Fault FakeFileSystem::create_file(const std::string& path) {
-  if (const Fault error = enter(FsCall::create); error != Fault::kNone) return error;
+  if (const Fault error = enter(FsCall::kCreate); error != Fault::kNone) return error;
   const Lookup lookup = look_up(path);
   if (lookup.error != Fault::kNone) return lookup.error;
   if (!lookup.parent) return Fault::kExists;  // the root
@@ -249,14 +249,14 @@ Fault FakeFileSystem::create_file(const std::string& path) {
 }
 
 Result<Temporary> FakeFileSystem::create_temporary(const std::string& path) {
-  if (const Fault error = enter(FsCall::create); error != Fault::kNone) return {{}, error};
+  if (const Fault error = enter(FsCall::kCreate); error != Fault::kNone) return {{}, error};
   const Lookup lookup = look_up(path);
   if (lookup.error != Fault::kNone) return {{}, lookup.error};
   if (!lookup.parent) return {{}, Fault::kAccessDenied};  // the root
   if (handles_.size() >= handle_limit_) return {{}, Fault::kTooManyOpen};
   const std::string name = "." + lookup.name + "." + std::to_string(++temporaries_made_);
   const auto node = std::make_shared<Node>();
-  node->mode = lookup.node && lookup.node->kind == EntryKind::regular ? lookup.node->mode : 0644;
+  node->mode = lookup.node && lookup.node->kind == EntryKind::kRegular ? lookup.node->mode : 0644;
   lookup.parent->children[name] = node;
   const std::size_t slash = path.find_last_of(full_names_ ? "/\\" : "/");
   const Handle handle = next_handle_++;
@@ -265,7 +265,7 @@ Result<Temporary> FakeFileSystem::create_temporary(const std::string& path) {
 }
 
 Fault FakeFileSystem::replace(const std::string& from, const std::string& to) {
-  if (const Fault error = enter(FsCall::rename); error != Fault::kNone) return error;
+  if (const Fault error = enter(FsCall::kRename); error != Fault::kNone) return error;
   const Lookup source = look_up(from);
   const Lookup target = look_up(to);
   if (source.error != Fault::kNone || !source.node) return Fault::kNotFound;
@@ -276,7 +276,7 @@ Fault FakeFileSystem::replace(const std::string& from, const std::string& to) {
 }
 
 Fault FakeFileSystem::remove(const std::string& path) {
-  if (const Fault error = enter(FsCall::remove); error != Fault::kNone) return error;
+  if (const Fault error = enter(FsCall::kRemove); error != Fault::kNone) return error;
   const Lookup lookup = look_up(path);
   if (!lookup.node || !lookup.parent) return Fault::kNotFound;
   lookup.parent->children.erase(lookup.name);
@@ -284,11 +284,11 @@ Fault FakeFileSystem::remove(const std::string& path) {
 }
 
 Result<std::size_t> FakeFileSystem::read(Handle handle, std::span<std::uint8_t> buffer) {
-  if (const Fault error = enter(FsCall::read); error != Fault::kNone) return {0, error};
+  if (const Fault error = enter(FsCall::kRead); error != Fault::kNone) return {0, error};
   OpenFile* file = find_handle(handle);
   if (file == nullptr || file->writing) return {0, Fault::kBadHandle};
   const std::string& data = file->node->data;
-  if (file->node->kind != EntryKind::regular || file->position >= data.size()) return {0, Fault::kNone};
+  if (file->node->kind != EntryKind::kRegular || file->position >= data.size()) return {0, Fault::kNone};
   const std::size_t count = std::min(buffer.size(), data.size() - file->position);
   std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(file->position), count, buffer.begin());
   file->position += count;
@@ -296,13 +296,13 @@ Result<std::size_t> FakeFileSystem::read(Handle handle, std::span<std::uint8_t> 
 }
 
 Result<std::size_t> FakeFileSystem::write(Handle handle, std::span<const std::uint8_t> bytes) {
-  const Fault error = enter(FsCall::write);
+  const Fault error = enter(FsCall::kWrite);
   write_sizes_.push_back(bytes.size());
   if (error != Fault::kNone) return {0, error};
   OpenFile* file = find_handle(handle);
   if (file == nullptr || !file->writing) return {0, Fault::kBadHandle};
   std::size_t count = bytes.size();
-  if (const auto it = short_writes_.find(calls(FsCall::write)); it != short_writes_.end()) {
+  if (const auto it = short_writes_.find(calls(FsCall::kWrite)); it != short_writes_.end()) {
     count = std::min(count, it->second);
   }
   if (disk_limited_) {
@@ -310,7 +310,7 @@ Result<std::size_t> FakeFileSystem::write(Handle handle, std::span<const std::ui
     count = std::min(count, disk_left_);
     disk_left_ -= count;
   }
-  if (file->node->kind == EntryKind::regular) {
+  if (file->node->kind == EntryKind::kRegular) {
     std::string& data = file->node->data;
     if (data.size() < file->position + count) data.resize(file->position + count);
     std::copy_n(bytes.begin(), count, data.begin() + static_cast<std::ptrdiff_t>(file->position));
@@ -320,26 +320,26 @@ Result<std::size_t> FakeFileSystem::write(Handle handle, std::span<const std::ui
 }
 
 Fault FakeFileSystem::truncate_here(Handle handle) {
-  if (const Fault error = enter(FsCall::truncate); error != Fault::kNone) return error;
+  if (const Fault error = enter(FsCall::kTruncate); error != Fault::kNone) return error;
   OpenFile* file = find_handle(handle);
   if (file == nullptr || !file->writing) return Fault::kBadHandle;
-  if (file->node->kind != EntryKind::regular) return Fault::kInvalid;
+  if (file->node->kind != EntryKind::kRegular) return Fault::kInvalid;
   file->node->data.resize(file->position);
   return Fault::kNone;
 }
 
 Fault FakeFileSystem::close(Handle handle) {
-  const Fault error = enter(FsCall::close);
+  const Fault error = enter(FsCall::kClose);
   // Like the real call, a failing close still gives the handle back.
   if (handles_.erase(handle) == 0) return Fault::kBadHandle;
   return error;
 }
 
 Result<bool> FakeFileSystem::is_character_device(Handle handle) {
-  if (const Fault error = enter(FsCall::device_query); error != Fault::kNone) return {false, error};
+  if (const Fault error = enter(FsCall::kDeviceQuery); error != Fault::kNone) return {false, error};
   OpenFile* file = find_handle(handle);
   if (file == nullptr) return {false, Fault::kBadHandle};
-  return {file->node->kind == EntryKind::character_device, Fault::kNone};
+  return {file->node->kind == EntryKind::kCharacterDevice, Fault::kNone};
 }
 
 }  // namespace veldrask::host

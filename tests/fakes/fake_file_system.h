@@ -5,9 +5,9 @@
 //   FakeFileSystem fs;                       // "/" is the working directory
 //   fs.add_file("/WORK/sunset.pal", "JASC-PAL\r\n");
 //   fs.set_working_directory("/WORK");
-//   fs.fail(FsCall::write, 2, Fault::kIoError);   // the second write from now fails
+//   fs.fail(FsCall::kWrite, 2, Fault::kIoError);   // the second write from now fails
 //   fs.limit_disk(600);                      // the disk takes 600 more bytes
-//   ... fs.contents("/WORK/SUNSET.BPA"), fs.write_sizes(), fs.calls(FsCall::truncate)
+//   ... fs.contents("/WORK/SUNSET.BPA"), fs.write_sizes(), fs.calls(FsCall::kTruncate)
 //
 // A temporary file is named ".NAME.N" beside NAME, N counting from 1.
 //
@@ -30,18 +30,18 @@
 namespace veldrask::host {
 
 enum class FsCall {
-  open,    // open_for_reading and open_for_writing
-  create,  // create_file and create_temporary
-  read,
-  write,
-  truncate,  // truncate_here
-  close,
-  status,
-  list,  // list_directory
-  current_directory,
-  device_query,  // is_character_device
-  rename,        // replace
-  remove,
+  kOpen,    // open_for_reading and open_for_writing
+  kCreate,  // create_file and create_temporary
+  kRead,
+  kWrite,
+  kTruncate,  // truncate_here
+  kClose,
+  kStatus,
+  kList,  // list_directory
+  kCurrentDirectory,
+  kDeviceQuery,  // is_character_device
+  kRename,       // replace
+  kRemove,
 };
 inline constexpr std::size_t kFsCallKinds = 12;
 

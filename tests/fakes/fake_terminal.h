@@ -34,6 +34,7 @@ class FakeTerminal final : public Terminal {
   void redraw_all() override { ++redraws_; }
   TerminalSize size() override { return {25, 80}; }
   bool reads_keys() const override { return reads_keys_; }
+  bool key_waiting() override { return !keys_.empty(); }
   std::optional<PcKey> take_key() override;
   // Keys left: kKey. None: kTimeout for a timed wait, kClosed for one
   // without a limit (no wait ever blocks a test).

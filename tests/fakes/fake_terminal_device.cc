@@ -39,10 +39,10 @@ DeviceWait FakeTerminalDevice::wait_for_input(int timeout_ms) {
   return DeviceWait::kTimeout;
 }
 
-void FakeTerminalDevice::take_over(std::string_view restore_bytes) {
+void FakeTerminalDevice::take_over(std::string_view give_back_bytes) {
   raw_ = reads_keys_;
   ++take_overs_;
-  restore_bytes_ = std::string(restore_bytes);
+  give_back_bytes_ = std::string(give_back_bytes);
 }
 
 }  // namespace veldrask::host::ansi

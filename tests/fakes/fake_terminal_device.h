@@ -46,7 +46,7 @@ class FakeTerminalDevice final : public TerminalDevice {
   int waits() const { return waits_; }
   // The timeout of the last wait for input (-1: none).
   int last_timeout() const { return last_timeout_; }
-  const std::string& restore_bytes() const { return restore_bytes_; }
+  const std::string& give_back_bytes() const { return give_back_bytes_; }
   std::size_t input_left() const { return available_.size() + later_.size(); }
 
   // --- TerminalDevice ---
@@ -57,7 +57,7 @@ class FakeTerminalDevice final : public TerminalDevice {
   bool reads_keys() const override { return reads_keys_; }
   int read_available(char* buffer, int capacity) override;
   DeviceWait wait_for_input(int timeout_ms) override;
-  void take_over(std::string_view restore_bytes) override;
+  void take_over(std::string_view give_back_bytes) override;
   void give_back() override { raw_ = false; }
   std::uint8_t erase_byte() const override { return erase_; }
 
@@ -78,7 +78,7 @@ class FakeTerminalDevice final : public TerminalDevice {
   int take_overs_ = 0;
   int waits_ = 0;
   int last_timeout_ = 0;
-  std::string restore_bytes_;
+  std::string give_back_bytes_;
 };
 
 }  // namespace veldrask::host::ansi

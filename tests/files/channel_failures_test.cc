@@ -19,8 +19,8 @@ using host::FsCall;
 
 using veldrask::testing::error_of;
 
-constexpr Mode kInput = Mode::input;
-constexpr Mode kOutput = Mode::output;
+constexpr Mode kInput = Mode::kInput;
+constexpr Mode kOutput = Mode::kOutput;
 
 class ChannelFailuresTest : public ::testing::Test {
  protected:
@@ -43,15 +43,15 @@ class ChannelFailuresTest : public ::testing::Test {
 TEST_F(ChannelFailuresTest, SevenHundredSeventyBytesCostTwoWritesThenTheReplacement) {
   fs_.add_file("/WORK/SUNSET.BPA", std::string(2000, 'o'), 0640);
   open("sunset.bpa", 2, kOutput);
-  EXPECT_EQ(fs_.calls(FsCall::open), 1);
+  EXPECT_EQ(fs_.calls(FsCall::kOpen), 1);
   EXPECT_EQ(fs_.open_handles(), 1u);  // the temporary file only
   channels_.write_line_to_channel(2, palette_);
   EXPECT_EQ(fs_.write_sizes(), std::vector<std::size_t>{512});
   EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), std::string(2000, 'o'));
   channels_.close_channels({2});
   EXPECT_EQ(fs_.write_sizes(), (std::vector<std::size_t>{512, 258}));
-  EXPECT_EQ(fs_.calls(FsCall::truncate), 0);
-  EXPECT_EQ(fs_.calls(FsCall::rename), 1);
+  EXPECT_EQ(fs_.calls(FsCall::kTruncate), 0);
+  EXPECT_EQ(fs_.calls(FsCall::kRename), 1);
   EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), palette_ + "\r\n");
   EXPECT_EQ(fs_.mode("/WORK/SUNSET.BPA"), 0640u);
   EXPECT_EQ(fs_.names("/WORK"), std::vector<std::string>{"SUNSET.BPA"});
@@ -60,8 +60,8 @@ TEST_F(ChannelFailuresTest, SevenHundredSeventyBytesCostTwoWritesThenTheReplacem
 
 TEST_F(ChannelFailuresTest, MissingOutputAppearsWhenClosed) {
   open("new.bpa", 2, kOutput);
-  EXPECT_EQ(fs_.calls(FsCall::open), 1);
-  EXPECT_EQ(fs_.calls(FsCall::create), 1);
+  EXPECT_EQ(fs_.calls(FsCall::kOpen), 1);
+  EXPECT_EQ(fs_.calls(FsCall::kCreate), 1);
   EXPECT_EQ(fs_.open_handles(), 1u);
   EXPECT_FALSE(fs_.exists("/WORK/NEW.BPA"));
   channels_.close_all_channels();
@@ -80,16 +80,16 @@ TEST_F(ChannelFailuresTest, AFailedReplacementLeavesTheOldFileOrNothing) {
     host::Fault error;
     int expected;
   } cases[] = {
-      {FsCall::create, 1, host::Fault::kNoSpace, err::kTooManyFiles},  // no room for a folder entry
-      {FsCall::create, 1, host::Fault::kIoError, err::kDeviceIoError},
-      {FsCall::write, 1, host::Fault::kIoError, err::kDeviceIoError},
-      {FsCall::write, 1, host::Fault::kTooLarge, err::kDiskFull},
-      {FsCall::write, 2, host::Fault::kNoSpace, err::kDiskFull},
-      {FsCall::write, 2, host::Fault::kAccessDenied, err::kPathFileAccessError},
-      {FsCall::close, 1, host::Fault::kNoSpace, err::kDiskFull},  // a delayed allocation fails
-      {FsCall::close, 1, host::Fault::kIoError, err::kDeviceIoError},
-      {FsCall::rename, 1, host::Fault::kAccessDenied, err::kPathFileAccessError},
-      {FsCall::rename, 1, host::Fault::kIoError, err::kDeviceIoError},
+      {FsCall::kCreate, 1, host::Fault::kNoSpace, err::kTooManyFiles},  // no room for a folder entry
+      {FsCall::kCreate, 1, host::Fault::kIoError, err::kDeviceIoError},
+      {FsCall::kWrite, 1, host::Fault::kIoError, err::kDeviceIoError},
+      {FsCall::kWrite, 1, host::Fault::kTooLarge, err::kDiskFull},
+      {FsCall::kWrite, 2, host::Fault::kNoSpace, err::kDiskFull},
+      {FsCall::kWrite, 2, host::Fault::kAccessDenied, err::kPathFileAccessError},
+      {FsCall::kClose, 1, host::Fault::kNoSpace, err::kDiskFull},  // a delayed allocation fails
+      {FsCall::kClose, 1, host::Fault::kIoError, err::kDeviceIoError},
+      {FsCall::kRename, 1, host::Fault::kAccessDenied, err::kPathFileAccessError},
+      {FsCall::kRename, 1, host::Fault::kIoError, err::kDeviceIoError},
   };
   for (const bool old_file : {true, false}) {
     for (const auto& c : cases) {
@@ -97,7 +97,7 @@ TEST_F(ChannelFailuresTest, AFailedReplacementLeavesTheOldFileOrNothing) {
                    (old_file ? " over an old file" : " for a new name"));
       if (old_file) fs_.add_file("/WORK/SUNSET.BPA", std::string(3000, 'o'));
       // An old file's first close is that of the open that checked it.
-      fs_.fail(c.call, c.nth + (old_file && c.call == FsCall::close ? 1 : 0), c.error);
+      fs_.fail(c.call, c.nth + (old_file && c.call == FsCall::kClose ? 1 : 0), c.error);
       const int error = error_of([&] {
         open("sunset.bpa", 2, kOutput);
         channels_.write_line_to_channel(2, palette_);
@@ -118,18 +118,18 @@ TEST_F(ChannelFailuresTest, AFailedReplacementLeavesTheOldFileOrNothing) {
 // written in place, emptied at the first flush.
 TEST_F(ChannelFailuresTest, WithoutRoomForATemporaryFileTheFileIsWrittenInPlace) {
   fs_.add_file("/WORK/SUNSET.BPA", std::string(2000, 'o'));
-  fs_.fail(FsCall::create, 1, host::Fault::kAccessDenied);
+  fs_.fail(FsCall::kCreate, 1, host::Fault::kAccessDenied);
   open("sunset.bpa", 2, kOutput);
   EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), std::string(2000, 'o'));
   channels_.write_line_to_channel(2, palette_);
-  EXPECT_EQ(fs_.calls(FsCall::truncate), 1);
+  EXPECT_EQ(fs_.calls(FsCall::kTruncate), 1);
   EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), std::string(512, 'p'));
   channels_.close_channels({2});
   EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), palette_ + "\r\n");
-  EXPECT_EQ(fs_.calls(FsCall::rename), 0);
+  EXPECT_EQ(fs_.calls(FsCall::kRename), 0);
   EXPECT_EQ(fs_.names("/WORK"), std::vector<std::string>{"SUNSET.BPA"});
   // A new name has nothing to write in place: the folder's refusal stands.
-  fs_.fail(FsCall::create, 1, host::Fault::kAccessDenied);
+  fs_.fail(FsCall::kCreate, 1, host::Fault::kAccessDenied);
   EXPECT_EQ(open_error("new.bpa", 2, kOutput), err::kPathFileAccessError);
 }
 
@@ -139,7 +139,7 @@ TEST_F(ChannelFailuresTest, ReadOnlyIsRefusedEvenWhereTheHostWouldAllowIt) {
   fs_.add_directory("/WORK/DIR.BPA");
   EXPECT_EQ(open_error("locked.bpa", 2, kOutput), err::kPathFileAccessError);
   EXPECT_EQ(open_error("dir.bpa", 2, kOutput), err::kPathFileAccessError);
-  EXPECT_EQ(fs_.calls(FsCall::open), 0);
+  EXPECT_EQ(fs_.calls(FsCall::kOpen), 0);
   EXPECT_EQ(fs_.contents("/WORK/LOCKED.BPA"), "keep");
 }
 
@@ -168,9 +168,9 @@ TEST_F(ChannelFailuresTest, DiskFullAtTheSecondWriteDuringTheClose) {
 }
 
 TEST_F(ChannelFailuresTest, DiskThatTakesNothingAndWritesRefusedAsTooBig) {
-  for (const host::Fault error : {host::Fault::kNoSpace, host::Fault::kNoSpace, host::Fault::kTooLarge}) {
+  for (const host::Fault error : {host::Fault::kNoSpace, host::Fault::kTooLarge}) {
     SCOPED_TRACE(error);
-    fs_.fail(FsCall::write, 1, error);
+    fs_.fail(FsCall::kWrite, 1, error);
     open("sunset.bpa", 2, kOutput);
     channels_.write_line_to_channel(2, "short");
     EXPECT_EQ(error_of([&] { channels_.close_all_channels(); }), err::kDiskFull);
@@ -185,7 +185,7 @@ TEST_F(ChannelFailuresTest, DiskThatTakesNothingAndWritesRefusedAsTooBig) {
 }
 
 TEST_F(ChannelFailuresTest, FailedWriteKeepsTheChannelOpenWithItsBytesLost) {
-  fs_.fail(FsCall::write, 1, host::Fault::kIoError);
+  fs_.fail(FsCall::kWrite, 1, host::Fault::kIoError);
   open("sunset.bpa", 2, kOutput);
   channels_.write_line_to_channel(2, std::string(510, 'p'));   // fills the buffer exactly
   EXPECT_EQ(error_of([&] { channels_.write_line_to_channel(2, "q"); }), err::kDeviceIoError);
@@ -205,12 +205,12 @@ TEST_F(ChannelFailuresTest, FailedFlushOrCloseDuringTheCloseReleasesTheChannelFi
     host::Fault error;
     int expected;
   } cases[] = {
-      {FsCall::write, host::Fault::kIoError, err::kDeviceIoError},
-      {FsCall::write, host::Fault::kAccessDenied, err::kPathFileAccessError},
-      {FsCall::write, host::Fault::kWriteProtected, err::kPermissionDenied},
-      {FsCall::rename, host::Fault::kAccessDenied, err::kPathFileAccessError},
-      {FsCall::close, host::Fault::kIoError, err::kDeviceIoError},
-      {FsCall::close, host::Fault::kNoSpace, err::kDiskFull},
+      {FsCall::kWrite, host::Fault::kIoError, err::kDeviceIoError},
+      {FsCall::kWrite, host::Fault::kAccessDenied, err::kPathFileAccessError},
+      {FsCall::kWrite, host::Fault::kWriteProtected, err::kPermissionDenied},
+      {FsCall::kRename, host::Fault::kAccessDenied, err::kPathFileAccessError},
+      {FsCall::kClose, host::Fault::kIoError, err::kDeviceIoError},
+      {FsCall::kClose, host::Fault::kNoSpace, err::kDiskFull},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -229,13 +229,13 @@ TEST_F(ChannelFailuresTest, FailedFlushOrCloseDuringTheCloseReleasesTheChannelFi
 
 TEST_F(ChannelFailuresTest, FailedEmptyingInPlaceLosesTheBufferAndWritesNothingLater) {
   fs_.add_file("/WORK/SUNSET.BPA", "old");
-  fs_.fail(FsCall::create, 1, host::Fault::kAccessDenied);
-  fs_.fail(FsCall::truncate, 1, host::Fault::kIoError);
+  fs_.fail(FsCall::kCreate, 1, host::Fault::kAccessDenied);
+  fs_.fail(FsCall::kTruncate, 1, host::Fault::kIoError);
   open("sunset.bpa", 2, kOutput);
   EXPECT_EQ(error_of([&] { channels_.write_line_to_channel(2, palette_); }), err::kDeviceIoError);
   channels_.close_all_channels();
   EXPECT_TRUE(fs_.write_sizes().empty());
-  EXPECT_EQ(fs_.calls(FsCall::truncate), 1);
+  EXPECT_EQ(fs_.calls(FsCall::kTruncate), 1);
   EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), "old");
 }
 
@@ -256,7 +256,7 @@ TEST_F(ChannelFailuresTest, ReadErrors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     open("x.pal", 1, kInput);
-    fs_.fail(FsCall::read, 1, c.error);
+    fs_.fail(FsCall::kRead, 1, c.error);
     EXPECT_EQ(error_of([&] { read_byte(1); }), c.expected);
     // The channel stays open, and the next read works.
     EXPECT_EQ(read_byte(1), 'x');
@@ -268,12 +268,12 @@ TEST_F(ChannelFailuresTest, SixHundredBytesAreReadWithTwoCallsThenTheEnd) {
   fs_.add_file("/WORK/X.PAL", std::string(600, 'x'));
   open("x.pal", 1, kInput);
   for (int i = 0; i < 512; ++i) ASSERT_EQ(read_byte(1), 'x');
-  EXPECT_EQ(fs_.calls(FsCall::read), 1);
+  EXPECT_EQ(fs_.calls(FsCall::kRead), 1);
   for (int i = 0; i < 88; ++i) ASSERT_EQ(read_byte(1), 'x');
-  EXPECT_EQ(fs_.calls(FsCall::read), 2);
+  EXPECT_EQ(fs_.calls(FsCall::kRead), 2);
   EXPECT_EQ(read_byte(1), -1);
   EXPECT_EQ(read_byte(1), -1);
-  EXPECT_EQ(fs_.calls(FsCall::read), 3);   // the end is remembered, not asked again
+  EXPECT_EQ(fs_.calls(FsCall::kRead), 3);  // the end is remembered, not asked again
 }
 
 TEST_F(ChannelFailuresTest, InputOpenFailures) {
@@ -283,15 +283,10 @@ TEST_F(ChannelFailuresTest, InputOpenFailures) {
     int expected;
   } cases[] = {
       {host::Fault::kAccessDenied, err::kPathFileAccessError},
-      {host::Fault::kAccessDenied, err::kPathFileAccessError},
-      {host::Fault::kSharingViolation, err::kPermissionDenied},  // a sharing violation
       {host::Fault::kSharingViolation, err::kPermissionDenied},
-      {host::Fault::kPathNotFound, err::kPathNotFound},
-      {host::Fault::kPathNotFound, err::kPathNotFound},
       {host::Fault::kPathNotFound, err::kPathNotFound},
       {host::Fault::kNotFound, err::kFileNotFound},
       {host::Fault::kTooManyOpen, err::kFileNotFound},  // no free handle
-      {host::Fault::kTooManyOpen, err::kFileNotFound},
       {host::Fault::kNoMemory, err::kFileNotFound},
       {host::Fault::kIoError, err::kDeviceIoError},
       {host::Fault::kNoDevice, err::kDeviceUnavailable},
@@ -299,7 +294,7 @@ TEST_F(ChannelFailuresTest, InputOpenFailures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
-    fs_.fail(FsCall::open, 1, c.error);
+    fs_.fail(FsCall::kOpen, 1, c.error);
     EXPECT_EQ(open_error("x.pal", 1, kInput), c.expected);
     EXPECT_FALSE(channels_.any_open());
   }
@@ -322,7 +317,7 @@ TEST_F(ChannelFailuresTest, OutputOpenFailuresLeaveAnExistingFileUnchanged) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
-    fs_.fail(FsCall::open, 1, c.error);
+    fs_.fail(FsCall::kOpen, 1, c.error);
     EXPECT_EQ(open_error("old.bpa", 2, kOutput), c.expected);
     EXPECT_EQ(fs_.contents("/WORK/OLD.BPA"), "old bytes");
   }
@@ -339,11 +334,11 @@ TEST_F(ChannelFailuresTest, CreateFailures) {
     host::Fault error;
     int expected;
   } cases[] = {
-      {FsCall::create, 1, host::Fault::kAccessDenied, err::kPathFileAccessError},
-      {FsCall::create, 1, host::Fault::kNoSpace, err::kTooManyFiles},  // no room for a folder entry
-      {FsCall::create, 1, host::Fault::kNotFound, err::kFileNotFound},
-      {FsCall::create, 1, host::Fault::kTooManyOpen, err::kTooManyFiles},
-      {FsCall::create, 1, host::Fault::kWriteProtected, err::kPermissionDenied},
+      {FsCall::kCreate, 1, host::Fault::kAccessDenied, err::kPathFileAccessError},
+      {FsCall::kCreate, 1, host::Fault::kNoSpace, err::kTooManyFiles},  // no room for a folder entry
+      {FsCall::kCreate, 1, host::Fault::kNotFound, err::kFileNotFound},
+      {FsCall::kCreate, 1, host::Fault::kTooManyOpen, err::kTooManyFiles},
+      {FsCall::kCreate, 1, host::Fault::kWriteProtected, err::kPermissionDenied},
   };
   fs_.add_file("/WORK/OLD.BPA", "old bytes");
   int made = 0;
@@ -366,9 +361,9 @@ TEST_F(ChannelFailuresTest, CreateFailures) {
 TEST_F(ChannelFailuresTest, FileMadeByAnotherProgramMeanwhileIsOpened) {
   // The first open misses the file, which is there by the time it is made.
   fs_.add_file("/WORK/NEW.BPA", "theirs");
-  fs_.fail(FsCall::open, 1, host::Fault::kNotFound);
+  fs_.fail(FsCall::kOpen, 1, host::Fault::kNotFound);
   open("new.bpa", 2, kOutput);
-  EXPECT_EQ(fs_.calls(FsCall::create), 1);
+  EXPECT_EQ(fs_.calls(FsCall::kCreate), 1);
   EXPECT_NE(channels_.find_channel(2), nullptr);
 }
 
@@ -421,7 +416,7 @@ TEST(FullNamesHost, ACaseSensitiveFolderIsLookedUpIgnoringCase) {
 
 TEST_F(ChannelFailuresTest, DeviceQueryFailureClosesTheHandle) {
   fs_.add_file("/WORK/X.PAL", "x");
-  fs_.fail(FsCall::device_query, 1, host::Fault::kIoError);
+  fs_.fail(FsCall::kDeviceQuery, 1, host::Fault::kIoError);
   EXPECT_EQ(open_error("x.pal", 1, kInput), err::kDeviceIoError);
   EXPECT_EQ(fs_.open_handles(), 0u);
   fs_.add_character_device("/DEV/TTY");

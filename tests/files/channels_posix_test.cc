@@ -19,6 +19,7 @@
 #include "host/file_system.h"
 #include "support/child_process.h"
 #include "support/errors.h"
+#include "support/host_file_system.h"
 #include "support/temp_dir.h"
 
 namespace veldrask::files {
@@ -34,7 +35,7 @@ class PosixChannelsTest : public ::testing::Test {
 
   testing::TempDir dir_;
   testing::ScopedWorkingDirectory in_dir_{dir_.path()};
-  std::unique_ptr<host::FileSystem> fs_ = host::make_host_file_system();
+  std::unique_ptr<host::FileSystem> fs_ = testing::make_host_file_system();
   Channels channels_{*fs_};
 };
 
@@ -46,7 +47,7 @@ mode_t mode_of(const std::string& path) {
 // The palette bytes a writer stores, and writes them to `name`: the error.
 int write_palette(Channels& channels, std::string_view name) {
   return error_of([&] {
-    channels.open_channel(name, 2, Mode::output);
+    channels.open_channel(name, 2, Mode::kOutput);
     channels.write_line_to_channel(2, std::string(768, 'p'));
     channels.close_channels({2});
   });
@@ -54,7 +55,7 @@ int write_palette(Channels& channels, std::string_view name) {
 
 TEST_F(PosixChannelsTest, NewOutputFileGetsReadAndWriteForAllLessTheMask) {
   const mode_t old_mask = umask(022);
-  open("sunset.bpa", 2, Mode::output);
+  open("sunset.bpa", 2, Mode::kOutput);
   umask(old_mask);
   channels_.close_channels({2});
   EXPECT_EQ(mode_of(dir_.file("SUNSET.BPA")), 0644u);  // 0666 less the mask
@@ -105,10 +106,10 @@ TEST_F(PosixChannelsTest, AFolderWithoutRoomForANewFileHasItsFileWrittenInPlace)
   const int result = testing::run_in_child(
       [&] {
         if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return 200;
-        auto fs = host::make_host_file_system();
+        auto fs = testing::make_host_file_system();
         Channels channels(*fs);
         const int replaced = write_palette(channels, "sunset.bpa");
-        const int refused = error_of([&] { channels.open_channel("new.bpa", 3, Mode::output); });
+        const int refused = error_of([&] { channels.open_channel("new.bpa", 3, Mode::kOutput); });
         return replaced == 0 && refused == err::kPathFileAccessError ? 0 : 100 + replaced % 100;
       },
       10s);
@@ -134,7 +135,7 @@ TEST_F(PosixChannelsTest, AFileSizeLimitLeavesTheOldFileAsItWas) {
             signal(SIGXFSZ, SIG_IGN);
             const rlimit cap{limit, limit};
             if (setrlimit(RLIMIT_FSIZE, &cap) != 0) return 200;
-            auto fs = host::make_host_file_system();
+            auto fs = testing::make_host_file_system();
             Channels channels(*fs);
             return write_palette(channels, "sunset.bpa");
           },
@@ -152,8 +153,8 @@ TEST_F(PosixChannelsTest, AFileSizeLimitLeavesTheOldFileAsItWas) {
 }
 
 TEST_F(PosixChannelsTest, CharacterDevicesAreUnavailable) {
-  EXPECT_EQ(error_of([&] { open("\\dev\\null", 1, Mode::input); }), err::kDeviceUnavailable);
-  EXPECT_EQ(error_of([&] { open("\\DEV\\NULL", 2, Mode::output); }), err::kDeviceUnavailable);
+  EXPECT_EQ(error_of([&] { open("\\dev\\null", 1, Mode::kInput); }), err::kDeviceUnavailable);
+  EXPECT_EQ(error_of([&] { open("\\DEV\\NULL", 2, Mode::kOutput); }), err::kDeviceUnavailable);
   EXPECT_FALSE(channels_.any_open());
 }
 
@@ -169,10 +170,10 @@ TEST_F(PosixChannelsTest, FifosAndSocketsAreUnavailableWithoutWaiting) {
     const char* name;
     int channel;
     Mode mode;
-  } rows[] = {{"fifo.pal", 1, Mode::input},
-              {"fifo.bpa", 2, Mode::output},
-              {"sock.pal", 1, Mode::input},
-              {"sock.bpa", 2, Mode::output}};
+  } rows[] = {{"fifo.pal", 1, Mode::kInput},
+              {"fifo.bpa", 2, Mode::kOutput},
+              {"sock.pal", 1, Mode::kInput},
+              {"sock.bpa", 2, Mode::kOutput}};
   for (const auto& row : rows) {
     const int error =
         testing::run_in_child([&] { return error_of([&] { open(row.name, row.channel, row.mode); }); }, 3s);

@@ -159,7 +159,7 @@ TEST(FullFileName, LengthLimit) {
 
 TEST(FullFileName, NoWorkingDirectoryMeansNoDrive) {
   host::FakeFileSystem fs;
-  fs.fail(host::FsCall::current_directory, 1, host::Fault::kNotFound);
+  fs.fail(host::FsCall::kCurrentDirectory, 1, host::Fault::kNotFound);
   try {
     build_full_file_name(fs, "x.pal");
     ADD_FAILURE() << "no error raised";

@@ -10,6 +10,7 @@
 
 #include "error/numbered_error.h"
 #include "files/files.h"
+#include "support/host_file_system.h"
 #include "support/printers.h"
 #include "support/temp_dir.h"
 
@@ -24,7 +25,7 @@ class PosixHostPathTest : public ::testing::Test {
   void make_folder(const std::string& name) const { std::filesystem::create_directory(dir_.file(name)); }
 
   testing::TempDir dir_;
-  std::unique_ptr<host::FileSystem> fs_ = host::make_host_file_system();
+  std::unique_ptr<host::FileSystem> fs_ = testing::make_host_file_system();
 };
 
 TEST_F(PosixHostPathTest, PartsMatchIgnoringLetterCase) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "files/files.h"
+#include "support/host_file_system.h"
 #include "support/printers.h"
 #include "support/temp_dir.h"
 
@@ -27,7 +28,7 @@ class HostPathTest : public ::testing::Test {
 
   testing::TempDir dir_;
   testing::ScopedWorkingDirectory in_dir_{dir_.path()};
-  std::unique_ptr<host::FileSystem> fs_ = host::make_host_file_system();
+  std::unique_ptr<host::FileSystem> fs_ = testing::make_host_file_system();
 };
 
 TEST_F(HostPathTest, EntriesSpelledWithOtherLettersAreFound) {

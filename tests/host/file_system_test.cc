@@ -1,12 +1,11 @@
 // The in-memory file system of the tests with its scripted failures, and
-// the table from faults to DOS conditions.
+// the parts of a host path.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "fakes/fake_file_system.h"
-#include "host/error_codes.h"
 #include "host/file_system.h"
 #include "support/file_bytes.h"
 #include "support/printers.h"
@@ -24,7 +23,7 @@ TEST(FakeFileSystem, TreeAndHandles) {
   EXPECT_EQ(fs.current_directory('C').value, "WORK");
   EXPECT_EQ(fs.current_directory('A').error, Fault::kNoDevice);
   EXPECT_EQ(fs.list_directory("/").value, std::vector<std::string>{"WORK"});
-  EXPECT_EQ(fs.status("a.pal").value.kind, EntryKind::regular);   // relative to the working directory
+  EXPECT_EQ(fs.status("a.pal").value.kind, EntryKind::kRegular);  // relative to the working directory
   EXPECT_EQ(fs.status("../WORK/a.pal").error, Fault::kNone);
   EXPECT_EQ(fs.status("a.pal/x").error, Fault::kPathNotFound);
   EXPECT_EQ(fs.open_for_reading("/WORK").error, Fault::kAccessDenied);
@@ -52,7 +51,7 @@ TEST(FakeFileSystem, ScriptedFailuresShortWritesAndAFullDisk) {
   FakeFileSystem fs;
   fs.add_file("/f", "");
   const Handle h = fs.open_for_writing("/f").value;
-  fs.fail(FsCall::write, 2, Fault::kIoError);
+  fs.fail(FsCall::kWrite, 2, Fault::kIoError);
   fs.short_write(3, 2);
   EXPECT_EQ(fs.write(h, bytes_of("abc")).value, 3u);
   EXPECT_EQ(fs.write(h, bytes_of("abc")).error, Fault::kIoError);
@@ -61,47 +60,22 @@ TEST(FakeFileSystem, ScriptedFailuresShortWritesAndAFullDisk) {
   EXPECT_EQ(fs.write(h, bytes_of("abc")).value, 3u);
   EXPECT_EQ(fs.write(h, bytes_of("abc")).value, 1u);
   EXPECT_EQ(fs.write(h, bytes_of("abc")).error, Fault::kNoSpace);
-  EXPECT_EQ(fs.contents("/f"), "abc" "ab" "abc" "a");
+  EXPECT_EQ(fs.contents("/f"),
+            "abc"
+            "ab"
+            "abc"
+            "a");
   EXPECT_EQ(fs.write_sizes(), (std::vector<std::size_t>{3, 3, 3, 3, 3, 3}));
-  EXPECT_EQ(fs.calls(FsCall::write), 6);
+  EXPECT_EQ(fs.calls(FsCall::kWrite), 6);
 
-  fs.fail_from(FsCall::status, 1, Fault::kAccessDenied);
+  fs.fail_from(FsCall::kStatus, 1, Fault::kAccessDenied);
   EXPECT_EQ(fs.status("/f").error, Fault::kAccessDenied);
   EXPECT_EQ(fs.status("/f").error, Fault::kAccessDenied);
   fs.limit_handles(1);
   EXPECT_EQ(fs.open_for_reading("/f").error, Fault::kTooManyOpen);
-  fs.fail(FsCall::close, 1, Fault::kIoError);
+  fs.fail(FsCall::kClose, 1, Fault::kIoError);
   EXPECT_EQ(fs.close(h), Fault::kIoError);
-  EXPECT_EQ(fs.open_handles(), 0u);   // given back all the same
-}
-
-TEST(DosCondition, FaultTable) {
-  const struct {
-    Fault fault;
-    int code;
-    int extended;
-    int critical;
-    bool disk_full;
-  } rows[] = {
-      {Fault::kNotFound, dos::kFileNotFound, dos::kFileNotFound, critical::kNone, false},
-      {Fault::kPathNotFound, dos::kPathNotFound, dos::kPathNotFound, critical::kNone, false},
-      {Fault::kTooManyOpen, dos::kTooManyOpenFiles, dos::kTooManyOpenFiles, critical::kNone, false},
-      {Fault::kAccessDenied, dos::kAccessDenied, dos::kAccessDenied, critical::kNone, false},
-      {Fault::kSharingViolation, dos::kAccessDenied, dos::kSharingViolation, critical::kNone, false},
-      {Fault::kLockViolation, dos::kAccessDenied, dos::kLockViolation, critical::kNone, false},
-      {Fault::kNoSpace, dos::kAccessDenied, dos::kCannotMakeDirectoryEntry, critical::kNone, true},
-      {Fault::kWriteProtected, dos::kAccessDenied, dos::kGeneralFailure, critical::kWriteProtected, false},
-      {Fault::kIoError, dos::kAccessDenied, dos::kGeneralFailure, critical::kGeneralFailure, false},
-      {Fault::kOther, dos::kGeneralFailure, dos::kGeneralFailure, critical::kNone, false},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(static_cast<int>(row.fault));
-    const DosCondition c = dos_condition(row.fault);
-    EXPECT_EQ(c.code, row.code);
-    EXPECT_EQ(c.extended, row.extended);
-    EXPECT_EQ(c.critical, row.critical);
-    EXPECT_EQ(c.disk_full, row.disk_full);
-  }
+  EXPECT_EQ(fs.open_handles(), 0u);  // given back all the same
 }
 
 TEST(FullNameDirectory, PartsBetweenBackslashes) {

@@ -30,7 +30,7 @@ ItemsRead read_items(const std::string& bytes, std::size_t space_budget = text::
   fs.add_file("/T.PAL", bytes);
   files::Channels channels(fs);
   text::StringSpace space(space_budget);
-  channels.open_channel("\\t.pal", 1, files::Mode::input);
+  channels.open_channel("\\t.pal", 1, files::Mode::kInput);
   ItemsRead read;
   for (std::size_t calls = 0; calls <= bytes.size() + 1; ++calls) {
     try {
@@ -168,14 +168,14 @@ TEST(ReadFileItem, ChannelChecksAndReadErrors) {
   fs.add_file("/IN.PAL", "a\r\nb\r\n");
   files::Channels channels(fs);
   text::StringSpace space;
-  channels.open_channel("\\in.pal", 1, files::Mode::input);
-  channels.open_channel("\\out.bpa", 2, files::Mode::output);
+  channels.open_channel("\\in.pal", 1, files::Mode::kInput);
+  channels.open_channel("\\out.bpa", 2, files::Mode::kOutput);
   for (const int channel : {0, -1, 256, 3}) {
     EXPECT_EQ(error_of([&] { read_file_item(channels, space, channel); }), veldrask::err::kBadFileNameOrNumber)
         << channel;
   }
   EXPECT_EQ(error_of([&] { read_file_item(channels, space, 2); }), veldrask::err::kInputPastEndOfFile);
-  fs.fail(host::FsCall::read, 1, host::Fault::kIoError);
+  fs.fail(host::FsCall::kRead, 1, host::Fault::kIoError);
   EXPECT_EQ(error_of([&] { read_file_item(channels, space, 1); }), veldrask::err::kDeviceIoError);
   EXPECT_EQ(read_file_item(channels, space, 1), "a");
   EXPECT_EQ(read_file_item(channels, space, 1), "b");

@@ -32,12 +32,9 @@ struct Dialogue {
     console.clear_screen();
   }
 
-  text::Text read(std::string_view prompt = kPrompt) {
-    return read_keyboard_item(
-        console, [this] { termination.break_stop(); }, space, prompt);
-  }
+  text::Text read(std::string_view prompt = kPrompt) { return read_keyboard_item(console, space, prompt); }
 
-  std::string row(int r) const { return console.screen().row_text_trimmed(r); }
+  std::string row(int r) const { return row_text_trimmed(console.screen(), r); }
 
   host::FakeStreams streams;
   console::Console console;

@@ -17,9 +17,12 @@ struct ScanCase {
 
 const char* name_of(Follower f) {
   switch (f) {
-    case Follower::end: return "end";
-    case Follower::comma: return "comma";
-    case Follower::other: return "other";
+    case Follower::kEnd:
+      return "end";
+    case Follower::kComma:
+      return "comma";
+    case Follower::kOther:
+      return "other";
   }
   return "?";
 }
@@ -37,32 +40,32 @@ void check(const std::vector<ScanCase>& cases) {
 // A typed line is accepted when its follower is the end.
 TEST(ScanItem, TypedLines) {
   check({
-      {"sunset", 0, "sunset", Follower::end, 6},
-      {"  my pal  ", 0, "my pal", Follower::end, 10},
-      {"", 0, "", Follower::end, 0},
-      {"a,b", 0, "a", Follower::comma, 2},            // refused: a second item
-      {"a,", 0, "a", Follower::comma, 2},             // refused too
-      {"\"a,b\"", 0, "a,b", Follower::end, 5},
-      {"\"abc\" x", 0, "abc", Follower::other, 7},    // refused
-      {"\"abc", 0, "abc", Follower::end, 4},
-      {"\"abc\"  ", 0, "abc", Follower::end, 7},
+      {"sunset", 0, "sunset", Follower::kEnd, 6},
+      {"  my pal  ", 0, "my pal", Follower::kEnd, 10},
+      {"", 0, "", Follower::kEnd, 0},
+      {"a,b", 0, "a", Follower::kComma, 2},  // refused: a second item
+      {"a,", 0, "a", Follower::kComma, 2},   // refused too
+      {"\"a,b\"", 0, "a,b", Follower::kEnd, 5},
+      {"\"abc\" x", 0, "abc", Follower::kOther, 7},  // refused
+      {"\"abc", 0, "abc", Follower::kEnd, 4},
+      {"\"abc\"  ", 0, "abc", Follower::kEnd, 7},
   });
 }
 
 TEST(ScanItem, BlanksTabsLineFeedsAndQuotes) {
   check({
-      {"\t\n x\t ", 0, "x\t", Follower::end, 6},        // trailing tabs stay, blanks go
-      {" \t ", 0, "", Follower::end, 3},
-      {",x", 0, "", Follower::comma, 1},
-      {"\"\"", 0, "", Follower::end, 2},
-      {" \" a, b \" \t\n, c", 0, " a, b ", Follower::comma, 13},
-      {"\"a\"\tb", 0, "a", Follower::other, 5},
-      {"\"a\"\"b\"", 0, "a", Follower::other, 4},
-      {"a \"b\"", 0, "a \"b\"", Follower::end, 5},       // a quote inside an item is a byte
-      {"a\n ,b", 0, "a\n", Follower::comma, 4},          // only blanks are cut off the end
-      {"a,b", 2, "b", Follower::end, 3},
-      {"a,b", 9, "", Follower::end, 3},
-      {std::string("x\0y", 3), 0, std::string("x\0y", 3), Follower::end, 3},
+      {"\t\n x\t ", 0, "x\t", Follower::kEnd, 6},  // trailing tabs stay, blanks go
+      {" \t ", 0, "", Follower::kEnd, 3},
+      {",x", 0, "", Follower::kComma, 1},
+      {"\"\"", 0, "", Follower::kEnd, 2},
+      {" \" a, b \" \t\n, c", 0, " a, b ", Follower::kComma, 13},
+      {"\"a\"\tb", 0, "a", Follower::kOther, 5},
+      {"\"a\"\"b\"", 0, "a", Follower::kOther, 4},
+      {"a \"b\"", 0, "a \"b\"", Follower::kEnd, 5},  // a quote inside an item is a byte
+      {"a\n ,b", 0, "a\n", Follower::kComma, 4},     // only blanks are cut off the end
+      {"a,b", 2, "b", Follower::kEnd, 3},
+      {"a,b", 9, "", Follower::kEnd, 3},
+      {std::string("x\0y", 3), 0, std::string("x\0y", 3), Follower::kEnd, 3},
   });
 }
 

@@ -11,6 +11,7 @@
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_streams.h"
 #include "main/main_flow.h"
+#include "support/dialogue.h"
 #include "support/palettes.h"
 #include "support/printers.h"
 #include "termination/termination.h"
@@ -41,8 +42,8 @@ Outcome run(Inject inject, bool old_file = false) {
   fs.set_working_directory("/WORK");
   inject(fs);
   host::FakeStreams streams(true, true, "sunset\r");
-  Runtime rt(streams, fs, nullptr);
-  const int code = termination::run_program(rt.termination, [&rt] { main_flow(rt); }).code;
+  RunServices services(streams, fs, nullptr);
+  const int code = termination::run_program(services.termination, [&services] { main_flow(services); }).code;
   std::vector<int> calls;
   for (std::size_t kind = 0; kind < host::kFsCallKinds; ++kind) calls.push_back(fs.calls(static_cast<FsCall>(kind)));
   return {code,
@@ -78,7 +79,7 @@ void expect_sound(const Outcome& outcome, const std::string& what, bool old_file
   EXPECT_NE(outcome.output.find(report), std::string::npos) << outcome.output;
   // The announcement lines come before the writer runs, so they may stand
   // above a report; the program never reaches its final prompt.
-  EXPECT_EQ(outcome.output.find(" Press any key to exit..."), std::string::npos);
+  EXPECT_EQ(outcome.output.find(testing::kExitRow), std::string::npos);
 }
 
 // A failure the run takes as an answer rather than as an error: a name not
@@ -91,13 +92,13 @@ void expect_sound(const Outcome& outcome, const std::string& what, bool old_file
 bool taken_as_an_answer(FsCall call, int nth, host::Fault fault, bool old_file) {
   using host::Fault;
   switch (call) {
-    case FsCall::status:
+    case FsCall::kStatus:
       return fault == Fault::kNotFound;
-    case FsCall::open:
+    case FsCall::kOpen:
       return nth == 2 && fault == Fault::kNotFound;
-    case FsCall::close:
+    case FsCall::kClose:
       return old_file && nth == 2;
-    case FsCall::create:
+    case FsCall::kCreate:
       return old_file && fault == Fault::kAccessDenied;
     default:
       return false;

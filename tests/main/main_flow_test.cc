@@ -10,34 +10,32 @@
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_streams.h"
 #include "fakes/fake_terminal.h"
-#include "host/file_system.h"
+#include "support/dialogue.h"
 #include "support/palettes.h"
-#include "support/temp_dir.h"
 #include "termination/termination.h"
 
 namespace veldrask {
 namespace {
 
-// One whole run of the program in a temporary folder, with standard input
-// and output replaced by a FakeStreams and the screen kept in memory.
+// One whole run of the program in the folder /WORK of an in-memory file
+// system, with standard input and output replaced by a FakeStreams and the
+// screen kept in memory.
 class MainFlowTest : public ::testing::Test {
  protected:
-  void SetUp() override { fs_ = host::make_host_file_system(); }
+  void SetUp() override { fs_->set_working_directory("/WORK"); }
 
   int run(bool stdout_redirected, std::string input) {
     streams_ = std::make_unique<host::FakeStreams>(true, stdout_redirected, std::move(input));
-    runtime_ = std::make_unique<Runtime>(*streams_, *fs_, nullptr);
-    Runtime& rt = *runtime_;
-    return termination::run_program(rt.termination, [&rt] { main_flow(rt); }).code;
+    services_ = std::make_unique<RunServices>(*streams_, *fs_, nullptr);
+    RunServices& services = *services_;
+    return termination::run_program(services.termination, [&services] { main_flow(services); }).code;
   }
-  std::string row(int r) const { return runtime_->console.screen().row_text_trimmed(r); }
+  std::string row(int r) const { return row_text_trimmed(services_->console.screen(), r); }
   const std::string& out() const { return streams_->output(); }
 
-  testing::TempDir dir_;
-  testing::ScopedWorkingDirectory in_dir_{dir_.path()};
-  std::unique_ptr<host::FileSystem> fs_;
+  std::unique_ptr<host::FakeFileSystem> fs_ = std::make_unique<host::FakeFileSystem>();
   std::unique_ptr<host::FakeStreams> streams_;
-  std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<RunServices> services_;
 };
 
 TEST(TitleColumn, CentresOnColumnFortyWithTiesToEven) {
@@ -48,44 +46,39 @@ TEST(TitleColumn, CentresOnColumnFortyWithTiesToEven) {
 }
 
 TEST_F(MainFlowTest, SuccessScreenRowByRow) {
-  dir_.write("sunset.pal", testing::sample_palette_text());
+  fs_->add_file("/WORK/sunset.pal", testing::sample_palette_text());
   EXPECT_EQ(run(false, "sunset\rx"), termination::kExitConverted);
-  const console::Screen& screen = runtime_->console.screen();
-  EXPECT_EQ(screen.row_text(1), std::string(35, ' ') + "VELDRASK" + std::string(37, ' '));
+  const console::Screen& screen = services_->console.screen();
+  EXPECT_EQ(row_text(screen, 1), std::string(35, ' ') + "VELDRASK" + std::string(37, ' '));
   for (int c = 1; c <= 80; ++c) EXPECT_EQ(screen.cell(1, c).attribute, 0x4E) << "column " << c;
   EXPECT_EQ(row(2), "");
-  EXPECT_EQ(row(3), " JASC palette filename (without extention)? sunset");
+  EXPECT_EQ(row(3), testing::kPromptRow + "sunset");
   EXPECT_EQ(row(4), "");
-  EXPECT_EQ(row(5), " Done, Saved as SUNSET.BPA");
-  EXPECT_EQ(row(6), " Rename it to BLOOD.PAL before adding it to the BLOOD.RFF");
+  EXPECT_EQ(row(5), testing::done_row("SUNSET.BPA"));
+  EXPECT_EQ(row(6), testing::kRenameRow);
   EXPECT_EQ(row(7), "");
-  EXPECT_EQ(row(8), " Press any key to exit...");
+  EXPECT_EQ(row(8), testing::kExitRow);
   for (int r = 9; r <= 25; ++r) EXPECT_EQ(row(r), "") << "row " << r;
   for (int r = 2; r <= 25; ++r) EXPECT_EQ(screen.cell(r, 1).attribute, 0x07) << "row " << r;
   EXPECT_EQ(screen.row(), 9);
   EXPECT_EQ(screen.column(), 1);
-  EXPECT_FALSE(screen.cursor_visible());
-  EXPECT_EQ(dir_.read("SUNSET.BPA"), testing::sample_palette_bytes());
+  EXPECT_FALSE(screen.frame().cursor_visible);
+  EXPECT_EQ(fs_->contents("/WORK/SUNSET.BPA"), testing::sample_palette_bytes());
 }
 
 TEST_F(MainFlowTest, BatchRunWritesTheDialogueToStandardOutput) {
-  dir_.write("sunset.pal", testing::sample_palette_text());
+  fs_->add_file("/WORK/sunset.pal", testing::sample_palette_text());
   EXPECT_EQ(run(true, "sunset\r\n"), termination::kExitConverted);
-  const std::string expected = std::string(80, ' ') + "\r\n" + std::string(35, ' ') + "VELDRASK\r\n\r\n" +
-                               " JASC palette filename (without extention)? sunset\r\n\r\n" +
-                               " Done, Saved as SUNSET.BPA\r\n" +
-                               " Rename it to BLOOD.PAL before adding it to the BLOOD.RFF\r\n\r\n" +
-                               " Press any key to exit...\r\n";
-  EXPECT_EQ(out(), expected);
-  EXPECT_EQ(dir_.read("SUNSET.BPA"), testing::sample_palette_bytes());
+  EXPECT_EQ(out(), testing::batch_dialogue("sunset", "SUNSET.BPA"));
+  EXPECT_EQ(fs_->contents("/WORK/SUNSET.BPA"), testing::sample_palette_bytes());
 }
 
 TEST_F(MainFlowTest, RejectedHeaderWritesOneMessageLine) {
-  dir_.write("bad.pal", "JASC-PAL\r\n0101\r\n256\r\n");
+  fs_->add_file("/WORK/bad.pal", "JASC-PAL\r\n0101\r\n256\r\n");
   EXPECT_EQ(run(false, "bad\r"), termination::kExitRejected);
   EXPECT_EQ(row(4), "ERROR! Incorrect version.");
   EXPECT_EQ(row(5), "");
-  EXPECT_FALSE(dir_.exists("BAD.BPA"));
+  EXPECT_FALSE(fs_->exists("/WORK/BAD.BPA"));
 }
 
 TEST_F(MainFlowTest, MissingPaletteGivesTheFatalReport) {
@@ -100,29 +93,29 @@ TEST_F(MainFlowTest, FatalReportOnTheScreenFollowsTheCursor) {
   EXPECT_EQ(row(4), "");
   EXPECT_EQ(row(5), "File not found in module JASC     at address 0F3A:00C2");
   EXPECT_EQ(row(6), "");
-  EXPECT_EQ(runtime_->console.screen().row(), 6);
-  EXPECT_EQ(runtime_->console.screen().column(), 1);
+  EXPECT_EQ(services_->console.screen().row(), 6);
+  EXPECT_EQ(services_->console.screen().column(), 1);
 }
 
 TEST_F(MainFlowTest, OutputFailureIsReportedBelowTheAnnouncement) {
-  dir_.write("sunset.pal", testing::sample_palette_text());
-  dir_.write("SUNSET.BPA", "keep");
-  dir_.make_read_only("SUNSET.BPA");
+  fs_->add_file("/WORK/sunset.pal", testing::sample_palette_text());
+  fs_->add_file("/WORK/SUNSET.BPA", "keep");
+  fs_->set_mode("/WORK/SUNSET.BPA", 0444);
   EXPECT_EQ(run(false, "sunset\r"), err::kPathFileAccessError);
-  EXPECT_EQ(row(5), " Done, Saved as SUNSET.BPA");
+  EXPECT_EQ(row(5), testing::done_row("SUNSET.BPA"));
   EXPECT_EQ(row(8), "");
   EXPECT_EQ(row(9), "Path/File access error in module JASC     at address 0F3A:0137");
-  EXPECT_EQ(dir_.read("SUNSET.BPA"), "keep");
+  EXPECT_EQ(fs_->contents("/WORK/SUNSET.BPA"), "keep");
 }
 
 TEST_F(MainFlowTest, ComponentErrorEndsTheRunWithItsNumber) {
   std::string palette = testing::sample_palette_text();
   palette.replace(palette.find("\r\n0 0 255\r\n") + 2, 7, "256 0 0");
-  dir_.write("p.pal", palette);
+  fs_->add_file("/WORK/p.pal", palette);
   EXPECT_EQ(run(true, "p\r"), err::kIllegalFunctionCall);
   EXPECT_NE(out().find("\r\nIllegal function call in module JASC     at address 0F3A:00C2\r\n"),
             std::string::npos);
-  EXPECT_FALSE(dir_.exists("P.BPA"));
+  EXPECT_FALSE(fs_->exists("/WORK/P.BPA"));
 }
 
 TEST_F(MainFlowTest, InputRunningOutBeforeTheNameEnds) {
@@ -132,10 +125,10 @@ TEST_F(MainFlowTest, InputRunningOutBeforeTheNameEnds) {
 }
 
 TEST_F(MainFlowTest, LowerCaseNameIsShownUpperCased) {
-  dir_.write("Pal1.pal", testing::sample_palette_text());
+  fs_->add_file("/WORK/Pal1.pal", testing::sample_palette_text());
   EXPECT_EQ(run(false, "pal1\r "), termination::kExitConverted);
-  EXPECT_EQ(row(5), " Done, Saved as PAL1.BPA");
-  EXPECT_TRUE(dir_.exists("PAL1.BPA"));
+  EXPECT_EQ(row(5), testing::done_row("PAL1.BPA"));
+  EXPECT_TRUE(fs_->exists("/WORK/PAL1.BPA"));
 }
 
 // Standard output whose bytes are kept apart from what has been flushed.
@@ -224,16 +217,16 @@ TEST(MainFlowOrder, ReportLinesAreShownBeforeTheOutputFileIsMade) {
       rename_row = shown_row(terminal.shown(), 6);
       flushed = streams.flushed();
     });
-    Runtime rt(streams, watched, &terminal);
-    EXPECT_EQ(termination::run_program(rt.termination, [&rt] { main_flow(rt); }).code, termination::kExitConverted);
+    RunServices services(streams, watched, &terminal);
+    EXPECT_EQ(termination::run_program(services.termination, [&services] { main_flow(services); }).code,
+              termination::kExitConverted);
     ASSERT_TRUE(fs.exists("/WORK/SUNSET.BPA"));
-    const std::string lines =
-        " Done, Saved as SUNSET.BPA\r\n Rename it to BLOOD.PAL before adding it to the BLOOD.RFF\r\n";
+    const std::string lines = testing::done_row("SUNSET.BPA") + "\r\n" + testing::kRenameRow + "\r\n";
     if (stdout_redirected) {
       EXPECT_NE(flushed.find(lines), std::string::npos) << flushed;
     } else {
-      EXPECT_EQ(done_row, " Done, Saved as SUNSET.BPA");
-      EXPECT_EQ(rename_row, " Rename it to BLOOD.PAL before adding it to the BLOOD.RFF");
+      EXPECT_EQ(done_row, testing::done_row("SUNSET.BPA"));
+      EXPECT_EQ(rename_row, testing::kRenameRow);
     }
   }
 }

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "error/numbered_error.h"
+#include "fakes/fake_file_system.h"
 #include "files/files.h"
-#include "host/file_system.h"
 #include "support/errors.h"
-#include "support/temp_dir.h"
 #include "text/text.h"
 
 namespace veldrask::palette {
@@ -34,11 +33,13 @@ std::string palette_file(const std::vector<std::string>& entries,
   return out;
 }
 
+// The palettes lie in /WORK of an in-memory file system, the working
+// directory.
 class PaletteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs_ = host::make_host_file_system();
-    channels_ = std::make_unique<files::Channels>(*fs_);
+    fs_.set_working_directory("/WORK");
+    channels_ = std::make_unique<files::Channels>(fs_);
     reader_ = std::make_unique<PaletteReader>(*channels_, space_);
   }
   void TearDown() override {
@@ -46,9 +47,10 @@ class PaletteTest : public ::testing::Test {
     channels_.reset();
   }
 
-  testing::TempDir dir_;
-  testing::ScopedWorkingDirectory in_dir_{dir_.path()};
-  std::unique_ptr<host::FileSystem> fs_;
+  void write(const std::string& name, const std::string& bytes) { fs_.add_file("/WORK/" + name, bytes); }
+  std::string read(const std::string& name) const { return fs_.contents("/WORK/" + name); }
+
+  host::FakeFileSystem fs_;
   text::StringSpace space_;
   std::unique_ptr<files::Channels> channels_;
   std::unique_ptr<PaletteReader> reader_;
@@ -135,7 +137,7 @@ TEST_F(PaletteTest, ConvertsAWholePaletteAndClosesTheChannel) {
     expected += bytes({k, 255 - k, k / 2});
   }
   entries.push_back("this line is never read");
-  dir_.write("sunset.pal", palette_file(entries));
+  write("sunset.pal", palette_file(entries));
   const ReadOutcome outcome = reader_->read_text_palette("sunset");
   EXPECT_TRUE(outcome.rejection.empty());
   EXPECT_EQ(reader_->palette_bytes(), expected);
@@ -151,8 +153,8 @@ TEST_F(PaletteTest, HeaderRejectionsInOrderLeaveTheChannelOpen) {
       {{"JASC-PAL", "0100", "0256"}, kBadCount},
   };
   for (const auto& [header, message] : cases) {
-    dir_.write("p.pal", palette_file({}, header));
-    files::Channels channels(*fs_);
+    write("p.pal", palette_file({}, header));
+    files::Channels channels(fs_);
     PaletteReader reader(channels, space_);
     const std::string_view got = reader.read_text_palette("p").rejection;
     EXPECT_EQ(got, message) << header[0] << "/" << header[1] << "/" << header[2];
@@ -163,12 +165,12 @@ TEST_F(PaletteTest, HeaderRejectionsInOrderLeaveTheChannelOpen) {
 TEST_F(PaletteTest, LineFeedOnlyPaletteIsNotAJascPalette) {
   std::string file = "JASC-PAL\n0100\n256\n";
   for (int k = 0; k < 256; ++k) file += "1 2 3\n";
-  dir_.write("lf.pal", file);
+  write("lf.pal", file);
   EXPECT_EQ(reader_->read_text_palette("lf").rejection, kNotJasc);
 }
 
 TEST_F(PaletteTest, ShortPaletteEndsWithInputPastEndOfFile) {
-  dir_.write("short.pal", palette_file({"1 2 3", "4 5 6"}));
+  write("short.pal", palette_file({"1 2 3", "4 5 6"}));
   EXPECT_EQ(error_of([&] { reader_->read_text_palette("short"); }), err::kInputPastEndOfFile);
 }
 
@@ -185,31 +187,26 @@ TEST_F(PaletteTest, WriterStoresExactly770Bytes) {
   std::string palette;
   for (int i = 0; i < 768; ++i) palette.push_back(static_cast<char>(i % 256));
   // An older, longer file of the same name ignoring case is replaced whole.
-  dir_.write("sunset.bpa", std::string(2000, 'x'));
+  write("sunset.bpa", std::string(2000, 'x'));
   write_binary_palette(*channels_, space_, "sunset", palette);
-  const std::string written = dir_.read("sunset.bpa");
+  const std::string written = read("sunset.bpa");
   EXPECT_EQ(written, palette + "\r\n");
   EXPECT_EQ(channels_->find_channel(kChannelOut), nullptr);
-  // Nothing but the palettes: no temporary file stays beside them.
-  std::vector<std::string> bpa;
-  for (const std::string& name : dir_.names()) {
-    if (name.find(".bpa") != std::string::npos || name.find(".BPA") != std::string::npos) bpa.push_back(name);
-  }
-  EXPECT_EQ(bpa, std::vector<std::string>{"sunset.bpa"});
+  // Nothing but the palette: no temporary file stays beside it.
+  EXPECT_EQ(fs_.names("/WORK"), std::vector<std::string>{"sunset.bpa"});
 }
 
 TEST_F(PaletteTest, WriterCreatesTheUpperCaseName) {
   write_binary_palette(*channels_, space_, "sunset", std::string(768, '\x1a'));
-  ASSERT_TRUE(dir_.exists("SUNSET.BPA"));
-  EXPECT_EQ(dir_.read("SUNSET.BPA"), std::string(768, '\x1a') + "\r\n");
+  ASSERT_TRUE(fs_.exists("/WORK/SUNSET.BPA"));
+  EXPECT_EQ(read("SUNSET.BPA"), std::string(768, '\x1a') + "\r\n");
 }
 
 TEST_F(PaletteTest, WriterLeavesAReadOnlyFileUnchanged) {
-  dir_.write("LOCKED.BPA", "old");
-  dir_.make_read_only("LOCKED.BPA");
+  fs_.add_file("/WORK/LOCKED.BPA", "old", 0444);
   EXPECT_EQ(error_of([&] { write_binary_palette(*channels_, space_, "locked", std::string(768, 'a')); }),
             err::kPathFileAccessError);
-  EXPECT_EQ(dir_.read("LOCKED.BPA"), "old");
+  EXPECT_EQ(read("LOCKED.BPA"), "old");
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ struct ScriptedTerminal {
   explicit ScriptedTerminal(const std::string& type = "xterm-256color", host::TerminalSize size = {25, 80},
                             const std::string& codeset = "UTF-8")
       : device(type, size, codeset),
-        terminal(device, host::posix::load_capabilities(type), host::ansi::build_glyph_table(codeset)) {}
+        terminal(device, host::posix::load_capabilities(type), host::ansi::build_glyph_table(codeset),
+                 host::posix::terminfo_parameters) {}
 
   host::ansi::FakeTerminalDevice device;
   host::ansi::AnsiTerminal terminal;

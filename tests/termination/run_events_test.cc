@@ -31,7 +31,7 @@ class RunEventsTest : public ::testing::Test {
 
 TEST_F(RunEventsTest, AnEndRequestEndsTheRunByItsSignalWithChannelsClosedAndTheTerminalBack) {
   const ProgramExit exit = run_program(termination_, [this] {
-    channels_.open_channel("out.bpa", 2, files::Mode::output);
+    channels_.open_channel("out.bpa", 2, files::Mode::kOutput);
     channels_.write_line_to_channel(2, "abc");
     events_.on_event(Event{EventKind::kEndRun, 15});
   });
@@ -64,7 +64,7 @@ TEST_F(RunEventsTest, AStopGivesTheTerminalBackAndTheContinueTakesItOverAgain) {
   EXPECT_EQ(process_.stops(), 1);
   EXPECT_FALSE(terminal_.taken_over());
   // Nothing is drawn while the terminal is the user's.
-  console_.present();
+  console_.display().present();
   EXPECT_EQ(terminal_.presents(), 0);
   events_.on_event(Event{EventKind::kResumed, 0});
   EXPECT_TRUE(terminal_.taken_over());

@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "error/numbered_error.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_streams.h"
 #include "files/files.h"
+#include "host/events.h"
 #include "support/printers.h"
 
 namespace veldrask::termination {
@@ -37,37 +39,45 @@ class TerminationTest : public ::testing::Test {
   std::unique_ptr<Termination> termination_;
 };
 
-TEST_F(TerminationTest, FatalReportBytesAndExitCode) {
-  make(true, true);
-  const ProgramExit exit = run([] { raise_error(err::kFileNotFound); });
-  EXPECT_EQ(exit.code, 53);
-  EXPECT_EQ(streams_->output(), "\r\nFile not found in module JASC     at address 0F3A:00C2\r\n");
+// Each ending with both streams redirected: its exit code and the bytes it
+// writes, at the cursor.
+TEST_F(TerminationTest, EndingsExitCodesAndBytes) {
+  struct Case {
+    const char* name;
+    std::function<void(Termination&)> end;
+    int code;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {"fatal report", [](Termination&) { raise_error(err::kFileNotFound); }, 53,
+       "\r\nFile not found in module JASC     at address 0F3A:00C2\r\n"},
+      {"an unprintable error keeps its number", [](Termination&) { raise_error(200); }, 200,
+       "\r\nUnprintable error in module JASC     at address 0F3A:00C2\r\n"},
+      {"ordinary end", [](Termination& t) { t.end_program(); }, kExitConverted, ""},
+      {"rejection", [](Termination& t) { t.end_program(kExitRejected); }, kExitRejected, ""},
+      {"break", [](Termination& t) { t.user_break(); }, kExitBreak, "*Break*"},
+      {"input ran out", [](Termination& t) { t.input_ran_out(); }, kExitConverted, ""},
+      {"hang-up", [](Termination& t) { t.hung_up(); }, 128 + host::kHangUpSignal, ""},
+      {"base-level failure", [](Termination& t) { t.base_level_failure(0x9A0F); }, kExitStartupFailure,
+       "\r\nrun-time error R6015\r\n- unexpected interrupt\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make(true, true);
+    EXPECT_EQ(run([&] { c.end(*termination_); }).code, c.code);
+    EXPECT_EQ(streams_->output(), c.output);
+  }
 }
 
-TEST_F(TerminationTest, UnprintableErrorKeepsItsNumberAsExitCode) {
-  make(true, true);
-  EXPECT_EQ(run([] { raise_error(200); }).code, 200);
-  EXPECT_EQ(streams_->output(), "\r\nUnprintable error in module JASC     at address 0F3A:00C2\r\n");
-}
-
-TEST_F(TerminationTest, OrdinaryEndAndRejectionWriteNothing) {
-  make(true, true);
-  EXPECT_EQ(run([this] { termination_->end_program(); }).code, kExitConverted);
-  EXPECT_EQ(run([this] { termination_->end_program(kExitRejected); }).code, kExitRejected);
-  EXPECT_EQ(streams_->output(), "");
-}
-
-TEST_F(TerminationTest, BreakWritesItsTextAtTheCursor) {
-  make(true, true);
-  EXPECT_EQ(run([this] { termination_->break_stop(); }).code, kExitBreak);
-  EXPECT_EQ(streams_->output(), "*Break*");
+TEST(StartupFailure, ReportHasNoLocation) {
+  EXPECT_EQ(startup_failure_report(), "\r\nError during run-time initialization\r\n");
 }
 
 TEST_F(TerminationTest, EndingClosesAndFlushesEveryChannel) {
   make(true, true);
   fs_.add_file("/OUT.BPA", "old contents");
   const ProgramExit exit = run([this] {
-    channels_->open_channel("out.bpa", 2, files::Mode::output);
+    channels_->open_channel("out.bpa", 2, files::Mode::kOutput);
     channels_->write_line_to_channel(2, "abc");
     termination_->end_program();
   });
@@ -79,9 +89,9 @@ TEST_F(TerminationTest, EndingClosesAndFlushesEveryChannel) {
 TEST_F(TerminationTest, ErrorWhileTheEndingFlushesIsReportedBelowTheFirst) {
   make(true, true);
   const ProgramExit exit = run([this] {
-    channels_->open_channel("out.bpa", 2, files::Mode::output);
+    channels_->open_channel("out.bpa", 2, files::Mode::kOutput);
     channels_->write_line_to_channel(2, "abc");
-    fs_.fail(host::FsCall::write, 1, host::Fault::kNoSpace);
+    fs_.fail(host::FsCall::kWrite, 1, host::Fault::kNoSpace);
     raise_error(err::kOverflow);
   });
   EXPECT_EQ(exit.code, err::kDiskFull);
@@ -95,7 +105,7 @@ TEST_F(TerminationTest, ErrorWhileTheEndingFlushesIsReportedBelowTheFirst) {
 TEST_F(TerminationTest, SignalFlushesTheOutputAndEndsByTheSignal) {
   make(true, true);
   const ProgramExit exit = run([this] {
-    channels_->open_channel("out.bpa", 2, files::Mode::output);
+    channels_->open_channel("out.bpa", 2, files::Mode::kOutput);
     channels_->write_line_to_channel(2, "abc");
     termination_->end_by_signal(SIGTERM);
   });
@@ -103,18 +113,6 @@ TEST_F(TerminationTest, SignalFlushesTheOutputAndEndsByTheSignal) {
   EXPECT_EQ(exit.code, 128 + SIGTERM);
   EXPECT_EQ(fs_.contents("/OUT.BPA"), "abc\r\n");
   EXPECT_EQ(streams_->output(), "");
-}
-
-TEST_F(TerminationTest, StartupErrorHasNoLocation) {
-  make(true, true);
-  EXPECT_EQ(run([this] { termination_->startup_error(0x9801); }).code, kExitStartupFailure);
-  EXPECT_EQ(streams_->output(), "\r\nError during run-time initialization\r\n");
-}
-
-TEST_F(TerminationTest, BaseLevelFailureWritesOnlyItsLines) {
-  make(true, true);
-  EXPECT_EQ(run([this] { termination_->base_level_failure(0x9A0F); }).code, kExitStartupFailure);
-  EXPECT_EQ(streams_->output(), "\r\nrun-time error R6015\r\n- unexpected interrupt\r\n");
 }
 
 // A report that reaches the bottom row: on the screen it scrolls the text
@@ -136,11 +134,11 @@ TEST_F(TerminationTest, ReportAtTheBottomRow) {
     EXPECT_EQ(screen.column(), 1);
     const std::string report = "File not found in module JASC     at address 0F3A:00C2";
     if (stdout_redirected) {
-      EXPECT_EQ(screen.row_text_trimmed(24), "");
+      EXPECT_EQ(row_text_trimmed(screen, 24), "");
       EXPECT_EQ(streams_->output(), "last row\r\n" + report + "\r\n");
     } else {
-      EXPECT_EQ(screen.row_text_trimmed(23), "last row");
-      EXPECT_EQ(screen.row_text_trimmed(24), report);
+      EXPECT_EQ(row_text_trimmed(screen, 23), "last row");
+      EXPECT_EQ(row_text_trimmed(screen, 24), report);
       EXPECT_EQ(streams_->output(), "");
     }
   }
@@ -156,9 +154,9 @@ TEST_F(TerminationTest, KeyWaitBelowAReportAtTheBottomRow) {
   });
   EXPECT_EQ(exit.code, 53);
   const console::Screen& screen = console_->screen();
-  EXPECT_EQ(screen.row_text_trimmed(22), "File not found in module JASC     at address 0F3A:00C2");
-  EXPECT_EQ(screen.row_text_trimmed(23), "");
-  EXPECT_EQ(screen.row_text_trimmed(24), "Hit any key to return to system");
+  EXPECT_EQ(row_text_trimmed(screen, 22), "File not found in module JASC     at address 0F3A:00C2");
+  EXPECT_EQ(row_text_trimmed(screen, 23), "");
+  EXPECT_EQ(row_text_trimmed(screen, 24), "Hit any key to return to system");
   EXPECT_EQ(screen.row(), 25);
   EXPECT_EQ(screen.column(), 1);
 }
@@ -174,7 +172,7 @@ TEST_F(TerminationTest, EndingsSayWhetherTheyWaitedForAKey) {
   };
   const Case cases[] = {
       {"fatal report", false, [](Termination&) { raise_error(err::kFileNotFound); }, true},
-      {"break", false, [](Termination& t) { t.break_stop(); }, true},
+      {"break", false, [](Termination& t) { t.user_break(); }, true},
       {"main routine's own key", false,
        [](Termination& t) {
          t.note_key_wait();
@@ -182,7 +180,7 @@ TEST_F(TerminationTest, EndingsSayWhetherTheyWaitedForAKey) {
        },
        true},
       {"rejection", false, [](Termination& t) { t.end_program(kExitRejected); }, false},
-      {"start-up error", false, [](Termination& t) { t.startup_error(0x9801); }, false},
+      {"hang-up", false, [](Termination& t) { t.hung_up(); }, false},
       {"signal", false, [](Termination& t) { t.end_by_signal(SIGTERM); }, false},
       {"fatal report, redirected", true, [](Termination&) { raise_error(err::kFileNotFound); }, false},
   };

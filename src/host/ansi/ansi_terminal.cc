@@ -7,16 +7,16 @@
 namespace veldrask::host::ansi {
 
 AnsiTerminal::AnsiTerminal(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs,
-                           std::chrono::milliseconds esc_delay)
+                           ParameterEngine parameters, std::chrono::milliseconds esc_delay)
     : device_(device),
-      renderer_(device, std::move(capabilities), std::move(glyphs)),
+      renderer_(device, std::move(capabilities), std::move(glyphs), std::move(parameters)),
       decoder_(renderer_.capabilities().keys, device.erase_byte()),
       stream_(decoder_, esc_delay) {}
 
-void AnsiTerminal::take_over() { device_.take_over(renderer_.restore_sequence()); }
+void AnsiTerminal::take_over() { device_.take_over(renderer_.give_back_sequence()); }
 
 void AnsiTerminal::give_back(const Frame& frame) {
-  renderer_.restore(frame);
+  renderer_.give_back(frame);
   device_.give_back();
 }
 

@@ -19,9 +19,10 @@ namespace veldrask::host::ansi {
 
 class AnsiTerminal final : public Terminal {
  public:
-  // The device must outlive the terminal. A lone Esc is a key once
+  // The device must outlive the terminal. `parameters` applies the
+  // capabilities' parameterised strings. A lone Esc is a key once
   // `esc_delay` has passed without another byte.
-  AnsiTerminal(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs,
+  AnsiTerminal(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs, ParameterEngine parameters,
                std::chrono::milliseconds esc_delay = kDefaultEscDelay);
   AnsiTerminal(const AnsiTerminal&) = delete;
   AnsiTerminal& operator=(const AnsiTerminal&) = delete;
@@ -34,6 +35,7 @@ class AnsiTerminal final : public Terminal {
   TerminalSize size() override { return device_.size(); }
 
   bool reads_keys() const override { return device_.reads_keys(); }
+  bool key_waiting() override { return key_ready(); }
   std::optional<PcKey> take_key() override;
   WaitResult wait_for_key(int timeout_ms) override;
   void discard_keys() override;

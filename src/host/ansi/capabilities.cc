@@ -27,8 +27,9 @@ constexpr int kProbeBlue = 0x56;
 
 }  // namespace
 
-RgbForm rgb_form(const std::string& capability) {
-  const std::string sent = with_parameters(capability, (kProbeRed << 16) | (kProbeGreen << 8) | kProbeBlue);
+RgbForm rgb_form(const std::string& capability, const ParameterEngine& parameters) {
+  if (capability.empty()) return {};
+  const std::string sent = parameters(capability, (kProbeRed << 16) | (kProbeGreen << 8) | kProbeBlue, 0);
   const std::string red = std::to_string(kProbeRed);
   const std::string green = std::to_string(kProbeGreen);
   const std::string blue = std::to_string(kProbeBlue);

@@ -1,9 +1,11 @@
 // What the renderer and the key decoder need to know about a terminal type,
 // read once from its terminfo entry (or taken from built-in xterm-like
-// defaults when the entry cannot be found). The terminfo side lives in the
-// POSIX host (host/posix/terminfo.cc).
+// defaults when the entry cannot be found). Reading the entry and applying
+// its parameterised strings is the POSIX host's (host/posix/terminfo.h),
+// which hands both in.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,9 +38,9 @@ Capabilities builtin_capabilities();
 
 // `text` without its $<..> padding marks.
 std::string strip_padding(const std::string& text);
-// A parameterised string applied to one or two numbers, as terminfo's
-// parameter language says; empty when `text` is.
-std::string with_parameters(const std::string& text, int first, int second = 0);
+// Applies a parameterised string (never empty) to one or two numbers, as
+// terminfo's parameter language says.
+using ParameterEngine = std::function<std::string(const std::string& text, int first, int second)>;
 
 // How a direct-colour setaf or setab writes an RGB colour: prefix, red,
 // separator, green, separator, blue, suffix ("\E[38:2::", ":", "m" for
@@ -50,7 +52,8 @@ struct RgbForm {
   bool valid() const { return !prefix.empty(); }
   std::string apply(int rgb) const;
 };
-// The form of `capability`; not valid() when it does not write RGB.
-RgbForm rgb_form(const std::string& capability);
+// The form of `capability`, applied by `parameters`; not valid() when it
+// does not write RGB.
+RgbForm rgb_form(const std::string& capability, const ParameterEngine& parameters);
 
 }  // namespace veldrask::host::ansi

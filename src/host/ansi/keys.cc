@@ -11,47 +11,6 @@ namespace {
 
 constexpr std::uint8_t kEscByte = 0x1B;
 
-// PC scan codes of the US layout, for printable ASCII 32..126.
-constexpr std::array<std::uint8_t, 95> kPrintableScan = {
-    57, 2,  40, 4,  5,  6,  8,  40, 10, 11, 9,  13, 51, 12, 52, 53,  // ' '..'/'
-    11, 2,  3,  4,  5,  6,  7,  8,  9,  10, 39, 39, 51, 13, 52, 53,  // '0'..'?'
-    3,  30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24,  // '@'..'O'
-    25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, 26, 43, 27, 7,  12,  // 'P'..'_'
-    41, 30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24,  // '`'..'o'
-    25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, 26, 43, 27, 41,      // 'p'..'~'
-};
-
-struct ExtendedCodes {
-  std::uint8_t plain, shift, ctrl, alt;
-};
-
-// Indexed by ExtendedKey.
-constexpr ExtendedCodes kExtended[] = {
-    {scan::kUp, scan::kUp, scan::kCtrlUp, scan::kAltUp},
-    {scan::kDown, scan::kDown, scan::kCtrlDown, scan::kAltDown},
-    {scan::kRight, scan::kRight, scan::kCtrlRight, scan::kAltRight},
-    {scan::kLeft, scan::kLeft, scan::kCtrlLeft, scan::kAltLeft},
-    {scan::kHome, scan::kHome, scan::kCtrlHome, scan::kAltHome},
-    {scan::kEnd, scan::kEnd, scan::kCtrlEnd, scan::kAltEnd},
-    {scan::kInsert, scan::kInsert, scan::kCtrlInsert, scan::kAltInsert},
-    {scan::kDelete, scan::kDelete, scan::kCtrlDelete, scan::kAltDelete},
-    {scan::kPageUp, scan::kPageUp, scan::kCtrlPageUp, scan::kAltPageUp},
-    {scan::kPageDown, scan::kPageDown, scan::kCtrlPageDown, scan::kAltPageDown},
-    // F1..F10: the plain, Shift, Ctrl and Alt codes run in steps of one.
-    {59, 84, 94, 104},
-    {60, 85, 95, 105},
-    {61, 86, 96, 106},
-    {62, 87, 97, 107},
-    {63, 88, 98, 108},
-    {64, 89, 99, 109},
-    {65, 90, 100, 110},
-    {66, 91, 101, 111},
-    {67, 92, 102, 112},
-    {68, 93, 103, 113},
-    {scan::kF11, scan::kShiftF11, scan::kCtrlF11, scan::kAltF11},
-    {scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12},
-};
-
 PcKey extended(std::uint8_t scan_code) { return PcKey{0, scan_code}; }
 
 // The final byte of CSI 1 ; m X and SS3 X forms.
@@ -98,11 +57,11 @@ void add_keypad_forms(std::vector<KeyEntry>& table) {
   add(table, ss3 + "M", PcKey{13, kCursorBlockCode});
   add(table, ss3 + "j", PcKey{'*', 55});
   add(table, ss3 + "k", PcKey{'+', 78});
-  add(table, ss3 + "l", PcKey{',', kPrintableScan[',' - 32]});
+  add(table, ss3 + "l", PcKey{',', us_scan_code(',')});
   add(table, ss3 + "m", PcKey{'-', 74});
   add(table, ss3 + "n", PcKey{'.', 83});
   add(table, ss3 + "o", PcKey{'/', kCursorBlockCode});
-  add(table, ss3 + "X", PcKey{'=', kPrintableScan['=' - 32]});
+  add(table, ss3 + "X", PcKey{'=', us_scan_code('=')});
 }
 
 void add_builtin_forms(std::vector<KeyEntry>& table) {
@@ -179,7 +138,7 @@ int mouse_report_length(std::string_view bytes) {
 // The Alt form of an extended key; other keys stay as they are.
 PcKey with_alt(PcKey key) {
   if (key.char_code != 0) return key;
-  for (const ExtendedCodes& codes : kExtended) {
+  for (const ExtendedCodes& codes : kExtendedCodes) {
     if (key.scan_code == codes.plain || key.scan_code == codes.shift || key.scan_code == codes.ctrl) {
       return extended(codes.alt);
     }
@@ -225,7 +184,7 @@ KeyDecoder::Result decode_other_sequence(std::string_view bytes, bool final) {
 }  // namespace
 
 PcKey extended_pc_key(ExtendedKey key, int modifiers) {
-  const ExtendedCodes& codes = kExtended[static_cast<int>(key)];
+  const ExtendedCodes& codes = extended_codes(key);
   if ((modifiers & (kAlt | kMeta)) != 0) return extended(codes.alt);
   if ((modifiers & kCtrl) != 0) return extended(codes.ctrl);
   if ((modifiers & kShift) != 0) return extended(codes.shift);
@@ -258,8 +217,8 @@ PcKey byte_key(std::uint8_t byte, std::uint8_t erase) {
     default:
       break;
   }
-  if (byte < 32) return PcKey{byte, kPrintableScan['a' + byte - 1 - 32]};
-  if (byte < 127) return PcKey{byte, kPrintableScan[byte - 32]};
+  if (byte < 32) return PcKey{byte, us_scan_code('a' + byte - 1)};
+  if (byte < 127) return PcKey{byte, us_scan_code(byte)};
   return PcKey{byte, 0};
 }
 
@@ -286,7 +245,7 @@ std::optional<PcKey> alt_key(std::uint8_t byte) {
   }
   if (byte <= ' ' || byte >= 127) return std::nullopt;
   // Shift makes no difference with Alt: Alt-! is Alt-1, Alt-{ is Alt-[.
-  const std::uint8_t key_scan = kPrintableScan[byte - 32];
+  const std::uint8_t key_scan = us_scan_code(byte);
   if (key_scan >= 2 && key_scan <= 13) return extended(static_cast<std::uint8_t>(scan::kAlt1 + key_scan - 2));
   return extended(key_scan);
 }
@@ -304,8 +263,7 @@ const std::vector<TerminfoKey>& terminfo_key_names() {
     static const char* const kFunctionNames[] = {"kf1", "kf2", "kf3", "kf4",  "kf5",  "kf6",
                                                  "kf7", "kf8", "kf9", "kf10", "kf11", "kf12"};
     for (int i = 0; i < 12; ++i) {
-      list.push_back(
-          {kFunctionNames[i], extended_pc_key(static_cast<ExtendedKey>(static_cast<int>(ExtendedKey::kF1) + i), 0)});
+      list.push_back({kFunctionNames[i], extended_pc_key(function_key(i + 1), 0)});
     }
     // Extended capabilities: the suffix is the xterm modifier parameter.
     struct Named {

@@ -1,17 +1,21 @@
 // What a terminal sends when a key is pressed, turned into PC keys.
 //
 // A KeyDecoder holds a table of {bytes, PcKey}: the key strings of the
-// terminal's terminfo entry first, then the common xterm forms (CSI n ; m ~,
-// CSI 1 ; m X, SS3 X, with the modifier m - 1 a bit set of 1 Shift, 2 Alt,
-// 4 Ctrl), the usual aliases for Home and End, the Linux console's function
-// keys, a few rxvt forms, and the keypad in application mode (SS3 M for
-// Enter, SS3 p..y for the digits, SS3 j..o for * + , - . /), whose keys are
-// the PC keypad's. Single bytes are keys of their own; Esc before a byte, or
-// before a whole key sequence, is Alt with that key. Mouse reports (X10's
-// CSI M and three bytes or three UTF-8 characters, and the SGR and urxvt
-// forms) and any other complete CSI or SS3 sequence (bracketed paste marks,
-// reports) are swallowed whole; SS3 before a byte that makes no key is
-// dropped with that byte.
+// terminal's entry (Capabilities::keys) first, then the common xterm forms
+// (SS3 X for the arrows, Home, End and F1..F4, CSI X for all but F1..F4,
+// CSI n ~, and CSI 1 ; m X and CSI n ; m ~ with the modifier m - 1 a bit set
+// of 1 Shift, 2 Alt, 4 Ctrl, 8 Meta taken as Alt; CSI Z for Shift-Tab), the
+// usual aliases for Home and End, the Linux console's F1..F5, a few rxvt
+// forms, and the keypad in application mode (SS3 M for Enter, SS3 p..y for
+// the digits, SS3 j..o for * + , - . / and SS3 followed by the letter X for
+// =), whose keys are the PC keypad's. The codes of the extended keys with
+// their modifiers are the host's (host/pc_key.h). Single bytes are keys of
+// their own, with the US layout's scan code; Esc before a byte, or before a
+// whole key sequence, is Alt with that key. Mouse reports (X10's CSI M and
+// three bytes or three UTF-8 characters, and the SGR and urxvt forms) and
+// any other complete CSI or SS3 sequence (bracketed paste marks, reports)
+// are swallowed whole; SS3 before a byte that makes no key is dropped with
+// that byte.
 //
 // A KeyStream feeds bytes through the decoder as they arrive and owns the
 // Esc delay: bytes that could still grow into a sequence are held until
@@ -36,37 +40,12 @@ inline constexpr int kAlt = 2;
 inline constexpr int kCtrl = 4;
 inline constexpr int kMeta = 8;  // taken as Alt
 
-// The extended keys with modifiers.
-enum class ExtendedKey {
-  kUp,
-  kDown,
-  kRight,
-  kLeft,
-  kHome,
-  kEnd,
-  kInsert,
-  kDelete,
-  kPageUp,
-  kPageDown,
-  kF1,
-  kF2,
-  kF3,
-  kF4,
-  kF5,
-  kF6,
-  kF7,
-  kF8,
-  kF9,
-  kF10,
-  kF11,
-  kF12,
-};
 // The PC key of an extended key with the modifier bits held (Alt before
 // Ctrl before Shift when several are).
 PcKey extended_pc_key(ExtendedKey key, int modifiers);
 
 // The PC key of one byte typed on its own. `erase` is the terminal's erase
-// byte: it, 127 and 8 are all Backspace's code 8.
+// byte: it and 127 are Backspace (code 8); 8 is otherwise Ctrl-H.
 PcKey byte_key(std::uint8_t byte, std::uint8_t erase);
 // The PC key of Esc followed by `byte` (Alt with that key), if there is one.
 std::optional<PcKey> alt_key(std::uint8_t byte);

@@ -20,9 +20,6 @@ bool is_blank(std::uint8_t code) { return code == ' ' || code == 0; }
 
 int background_of(int attribute) { return (attribute >> 4) & 7; }
 
-// Rows 1..24 scroll on the frame; a terminal of that many rows shows them.
-constexpr int kTextRows = 24;
-
 // The shortest of the candidate byte strings; empty when there is none.
 std::string shortest(const std::vector<std::string>& options) {
   std::string best;
@@ -41,16 +38,20 @@ bool same_frame(const Frame& a, const Frame& b) {
 
 }  // namespace
 
-Renderer::Renderer(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs)
+Renderer::Renderer(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs, ParameterEngine parameters)
     : device_(device),
       caps_(std::move(capabilities)),
+      parameters_(std::move(parameters)),
       glyphs_(std::move(glyphs)),
-      size_(device.size()),
-      front_(kScreenRows * kScreenColumns) {
+      size_(device.size()) {
   if (caps_.direct_color) {
-    rgb_foreground_ = rgb_form(caps_.setaf);
-    rgb_background_ = rgb_form(caps_.setab);
+    rgb_foreground_ = rgb_form(caps_.setaf, parameters_);
+    rgb_background_ = rgb_form(caps_.setab, parameters_);
   }
+}
+
+std::string Renderer::with_parameters(const std::string& text, int first, int second) const {
+  return text.empty() ? std::string() : parameters_(text, first, second);
 }
 
 bool Renderer::has_colour() const { return caps_.colors >= 8 && !caps_.setaf.empty() && !caps_.setab.empty(); }
@@ -64,7 +65,7 @@ bool Renderer::clear_stays_inside() const { return size_.rows <= kScreenRows && 
 std::string Renderer::erase_sequence(int column, int count) const {
   // Erasing to the end of the line reaches the window's right edge: only
   // where that edge is the area's (or left of it).
-  const bool to_edge = column + count - 1 == view_columns_ && size_.columns <= kScreenColumns;
+  const bool to_edge = column + count - 1 == view_.columns && size_.columns <= kScreenColumns;
   if (to_edge && !caps_.el.empty()) return caps_.el;
   return with_parameters(caps_.ech, count);
 }
@@ -92,25 +93,29 @@ Renderer::Pen Renderer::pen_for(std::uint8_t attribute) const {
 }
 
 void Renderer::set_pen(std::uint8_t attribute) {
-  if (pen_known_ && pen_attribute_ == attribute) return;
+  if (known_.pen && known_.pen->attribute == attribute) return;
   const Pen target = pen_for(attribute);
-  if (!pen_known_ || (pen_.blink && !target.blink) || (pen_.bold && !target.bold)) {
+  Pen current = known_.pen ? known_.pen->pen : Pen{};
+  if (!known_.pen || (current.blink && !target.blink) || (current.bold && !target.bold)) {
     out_ += caps_.sgr0;
-    pen_ = Pen{};
+    current = Pen{};
   }
-  if (target.bold && !pen_.bold) out_ += caps_.bold;
-  if (target.blink && !pen_.blink) out_ += caps_.blink;
-  if (target.foreground >= 0 && target.foreground != pen_.foreground) {
+  if (target.bold && !current.bold) out_ += caps_.bold;
+  if (target.blink && !current.blink) out_ += caps_.blink;
+  if (target.foreground >= 0 && target.foreground != current.foreground) {
     out_ +=
         direct_colour() ? rgb_foreground_.apply(target.foreground) : with_parameters(caps_.setaf, target.foreground);
   }
-  if (target.background >= 0 && target.background != pen_.background) {
+  if (target.background >= 0 && target.background != current.background) {
     out_ +=
         direct_colour() ? rgb_background_.apply(target.background) : with_parameters(caps_.setab, target.background);
   }
-  pen_ = target;
-  pen_known_ = true;
-  pen_attribute_ = attribute;
+  known_.pen = Known::PenState{target, attribute};
+}
+
+void Renderer::reset_pen() {
+  out_ += caps_.sgr0;
+  known_.pen = Known::PenState{};
 }
 
 bool Renderer::looks_same(FrontCell shown, Cell wanted) const {
@@ -123,15 +128,16 @@ bool Renderer::looks_same(FrontCell shown, Cell wanted) const {
 }
 
 bool Renderer::pen_draws_like(Cell cell) const {
-  if (!pen_known_ || pen_attribute_ == kDefaultColors) return false;
-  if (pen_attribute_ == cell.attribute) return true;
+  if (!known_.pen || known_.pen->attribute == kDefaultColors) return false;
+  const std::uint16_t attribute = known_.pen->attribute;
+  if (attribute == cell.attribute) return true;
   return is_blank(cell.code) &&
-         pen_for(static_cast<std::uint8_t>(pen_attribute_)).background == pen_for(cell.attribute).background;
+         pen_for(static_cast<std::uint8_t>(attribute)).background == pen_for(cell.attribute).background;
 }
 
 std::string Renderer::best_move(int row, int column) const {
-  if (!cursor_known_) return with_parameters(caps_.cup, row - 1, column - 1);
-  return move_between(cursor_row_, cursor_column_, row, column);
+  if (!known_.cursor) return with_parameters(caps_.cup, row - 1, column - 1);
+  return move_between(known_.cursor->row, known_.cursor->column, row, column);
 }
 
 std::string Renderer::move_between(int from_row, int from_column, int row, int column) const {
@@ -173,11 +179,9 @@ std::string Renderer::move_between(int from_row, int from_column, int row, int c
 }
 
 void Renderer::move_to(int row, int column) {
-  if (cursor_known_ && cursor_row_ == row && cursor_column_ == column) return;
+  if (known_.cursor == Known::Position{row, column}) return;
   out_ += best_move(row, column);
-  cursor_row_ = row;
-  cursor_column_ = column;
-  cursor_known_ = true;
+  known_.cursor = Known::Position{row, column};
 }
 
 void Renderer::put_cell(int terminal_row, int column, Cell cell) {
@@ -190,39 +194,22 @@ void Renderer::put_cell(int terminal_row, int column, Cell cell) {
   if (column >= size_.columns) {
     // Where the cursor stands after the last column differs between
     // terminals.
-    cursor_known_ = false;
+    known_.cursor.reset();
   } else {
-    cursor_column_ = column + 1;
+    known_.cursor->column = column + 1;
   }
 }
 
 void Renderer::update_viewport(const Frame& frame) {
-  const TerminalSize size = size_;
-  view_columns_ = std::clamp(size.columns, 1, kScreenColumns);
-  int top = 1;
-  if (size.rows >= kScreenRows) {
-    view_rows_ = kScreenRows;
-  } else if (size.rows >= kTextRows) {
-    view_rows_ = kTextRows;
-  } else {
-    // Fewer rows than the text area: the rows around the cursor.
-    view_rows_ = std::max(size.rows, 1);
-    top = top_;
-    const int row = frame.cursor_row;
-    if (row < top) top = row;
-    if (row > top + view_rows_ - 1) top = row - view_rows_ + 1;
-    top = std::clamp(top, 1, kScreenRows - view_rows_ + 1);
-  }
-  if (top != top_) {
-    top_ = top;
-    frame_valid_ = false;
-  }
+  const ScreenView view = screen_view(size_.rows, size_.columns, view_.top, frame.cursor_row);
+  if (view.top != view_.top) known_.cells.reset();
+  view_ = view;
 }
 
 int Renderer::most_common_blank(const Frame& frame, int first_row, int last_row) const {
   std::array<int, 256> blanks{};
   for (int r = first_row; r <= last_row; ++r) {
-    for (int c = 1; c <= view_columns_; ++c) {
+    for (int c = 1; c <= view_.columns; ++c) {
       const Cell& cell = frame.at(model_row(r), c);
       if (is_blank(cell.code)) ++blanks[cell.attribute];
     }
@@ -231,7 +218,6 @@ int Renderer::most_common_blank(const Frame& frame, int first_row, int last_row)
 }
 
 void Renderer::clear_all(const Frame& frame) {
-  frame_valid_ = true;
   if (!clear_stays_inside()) {
     erase_outside();
     erase_rows(frame);
@@ -239,44 +225,36 @@ void Renderer::clear_all(const Frame& frame) {
   }
   // Erase in the colours most blank cells have, so that only the rest need
   // drawing.
-  const int most = most_common_blank(frame, 1, view_rows_);
+  const int most = most_common_blank(frame, 1, view_.rows);
   FrontCell erased{' ', kDefaultColors};
   if (erase_fills_background()) {
     set_pen(static_cast<std::uint8_t>(most));
     erased.attribute = static_cast<std::uint16_t>(most);
   } else {
-    out_ += caps_.sgr0;
-    pen_ = Pen{};
-    pen_known_ = true;
-    pen_attribute_ = kDefaultColors;
+    reset_pen();
   }
   out_ += caps_.clear;
-  std::fill(front_.begin(), front_.end(), erased);
-  cursor_row_ = 1;
-  cursor_column_ = 1;
-  cursor_known_ = true;
+  known_.cells.emplace(kScreenRows * kScreenColumns, erased);
+  known_.cursor = Known::Position{1, 1};
 }
 
 void Renderer::erase_outside() {
   // In the terminal's own colours: to the end of each shown row from the
   // column after the area, and every row below it.
-  out_ += caps_.sgr0;
-  pen_ = Pen{};
-  pen_known_ = true;
-  pen_attribute_ = kDefaultColors;
+  reset_pen();
   if (size_.columns > kScreenColumns) {
     const std::string erase = !caps_.el.empty() ? caps_.el : with_parameters(caps_.ech, size_.columns - kScreenColumns);
-    for (int r = 1; r <= view_rows_ && !erase.empty(); ++r) {
+    for (int r = 1; r <= view_.rows && !erase.empty(); ++r) {
       move_to(r, kScreenColumns + 1);
       out_ += erase;
     }
   }
-  if (size_.rows > view_rows_) {
-    move_to(view_rows_ + 1, 1);
+  if (size_.rows > view_.rows) {
+    move_to(view_.rows + 1, 1);
     if (!caps_.ed.empty()) {
       out_ += caps_.ed;
     } else if (!caps_.el.empty()) {
-      for (int r = view_rows_ + 1; r <= size_.rows; ++r) {
+      for (int r = view_.rows + 1; r <= size_.rows; ++r) {
         move_to(r, 1);
         out_ += caps_.el;
       }
@@ -289,21 +267,21 @@ void Renderer::erase_rows(const Frame& frame) {
   // cells outside it. Each row of the area is erased on its own instead, in
   // its most common blank colours; where nothing erases within the area,
   // every cell is written.
-  std::fill(front_.begin(), front_.end(), FrontCell{' ', kDefaultColors});
-  const std::string erase = erase_sequence(1, view_columns_);
+  known_.cells.emplace(kScreenRows * kScreenColumns, FrontCell{' ', kDefaultColors});
+  const std::string erase = erase_sequence(1, view_.columns);
   if (!erase_fills_background() || erase.empty()) return;
-  for (int r = 1; r <= view_rows_; ++r) {
+  for (int r = 1; r <= view_.rows; ++r) {
     const int most = most_common_blank(frame, r, r);
     move_to(r, 1);
     set_pen(static_cast<std::uint8_t>(most));
     out_ += erase;
-    for (int c = 1; c <= view_columns_; ++c) front(r, c) = FrontCell{' ', static_cast<std::uint16_t>(most)};
+    for (int c = 1; c <= view_.columns; ++c) front(r, c) = FrontCell{' ', static_cast<std::uint16_t>(most)};
   }
 }
 
 void Renderer::draw_row(const Frame& frame, int terminal_row) {
   const int row = model_row(terminal_row);
-  const int columns = view_columns_;
+  const int columns = view_.columns;
   int first = 0;
   int last = 0;
   for (int c = 1; c <= columns; ++c) {
@@ -349,16 +327,17 @@ void Renderer::draw_row(const Frame& frame, int terminal_row) {
 void Renderer::fill_gap(const Frame& frame, int terminal_row, int column) {
   // Cells in between that already look right may be cheaper to write again
   // than to move over.
-  if (!cursor_known_ || cursor_row_ != terminal_row || cursor_column_ >= column) return;
+  if (!known_.cursor || known_.cursor->row != terminal_row || known_.cursor->column >= column) return;
   const int row = model_row(terminal_row);
+  const int from = known_.cursor->column;
   std::size_t fill_cost = 0;
-  for (int g = cursor_column_; g < column; ++g) {
+  for (int g = from; g < column; ++g) {
     const Cell gap = frame.at(row, g);
     if (!pen_draws_like(gap)) return;
     fill_cost += glyphs_[gap.code].size();
   }
   if (fill_cost > best_move(terminal_row, column).size()) return;
-  for (int g = cursor_column_; g < column; ++g) put_cell(terminal_row, g, frame.at(row, g));
+  for (int g = from; g < column; ++g) put_cell(terminal_row, g, frame.at(row, g));
 }
 
 int Renderer::erase_blank_run(const Frame& frame, int terminal_row, int column, int limit) {
@@ -378,7 +357,7 @@ int Renderer::erase_blank_run(const Frame& frame, int terminal_row, int column, 
   // An erase leaves the cursor where it was: moving on past the run is part
   // of its cost.
   std::size_t cost = erase.size();
-  if (end < view_columns_) cost += move_between(terminal_row, column, terminal_row, end + 1).size();
+  if (end < view_.columns) cost += move_between(terminal_row, column, terminal_row, end + 1).size();
   if (cost >= write_cost) return 0;
   erase_cells(terminal_row, column, count, start.attribute, erase);
   return end;
@@ -409,47 +388,46 @@ std::string Renderer::shape_reset() const {
 }
 
 void Renderer::place_cursor(const Frame& frame) {
-  const int row = frame.cursor_row - top_ + 1;
-  const bool on_terminal = row >= 1 && row <= view_rows_;
+  const int row = frame.cursor_row - view_.top + 1;
+  const bool on_terminal = row >= 1 && row <= view_.rows;
   if (!frame.cursor_visible || !on_terminal) {
-    if (cursor_visible_ != 0 && !caps_.civis.empty()) out_ += caps_.civis;
-    cursor_visible_ = 0;
+    if (known_.cursor_shown.value_or(true) && !caps_.civis.empty()) out_ += caps_.civis;
+    known_.cursor_shown = false;
     return;
   }
   move_to(row, std::min({frame.cursor_column, kScreenColumns, size_.columns}));
-  if (cursor_visible_ != 1) {
+  if (!known_.cursor_shown.value_or(false)) {
     out_ += caps_.cnorm;
-    cursor_visible_ = 1;
+    known_.cursor_shown = true;
     // The Linux console's cnorm resets the shape.
-    if (caps_.linux_cursor) shape_known_ = false;
+    if (caps_.linux_cursor) known_.shape.reset();
   }
   const std::string shape = shape_sequence(frame.cursor_shape);
-  if (!shape.empty() && (!shape_known_ || shape_sent_ != frame.cursor_shape)) {
+  if (!shape.empty() && known_.shape != frame.cursor_shape) {
     out_ += shape;
-    shape_sent_ = frame.cursor_shape;
-    shape_known_ = true;
+    known_.shape = frame.cursor_shape;
     shape_touched_ = true;
   }
 }
 
 void Renderer::present(const Frame& frame) {
   // The terminal already shows this frame: nothing to compare cell by cell.
-  if (frame_valid_ && taken_over_ && !bell_pending_ && same_frame(frame, last_frame_)) return;
+  if (known_.cells && known_.program_modes && !bell_pending_ && same_frame(frame, last_frame_)) return;
   out_.clear();
-  if (!taken_over_) {
+  if (!known_.program_modes) {
     out_ += caps_.rmam;
     out_ += caps_.smkx;
-    taken_over_ = true;
+    known_.program_modes = true;
   }
   update_viewport(frame);
   // A cursor that is to be hidden goes before anything is drawn.
-  const int cursor_row = frame.cursor_row - top_ + 1;
-  if ((!frame.cursor_visible || cursor_row < 1 || cursor_row > view_rows_) && cursor_visible_ != 0) {
+  const int cursor_row = frame.cursor_row - view_.top + 1;
+  if ((!frame.cursor_visible || cursor_row < 1 || cursor_row > view_.rows) && known_.cursor_shown.value_or(true)) {
     out_ += caps_.civis;
-    cursor_visible_ = 0;
+    known_.cursor_shown = false;
   }
-  if (!frame_valid_) clear_all(frame);
-  for (int r = 1; r <= view_rows_; ++r) draw_row(frame, r);
+  if (!known_.cells) clear_all(frame);
+  for (int r = 1; r <= view_.rows; ++r) draw_row(frame, r);
   place_cursor(frame);
   if (bell_pending_) {
     out_ += caps_.bel;
@@ -460,24 +438,23 @@ void Renderer::present(const Frame& frame) {
   last_frame_ = frame;
 }
 
-void Renderer::restore(const Frame& frame) {
+void Renderer::give_back(const Frame& frame) {
   present(frame);
-  const int row = frame.cursor_row - top_ + 1;
+  const int row = frame.cursor_row - view_.top + 1;
   const int column = std::min({frame.cursor_column, kScreenColumns, size_.columns});
-  if (row > view_rows_ && view_rows_ == size_.rows) {
+  if (row > view_.rows && view_.rows == size_.rows) {
     // The cursor stands below the terminal's last row (row 25 on a terminal
     // of 24): the terminal scrolls, in its own colours, so that what comes
     // after the program starts below the picture instead of over its last
     // row.
-    move_to(view_rows_, 1);
+    move_to(view_.rows, 1);
     out_ += caps_.sgr0;
-    out_.append(static_cast<std::size_t>(row - view_rows_), '\n');
+    out_.append(static_cast<std::size_t>(row - view_.rows), '\n');
     out_ += caps_.cr;
-    cursor_row_ = view_rows_;
-    cursor_column_ = 1;
-    move_to(view_rows_, column);
+    known_.cursor = Known::Position{view_.rows, 1};
+    move_to(view_.rows, column);
   } else {
-    move_to(std::clamp(row, 1, view_rows_), column);
+    move_to(std::clamp(row, 1, view_.rows), column);
     out_ += caps_.sgr0;
   }
   out_ += caps_.smam;
@@ -486,29 +463,18 @@ void Renderer::restore(const Frame& frame) {
   out_ += caps_.cnorm;
   device_.write(out_);
   out_.clear();
-  taken_over_ = false;
-  pen_known_ = false;
-  cursor_visible_ = 1;
-  shape_known_ = false;
+  known_.given_back();
   shape_touched_ = false;
 }
 
-void Renderer::invalidate() {
-  frame_valid_ = false;
-  taken_over_ = false;
-  pen_known_ = false;
-  cursor_known_ = false;
-  cursor_visible_ = -1;
-  shape_known_ = false;
-}
+void Renderer::invalidate() { known_.forget_all(); }
 
 void Renderer::resize() {
   size_ = device_.size();
-  frame_valid_ = false;
-  cursor_known_ = false;
+  known_.forget_picture();
 }
 
-std::string Renderer::restore_sequence() const {
+std::string Renderer::give_back_sequence() const {
   return caps_.sgr0 + caps_.smam + caps_.rmkx + shape_reset() + caps_.cnorm;
 }
 

@@ -1,16 +1,19 @@
 // Draws frames of the 80 x 25 screen on a terminal of the VT100 line.
 //
-// The renderer keeps the frame it last sent (what the terminal shows, as far
-// as it knows) and, on present(), sends only the cells that differ, in one
-// write(). It knows where the terminal's cursor is, or that it does not,
-// and moves it the cheapest way the terminal offers. Colours are sent only
-// when they change. Autowrap is off while the program draws, so writing the
-// last column or the bottom-right cell never makes the terminal wrap or
-// scroll; it is back on after restore().
+// The renderer keeps what it knows of the terminal in one value (Known):
+// what each cell shows, the colours, where the cursor stands, whether it is
+// shown and in which shape, whether the program's modes are set; each part
+// is known or not, and invalidate(), resize() and give_back() each forget
+// their own part. On present() it sends only the cells that differ, in one
+// write, moves the cursor the cheapest way the terminal offers, and sends
+// colours only when they change. Autowrap is off while the program draws,
+// so writing the last column or the bottom-right cell never makes the
+// terminal wrap or scroll; it is back on after give_back().
 //
-// The 80 x 25 screen occupies the terminal's top-left corner: a terminal of
-// 24 rows shows rows 1..24, a smaller one the rows around the cursor, a
-// narrower one the left columns.
+// The 80 x 25 screen occupies the terminal's top-left corner, as
+// screen_view() (host/frame.h) places it: a terminal of 24 rows shows rows
+// 1..24, a smaller one the rows around the cursor, a narrower one the left
+// columns.
 //
 // Nothing in PC colours is drawn outside the 80 x 25 area: where the window
 // is larger, no clear or erase in the area's colours reaches past column 80
@@ -23,18 +26,22 @@
 // Colours are the 16 PC colours on the terminal's own palette, or, on a
 // terminal of direct colour, the standard PC palette as RGB.
 //
-// Sequences used, all from the terminal's terminfo entry (or xterm-like
-// defaults): cup, cuu1, cud1, cuf1, cub1, cuu, cud, cuf, cub, hpa, vpa, cr
-// to move; clear, el, ed, ech to erase; sgr0, setaf, setab, bold, blink for
-// colours; civis, cnorm for the cursor, with DECSCUSR (CSI n SP q) where the
-// entry has Ss and CSI ? n c on the Linux console for its shape; smam, rmam
-// for autowrap; smkx, rmkx for the keypad's transmit mode (on while the
+// Sequences used, from the terminal's Capabilities (its terminfo entry, or
+// xterm-like defaults), the parameterised ones applied by the
+// ParameterEngine given at construction: cup, cuu1, cud1, cuf1, cub1, cuu,
+// cud, cuf, cub, hpa, vpa, cr to move; clear, el, ed, ech to erase; sgr0,
+// setaf, setab, bold, blink for colours; civis, cnorm for the cursor; smam,
+// rmam for autowrap; smkx, rmkx for the keypad's transmit mode (on while the
 // program has the terminal, as some terminals send the entry's key strings
-// only then); bel for the bell; a line feed on the last row, to leave the
-// cursor below the picture at the end.
+// only then); bel for the bell. Written here rather than taken from the
+// entry: the cursor's shape as DECSCUSR (CSI n SP q) where the entry has Ss
+// or the family takes it, as CSI ? n c on the Linux console; line feeds on
+// the last row when the terminal is given back with the cursor below it, so
+// that what follows starts below the picture.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,7 +54,7 @@ namespace veldrask::host::ansi {
 
 class Renderer {
  public:
-  Renderer(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs);
+  Renderer(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs, ParameterEngine parameters);
 
   // Sends what differs between the terminal and `frame`; nothing at all when
   // it is the frame presented last.
@@ -55,18 +62,20 @@ class Renderer {
   // The bell goes out with the next present.
   void ring_bell() { bell_pending_ = true; }
   // Presents `frame`, then puts back what the program changed: colours,
-  // autowrap, the cursor shape, and the cursor shown where the frame's
-  // cursor stands. A later present takes the terminal over again.
-  void restore(const Frame& frame);
+  // autowrap, the keypad's mode, the cursor shape, and the cursor shown
+  // where the frame's cursor stands. A later present takes the terminal
+  // over again.
+  void give_back(const Frame& frame);
   // The terminal's contents and state are unknown (after a stop, or when
-  // another program may have drawn): the next present redraws everything.
+  // another program may have drawn): the next present sets the modes and
+  // redraws everything.
   void invalidate();
-  // Reads the window size again; the next present clears and redraws.
+  // Reads the window size again; the next present redraws everything.
   void resize();
 
-  // What restore() sends to put the terminal's state back, for a handler
+  // What give_back() sends to put the terminal's modes back, for a handler
   // that cannot run the renderer.
-  std::string restore_sequence() const;
+  std::string give_back_sequence() const;
 
   const Capabilities& capabilities() const { return caps_; }
   TerminalSize size() const { return size_; }
@@ -87,6 +96,8 @@ class Renderer {
   };
   static constexpr std::uint16_t kDefaultColors = 0x100;
 
+  // `text` applied to the numbers by the engine; empty when `text` is.
+  std::string with_parameters(const std::string& text, int first, int second = 0) const;
   void update_viewport(const Frame& frame);
   void clear_all(const Frame& frame);
   void erase_outside();
@@ -107,6 +118,8 @@ class Renderer {
   std::string best_move(int row, int column) const;
   std::string move_between(int from_row, int from_column, int row, int column) const;
   void set_pen(std::uint8_t attribute);
+  // The terminal's own colours (sgr0).
+  void reset_pen();
   Pen pen_for(std::uint8_t attribute) const;
   void place_cursor(const Frame& frame);
   std::string shape_sequence(CursorShape shape) const;
@@ -116,31 +129,57 @@ class Renderer {
   bool erase_fills_background() const;
   bool looks_same(FrontCell front, Cell back) const;
   bool pen_draws_like(Cell cell) const;
-  FrontCell& front(int terminal_row, int column) { return front_[(terminal_row - 1) * kScreenColumns + column - 1]; }
-  int model_row(int terminal_row) const { return top_ + terminal_row - 1; }
+  FrontCell& front(int terminal_row, int column) {
+    return (*known_.cells)[(terminal_row - 1) * kScreenColumns + column - 1];
+  }
+  int model_row(int terminal_row) const { return view_.top + terminal_row - 1; }
+
+  // What the renderer knows of the terminal. What it does not know is
+  // empty (or false), and is sent in full before anything relies on it.
+  struct Known {
+    struct Position {
+      int row = 1;
+      int column = 1;
+      bool operator==(const Position&) const = default;
+    };
+    struct PenState {
+      Pen pen;
+      std::uint16_t attribute = kDefaultColors;
+    };
+    std::optional<std::vector<FrontCell>> cells;  // what the view's cells show
+    bool program_modes = false;                   // autowrap off, the keypad transmitting
+    std::optional<PenState> pen;
+    std::optional<Position> cursor;
+    std::optional<bool> cursor_shown;
+    std::optional<CursorShape> shape;
+
+    // Another program may have drawn or set modes (after a stop): nothing.
+    void forget_all() { *this = Known{}; }
+    // The window's size changed: neither its cells nor the cursor's place.
+    void forget_picture() {
+      cells.reset();
+      cursor.reset();
+    }
+    // After giving the terminal back: its own modes, the cursor shown in a
+    // shape of the terminal's, the colours unknown.
+    void given_back() {
+      program_modes = false;
+      pen.reset();
+      cursor_shown = true;
+      shape.reset();
+    }
+  };
 
   TerminalDevice& device_;
   Capabilities caps_;
+  ParameterEngine parameters_;
   RgbForm rgb_foreground_;  // valid on a terminal of direct colour
   RgbForm rgb_background_;
   GlyphTable glyphs_;
   TerminalSize size_;
-  int top_ = 1;
-  int view_rows_ = kScreenRows;
-  int view_columns_ = kScreenColumns;
-  std::vector<FrontCell> front_;
-  bool frame_valid_ = false;  // front_ is what the terminal shows
-  bool taken_over_ = false;   // autowrap is off
-  Pen pen_;
-  bool pen_known_ = false;
-  std::uint16_t pen_attribute_ = kDefaultColors;
-  int cursor_row_ = 1;
-  int cursor_column_ = 1;
-  bool cursor_known_ = false;
-  int cursor_visible_ = -1;  // -1 unknown, 0 hidden, 1 shown
-  CursorShape shape_sent_{};
-  bool shape_known_ = false;
-  bool shape_touched_ = false;  // a shape was sent since the last restore
+  ScreenView view_;  // the part of the frame the terminal shows
+  Known known_;
+  bool shape_touched_ = false;  // a shape was sent since the terminal was last given back
   bool bell_pending_ = false;
   Frame last_frame_{};  // the frame of the last present
   std::string out_;

@@ -44,9 +44,9 @@ class TerminalDevice {
 
   // Raw mode on the key side (no echo, no line editing, Ctrl-C and Ctrl-Z as
   // bytes); nothing when keys are not read here. Again after give_back().
-  // `restore_bytes` is what puts the terminal's drawing state back, for an
+  // `give_back_bytes` is what puts the terminal's drawing state back, for an
   // ending that cannot draw (a crash).
-  virtual void take_over(std::string_view restore_bytes) = 0;
+  virtual void take_over(std::string_view give_back_bytes) = 0;
   // Puts the modes found at the first take_over() back.
   virtual void give_back() = 0;
 

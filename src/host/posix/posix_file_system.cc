@@ -77,10 +77,10 @@ std::uint64_t& temporary_state() {
 }
 
 EntryKind kind_of(mode_t mode) {
-  if (S_ISREG(mode)) return EntryKind::regular;
-  if (S_ISDIR(mode)) return EntryKind::directory;
-  if (S_ISCHR(mode)) return EntryKind::character_device;
-  return EntryKind::other;
+  if (S_ISREG(mode)) return EntryKind::kRegular;
+  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+  if (S_ISCHR(mode)) return EntryKind::kCharacterDevice;
+  return EntryKind::kOther;
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -231,9 +231,3 @@ class PosixFileSystem final : public FileSystem {
 std::unique_ptr<FileSystem> make_file_system() { return std::make_unique<PosixFileSystem>(); }
 
 }  // namespace veldrask::host::posix
-
-namespace veldrask::host {
-
-std::unique_ptr<FileSystem> make_host_file_system() { return posix::make_file_system(); }
-
-}  // namespace veldrask::host

@@ -95,8 +95,8 @@ void PosixProcess::stop() { signals_.stop_process(); }
 
 void PosixProcess::exit(int code, int signal) {
   // An ending cut short while it gave the terminal back (by a signal that
-  // came during the restore) leaves it taken over.
-  signals_.restore_terminal();
+  // came while it did so) leaves it taken over.
+  signals_.give_back_terminal();
   if (signal == 0) signal = signals_.end_signal();
   if (signal != 0) SignalPipe::die_by(signal);
   std::exit(code);

@@ -53,9 +53,9 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
   // only briefly, then leaves it what puts its modes back, for when it
   // takes output again.
   void write(std::string_view bytes) override {
-    if (write_all(output_fd_, bytes, process_) || !process_.ending() || restore_queued_) return;
-    restore_queued_ = true;
-    queue_after_stall(output_fd_, restore_bytes_.data(), restore_bytes_.size());
+    if (write_all(output_fd_, bytes, process_) || !process_.ending() || give_back_queued_) return;
+    give_back_queued_ = true;
+    queue_after_stall(output_fd_, give_back_bytes_.data(), give_back_bytes_.size());
   }
 
   TerminalSize size() override {
@@ -126,12 +126,12 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
     }
   }
 
-  void take_over(std::string_view restore_bytes) override {
-    restore_bytes_ = restore_bytes;
+  void take_over(std::string_view give_back_bytes) override {
+    give_back_bytes_ = give_back_bytes;
     if (input_fd_ >= 0 && !saved_ && tcgetattr(input_fd_, &saved_modes_) == 0) saved_ = true;
     // What a crash puts back: the drawing state, then the modes found at start.
-    process_.signals().set_crash_restore(output_fd_, input_fd_, saved_ ? &saved_modes_ : nullptr,
-                                         std::string(restore_bytes));
+    process_.signals().set_crash_give_back(output_fd_, input_fd_, saved_ ? &saved_modes_ : nullptr,
+                                           std::string(give_back_bytes));
     if (!saved_) return;
     termios raw = saved_modes_;
     // Keys byte by byte, unechoed; Ctrl-C, Ctrl-Z, Ctrl-S, Ctrl-Q and Enter
@@ -146,7 +146,7 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
   }
 
   void give_back() override {
-    process_.signals().clear_crash_restore();
+    process_.signals().clear_crash_give_back();
     if (!saved_ || !raw_) return;
     tcsetattr(input_fd_, TCSANOW, &saved_modes_);
     raw_ = false;
@@ -163,9 +163,9 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
   termios saved_modes_{};
   bool saved_ = false;
   bool raw_ = false;
-  bool hung_up_ = false;  // the input side hung up: nothing will come
-  std::string restore_bytes_;    // what puts the terminal's drawing state back
-  bool restore_queued_ = false;  // left for a stalled terminal at the ending
+  bool hung_up_ = false;           // the input side hung up: nothing will come
+  std::string give_back_bytes_;    // what puts the terminal's drawing state back
+  bool give_back_queued_ = false;  // left for a stalled terminal at the ending
 };
 
 }  // namespace
@@ -196,7 +196,7 @@ std::unique_ptr<ansi::TerminalDevice> open_terminal_device(PosixProcess& process
 std::unique_ptr<Terminal> make_terminal(ansi::TerminalDevice& device) {
   // The Esc delay is the user's, as for curses programs.
   return std::make_unique<ansi::AnsiTerminal>(device, load_capabilities(device.type_name()),
-                                              ansi::build_glyph_table(device.codeset()),
+                                              ansi::build_glyph_table(device.codeset()), terminfo_parameters,
                                               ansi::esc_delay_setting(std::getenv("ESCDELAY")));
 }
 

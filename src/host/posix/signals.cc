@@ -30,8 +30,8 @@ struct HandlerState {
   int modes_fd = -1;
   termios modes{};
   bool has_modes = false;
-  char restore_bytes[128] = {};
-  std::size_t restore_length = 0;
+  char give_back_bytes[128] = {};
+  std::size_t give_back_length = 0;
   // The signals that were ignored when the handlers were installed: they are
   // left ignored, as the caller asked (nohup, a shell's background job).
   sigset_t left_ignored{};
@@ -109,14 +109,14 @@ bool write_within(int fd, const char* bytes, std::size_t length, int bound_ms) {
 // takes output again (queue_after_stall); the modes are set at
 // once, without waiting for the output to drain, and keys typed meanwhile
 // are dropped.
-void restore_terminal_now() {
+void give_back_terminal_now() {
   if (g_state.output_fd < 0) return;
   const int fd = g_state.output_fd;
   const int flags = g_state.output_flags;
   if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  const bool in_time = write_within(fd, g_state.restore_bytes, g_state.restore_length, kRestoreBoundMs);
+  const bool in_time = write_within(fd, g_state.give_back_bytes, g_state.give_back_length, kRestoreBoundMs);
   if (flags >= 0) fcntl(fd, F_SETFL, flags);
-  if (!in_time) queue_after_stall(fd, g_state.restore_bytes, g_state.restore_length);
+  if (!in_time) queue_after_stall(fd, g_state.give_back_bytes, g_state.give_back_length);
   if (g_state.has_modes) {
     tcflush(g_state.modes_fd, TCIFLUSH);
     tcsetattr(g_state.modes_fd, TCSANOW, &g_state.modes);
@@ -124,7 +124,7 @@ void restore_terminal_now() {
 }
 
 void crash_signal(int signal_number) {
-  restore_terminal_now();
+  give_back_terminal_now();
   signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
@@ -233,7 +233,7 @@ SignalPipe::~SignalPipe() {
   install_ending(SIG_DFL, true);
   for (int signal_number : kForwarded) take_over(signal_number, SIG_DFL, 0);
   for (int signal_number : kCrashes) install(signal_number, SIG_DFL, 0);
-  clear_crash_restore();
+  clear_crash_give_back();
   g_state.write_fd = -1;
   g_state.end_write_fd = -1;
   g_state.end_signal = 0;
@@ -253,7 +253,7 @@ std::vector<int> SignalPipe::take_pending() {
 
 int SignalPipe::end_signal() const { return g_state.end_signal; }
 
-void SignalPipe::set_crash_restore(int output_fd, int modes_fd, const termios* modes, std::string bytes) {
+void SignalPipe::set_crash_give_back(int output_fd, int modes_fd, const termios* modes, std::string bytes) {
   sigset_t old;
   block_all(old);
   g_state.output_fd = output_fd;
@@ -261,22 +261,22 @@ void SignalPipe::set_crash_restore(int output_fd, int modes_fd, const termios* m
   g_state.modes_fd = modes_fd;
   g_state.has_modes = modes != nullptr;
   if (modes != nullptr) g_state.modes = *modes;
-  g_state.restore_length = std::min(bytes.size(), sizeof g_state.restore_bytes);
-  std::memcpy(g_state.restore_bytes, bytes.data(), g_state.restore_length);
+  g_state.give_back_length = std::min(bytes.size(), sizeof g_state.give_back_bytes);
+  std::memcpy(g_state.give_back_bytes, bytes.data(), g_state.give_back_length);
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-void SignalPipe::clear_crash_restore() {
+void SignalPipe::clear_crash_give_back() {
   sigset_t old;
   block_all(old);
   g_state.output_fd = -1;
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-void SignalPipe::restore_terminal() {
+void SignalPipe::give_back_terminal() {
   sigset_t old;
   block_all(old);
-  restore_terminal_now();
+  give_back_terminal_now();
   g_state.output_fd = -1;
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }

@@ -57,11 +57,11 @@ class SignalPipe {
   // it puts back on `modes_fd` (none when `modes` is null) before the
   // default action; set when the terminal is taken over, cleared when it is
   // given back.
-  void set_crash_restore(int output_fd, int modes_fd, const termios* modes, std::string bytes);
-  void clear_crash_restore();
+  void set_crash_give_back(int output_fd, int modes_fd, const termios* modes, std::string bytes);
+  void clear_crash_give_back();
   // Does now what a crash handler would, when the terminal is still taken
   // over: for an ending that could not give it back itself.
-  void restore_terminal();
+  void give_back_terminal();
 
   // Stops the process as the default action of SIGTSTP does and returns
   // once it continues, or at once where the kernel does not stop it (a

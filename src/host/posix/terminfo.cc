@@ -25,7 +25,8 @@ bool flag_capability(const char* name) { return tigetflag(name) > 0; }
 bool direct_color(const Capabilities& caps) {
   constexpr int kDirectColors = 0x1000000;
   const bool says_so = flag_capability("RGB") || tigetnum("RGB") > 0 || caps.colors >= kDirectColors;
-  return says_so && ansi::rgb_form(caps.setaf).valid() && ansi::rgb_form(caps.setab).valid();
+  return says_so && ansi::rgb_form(caps.setaf, terminfo_parameters).valid() &&
+         ansi::rgb_form(caps.setab, terminfo_parameters).valid();
 }
 
 // Terminal families that draw the DECSCUSR cursor shapes although their
@@ -120,15 +121,10 @@ Capabilities load_capabilities(const std::string& type_name) {
   return caps;
 }
 
-}  // namespace veldrask::host::posix
-
-namespace veldrask::host::ansi {
-
-// The renderer's parameterised strings go through terminfo's own engine.
-std::string with_parameters(const std::string& text, int first, int second) {
+std::string terminfo_parameters(const std::string& text, int first, int second) {
   if (text.empty()) return {};
   const char* result = tiparm(text.c_str(), first, second);
   return result != nullptr ? std::string(result) : std::string();
 }
 
-}  // namespace veldrask::host::ansi
+}  // namespace veldrask::host::posix

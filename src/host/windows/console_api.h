@@ -142,8 +142,8 @@ class ConsoleApi {
 
   // What a crash or a forced ending puts back; cleared when the program
   // has put it back itself.
-  virtual void set_crash_restore(const SavedConsole& saved) = 0;
-  virtual void clear_crash_restore() = 0;
+  virtual void set_crash_give_back(const SavedConsole& saved) = 0;
+  virtual void clear_crash_give_back() = 0;
 };
 
 }  // namespace veldrask::host::windows

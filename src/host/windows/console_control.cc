@@ -15,7 +15,7 @@ namespace {
 // logoff or shutdown before it ends the process itself.
 constexpr DWORD kGraceMs = 1000;
 
-struct ConsoleRestore {
+struct ConsoleGiveBack {
   bool armed = false;
   HANDLE input = nullptr;
   HANDLE output = nullptr;
@@ -29,7 +29,7 @@ struct ControlState {
   HANDLE released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::mutex mutex;
   std::vector<ControlKind> pending;  // guarded by mutex
-  ConsoleRestore restore;            // guarded by mutex
+  ConsoleGiveBack give_back;         // guarded by mutex
 };
 
 ControlState& control_state() {
@@ -37,23 +37,23 @@ ControlState& control_state() {
   return state;
 }
 
-void put_back(const ConsoleRestore& restore) {
-  const SavedConsole& saved = restore.saved;
-  if (saved.input_mode) SetConsoleMode(restore.input, *saved.input_mode);
-  if (saved.output_mode) SetConsoleMode(restore.output, *saved.output_mode);
+void give_back_console(const ConsoleGiveBack& held) {
+  const SavedConsole& saved = held.saved;
+  if (saved.input_mode) SetConsoleMode(held.input, *saved.input_mode);
+  if (saved.output_mode) SetConsoleMode(held.output, *saved.output_mode);
   const CONSOLE_CURSOR_INFO cursor{static_cast<DWORD>(saved.cursor.size), saved.cursor.visible};
-  SetConsoleCursorInfo(restore.output, &cursor);
-  SetConsoleTextAttribute(restore.output, saved.attributes);
+  SetConsoleCursorInfo(held.output, &cursor);
+  SetConsoleTextAttribute(held.output, saved.attributes);
   if (saved.title) SetConsoleTitleW(saved.title->c_str());
-  SetConsoleCursorPosition(restore.output, COORD{static_cast<SHORT>(saved.end_x), static_cast<SHORT>(saved.end_y)});
+  SetConsoleCursorPosition(held.output, COORD{static_cast<SHORT>(saved.end_x), static_cast<SHORT>(saved.end_y)});
 }
 
 LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS*) {
-  restore_console_now();
+  give_back_console_now();
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
-void on_abort(int) { restore_console_now(); }
+void on_abort(int) { give_back_console_now(); }
 
 BOOL WINAPI control_routine(DWORD control_type) { return on_console_control(control_type) ? TRUE : FALSE; }
 
@@ -97,7 +97,7 @@ bool on_console_control(unsigned long control_type) {
   if (*kind == ControlKind::kInterrupt || *kind == ControlKind::kBreak) return true;
   // The process ends when this returns: the main thread ends it first.
   if (WaitForSingleObject(state.released, kGraceMs) != WAIT_OBJECT_0) {
-    restore_console_now();
+    give_back_console_now();
     ExitProcess(128 + kHangUpSignal);
   }
   return true;
@@ -133,25 +133,25 @@ WaitOutcome wait_for(void* handle, int timeout_ms, bool watch_control) {
   return WaitOutcome::kFailed;
 }
 
-void set_console_restore(void* input, void* output, const SavedConsole& saved) {
+void set_console_give_back(void* input, void* output, const SavedConsole& saved) {
   ControlState& state = control_state();
   const std::lock_guard<std::mutex> lock(state.mutex);
-  state.restore = ConsoleRestore{true, static_cast<HANDLE>(input), static_cast<HANDLE>(output), saved};
+  state.give_back = ConsoleGiveBack{true, static_cast<HANDLE>(input), static_cast<HANDLE>(output), saved};
 }
 
-void clear_console_restore() {
+void clear_console_give_back() {
   ControlState& state = control_state();
   const std::lock_guard<std::mutex> lock(state.mutex);
-  state.restore.armed = false;
+  state.give_back.armed = false;
 }
 
-void restore_console_now() {
+void give_back_console_now() {
   ControlState& state = control_state();
   // A thread that crashed while holding the lock must not wait for itself.
   std::unique_lock<std::mutex> lock(state.mutex, std::try_to_lock);
-  if (!lock.owns_lock() || !state.restore.armed) return;
-  state.restore.armed = false;
-  put_back(state.restore);
+  if (!lock.owns_lock() || !state.give_back.armed) return;
+  state.give_back.armed = false;
+  give_back_console(state.give_back);
 }
 
 }  // namespace veldrask::host::windows

@@ -1,6 +1,6 @@
 // Console control notifications (Ctrl-C, Ctrl-Break, the console window
-// closed, the user logging off, the system shutting down) and the last
-// restore of the console at a crash.
+// closed, the user logging off, the system shutting down), and giving the
+// console back at a crash.
 //
 // Windows calls the handler routine on a thread of its own. The routine only
 // records the notification and sets an event; the waits of the main thread
@@ -57,9 +57,9 @@ WaitOutcome wait_for(void* handle, int timeout_ms, bool watch_control);
 
 // What a crash or the routine puts back on the console with the given
 // handles; cleared once the program has put it back itself.
-void set_console_restore(void* input, void* output, const SavedConsole& saved);
-void clear_console_restore();
+void set_console_give_back(void* input, void* output, const SavedConsole& saved);
+void clear_console_give_back();
 // Puts the recorded console state back, once; best effort, from any thread.
-void restore_console_now();
+void give_back_console_now();
 
 }  // namespace veldrask::host::windows

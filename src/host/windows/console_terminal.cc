@@ -10,7 +10,6 @@
 namespace veldrask::host::windows {
 namespace {
 
-constexpr int kTextRows = 24;
 constexpr std::uint8_t kBlinkBit = 0x80;
 // More copies of one key event than this are taken as a fault of the event.
 constexpr int kMaxRepeat = 32;
@@ -74,7 +73,7 @@ void ConsoleTerminal::take_over() {
   // Processed output, so that a BEL rings instead of showing.
   if (saved_.output_mode) api_.set_output_mode(*saved_.output_mode | console_mode::kProcessedOutput);
   api_.set_title(kRunTitle);
-  api_.set_crash_restore(saved_);
+  api_.set_crash_give_back(saved_);
   if (reads_keys_) waits_.set_keyboard(this);
   taken_over_ = true;
   redraw_all();
@@ -91,7 +90,7 @@ void ConsoleTerminal::give_back(const Frame& frame) {
   // Where the frame has the cursor: the next command's output follows the
   // last line written, as it would after any program that writes lines.
   if (end_) api_.set_cursor_position(end_->x, end_->y);
-  api_.clear_crash_restore();
+  api_.clear_crash_give_back();
   if (reads_keys_) waits_.set_keyboard(nullptr);
   taken_over_ = false;
   cursor_sent_.reset();
@@ -129,10 +128,12 @@ void ConsoleTerminal::present(const Frame& frame) {
 
 ConsoleTerminal::Viewport ConsoleTerminal::viewport_for(const ScreenInfo& info, const Frame& frame) {
   if (!area_) take_place(info);
+  const ScreenView shown = screen_view(info.buffer_rows, info.buffer_columns, small_window_top_, frame.cursor_row);
   Viewport view;
-  view.columns = std::clamp(info.buffer_columns, 1, kScreenColumns);
-  if (info.buffer_rows >= kTextRows) {
-    view.rows = std::min(info.buffer_rows, kScreenRows);
+  view.top = shown.top;
+  view.rows = shown.rows;
+  view.columns = shown.columns;
+  if (shown.rows >= kTextRows) {
     // A smaller buffer left no room for the area where it was.
     if (area_->x + view.columns > info.buffer_columns || area_->y + view.rows > info.buffer_rows) area_ = Place{};
     view.x = area_->x;
@@ -142,11 +143,6 @@ ConsoleTerminal::Viewport ConsoleTerminal::viewport_for(const ScreenInfo& info, 
   // Fewer rows than the text area: the rows around the cursor, from the
   // buffer's top-left corner.
   area_ = Place{};
-  view.rows = std::max(info.buffer_rows, 1);
-  int top = small_window_top_;
-  if (frame.cursor_row < top) top = frame.cursor_row;
-  if (frame.cursor_row > top + view.rows - 1) top = frame.cursor_row - view.rows + 1;
-  view.top = std::clamp(top, 1, kScreenRows - view.rows + 1);
   small_window_top_ = view.top;
   return view;
 }
@@ -199,7 +195,7 @@ void ConsoleTerminal::note_end_position(Place end) {
   if (!taken_over_) return;
   saved_.end_x = end.x;
   saved_.end_y = end.y;
-  api_.set_crash_restore(saved_);
+  api_.set_crash_give_back(saved_);
 }
 
 // The window scrolled back to the area, or to the cursor when the window is
@@ -229,6 +225,11 @@ TerminalSize ConsoleTerminal::size() {
   const std::optional<ScreenInfo> info = api_.screen_info();
   if (!info) return TerminalSize{};
   return TerminalSize{info->window.height(), info->window.width()};
+}
+
+bool ConsoleTerminal::key_waiting() {
+  pump();
+  return !keys_.empty();
 }
 
 std::optional<PcKey> ConsoleTerminal::take_key() {
@@ -304,10 +305,10 @@ void ConsoleTerminal::note_input(const InputRecord& record) {
   }
   if (record.kind != InputKind::kKey) return;
   const KeyOutcome outcome = translate_key(record.key);
-  if (outcome.kind == KeyOutcome::kBell) bell_pending_ = true;
-  if (outcome.kind != KeyOutcome::kKey && outcome.kind != KeyOutcome::kBell) return;
+  if (outcome.kind == KeyOutcome::Kind::kBell) bell_pending_ = true;
+  if (outcome.kind != KeyOutcome::Kind::kKey && outcome.kind != KeyOutcome::Kind::kBell) return;
   bring_into_view();
-  if (outcome.kind != KeyOutcome::kKey) return;
+  if (outcome.kind != KeyOutcome::Kind::kKey) return;
   const int copies = std::clamp<int>(record.key.repeat_count, 1, kMaxRepeat);
   for (int i = 0; i < copies; ++i) keys_.push_back(outcome.key);
 }

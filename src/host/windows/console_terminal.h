@@ -9,9 +9,9 @@
 // became too small for the area at that place moves it, to the buffer's
 // top-left corner. A key that arrives while the area is out of the window
 // scrolls the window back to it (the cursor's row and column when the window
-// is smaller than the area), as the console does for its cursor. A buffer
-// of 24 rows shows rows 1..24, a smaller one the rows around the cursor, a
-// narrower one the left columns.
+// is smaller than the area), as the console does for its cursor. As on every
+// host (screen_view, host/frame.h), a buffer of 24 rows shows rows 1..24, a
+// smaller one the rows around the cursor, a narrower one the left columns.
 //
 // A cell's PC attribute is the console's attribute, bit 7 (blink) cleared;
 // its byte is its CP437 glyph, 0 a blank. A present writes only the cells
@@ -60,6 +60,7 @@ class ConsoleTerminal final : public Terminal, public KeySink {
   TerminalSize size() override;
 
   bool reads_keys() const override { return reads_keys_; }
+  bool key_waiting() override;
   std::optional<PcKey> take_key() override;
   WaitResult wait_for_key(int timeout_ms) override;
   void discard_keys() override;

@@ -164,8 +164,8 @@ class Kernel32Console final : public ConsoleApi {
   bool flush_input() override { return input_ != nullptr && FlushConsoleInputBuffer(input_); }
   void* input_wait_handle() override { return input_; }
 
-  void set_crash_restore(const SavedConsole& saved) override { set_console_restore(input_, output_, saved); }
-  void clear_crash_restore() override { clear_console_restore(); }
+  void set_crash_give_back(const SavedConsole& saved) override { set_console_give_back(input_, output_, saved); }
+  void clear_crash_give_back() override { clear_console_give_back(); }
 
  private:
   static std::optional<std::uint32_t> mode_of(HANDLE handle) {

@@ -11,7 +11,8 @@
 //   - the cursor keys, Ins, Del, Home, End, PgUp, PgDn and F1..F12 give
 //     extended codes: code 0 and the PC's scan code for the key with its
 //     modifiers (Alt before Ctrl before Shift): Left 75, Ctrl-Left 115,
-//     Alt-Left 155, F1 59, Shift-F1 84, Ctrl-F1 94, Alt-F1 104, F11 133 ...;
+//     Alt-Left 155, F1 59, Shift-F1 84, Ctrl-F1 94, Alt-F1 104, F11 133 ...
+//     (the host's table, host/pc_key.h);
 //     the separate cursor block and the keypad's give the same keys, code 0
 //     as the console layer of every host gives them;
 //   - Ctrl-Break is {0,0};
@@ -33,8 +34,8 @@
 namespace veldrask::host::windows {
 
 struct KeyOutcome {
-  enum Kind { kNothing, kKey, kBell };
-  Kind kind = kNothing;
+  enum class Kind { kNothing, kKey, kBell };
+  Kind kind = Kind::kNothing;
   PcKey key{};
   bool operator==(const KeyOutcome&) const = default;
 };

@@ -20,9 +20,9 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr std::size_t kMaxTransfer = 1u << 30;
 
 EntryKind kind_of(DWORD attributes) {
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::directory;
-  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return EntryKind::character_device;
-  return EntryKind::regular;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::kDirectory;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return EntryKind::kCharacterDevice;
+  return EntryKind::kRegular;
 }
 
 class Kernel32Paths final : public PathApi {
@@ -291,9 +291,3 @@ std::unique_ptr<PathApi> make_kernel32_paths() { return std::make_unique<Kernel3
 std::unique_ptr<FileSystem> make_windows_file_system() { return std::make_unique<WindowsFileSystem>(); }
 
 }  // namespace veldrask::host::windows
-
-namespace veldrask::host {
-
-std::unique_ptr<FileSystem> make_host_file_system() { return windows::make_windows_file_system(); }
-
-}  // namespace veldrask::host

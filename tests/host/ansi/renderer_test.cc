@@ -14,6 +14,7 @@
 #include "host/ansi/renderer.h"
 #include "host/cp437.h"
 #include "host/posix/terminfo.h"
+#include "support/counted_endings.h"
 #include "support/scripted_terminal.h"
 
 namespace veldrask::host::ansi {
@@ -39,14 +40,12 @@ struct Rig {
   // What the next present sends.
   std::string present() {
     device().clear_written();
-    console.present();
+    console.display().present();
     return device().written();
   }
   FakeTerminalDevice& device() { return scripted.device; }
   // The cursor shown with a shape, as the line editor does while it waits.
-  void show_cursor(int first_line, int last_line) {
-    console.screen().set_cursor_visible(true, CursorShape{first_line, last_line});
-  }
+  void show_cursor(int first_line, int last_line) { console.show_cursor(CursorShape{first_line, last_line}); }
 
   FakeStreams streams;
   testing::ScriptedTerminal scripted;
@@ -132,7 +131,7 @@ TEST(Renderer, StoredControlBytesAreSentAsTheirGlyphs) {
   Rig rig;
   rig.console.clear_screen();
   rig.present();
-  for (int code : {1, 7, 8, 27, 127, 0x9b, 0xdb}) rig.console.echo_char(static_cast<std::uint8_t>(code));
+  for (int code : {1, 7, 8, 27, 127, 0x9b, 0xdb}) rig.console.output().echo_char(static_cast<std::uint8_t>(code));
   // Code 7 rings the bell; the others are glyphs.
   const std::string sent = rig.present();
   EXPECT_EQ(printable(sent), printable("\xe2\x98\xba\xe2\x97\x98\xe2\x86\x90\xe2\x8c\x82\xc2\xa2\xe2\x96\x88\a"));
@@ -189,12 +188,12 @@ TEST(Renderer, CursorShownWithItsShapeAndHiddenAgain) {
     Rig rig(c.type);
     rig.console.clear_screen();
     rig.present();
-    rig.console.screen().set_cursor(3, 45);
+    rig.console.move_cursor(3, 45);
     rig.show_cursor(7, 7);
     EXPECT_EQ(printable(rig.present()), printable(c.overwrite)) << c.type;
     rig.show_cursor(4, 7);
     EXPECT_EQ(printable(rig.present()), printable(c.insert)) << c.type;
-    rig.console.screen().set_cursor_visible(false);
+    rig.console.hide_cursor();
     EXPECT_EQ(printable(rig.present()), printable(posix::load_capabilities(c.type).civis)) << c.type;
   }
 }
@@ -232,12 +231,12 @@ TEST(Renderer, KeypadTransmitModeWhileTheTerminalIsTakenOver) {
     EXPECT_EQ(printable(taken.substr(0, rmam.size() + c.smkx.size())), printable(rmam + c.smkx)) << c.type;
     if (c.smkx.empty()) {
       EXPECT_EQ(taken.find("\x1b="), std::string::npos) << c.type;
-      EXPECT_EQ(rig.device().restore_bytes().find("\x1b>"), std::string::npos) << c.type;
+      EXPECT_EQ(rig.device().give_back_bytes().find("\x1b>"), std::string::npos) << c.type;
     } else {
-      EXPECT_NE(rig.device().restore_bytes().find(c.rmkx), std::string::npos) << c.type;
+      EXPECT_NE(rig.device().give_back_bytes().find(c.rmkx), std::string::npos) << c.type;
     }
     rig.device().clear_written();
-    rig.console.restore();
+    rig.console.display().give_back();
     const std::string given_back = rig.device().written();
     if (!c.rmkx.empty()) {
       EXPECT_NE(given_back.find(c.rmkx), std::string::npos) << c.type;
@@ -247,7 +246,7 @@ TEST(Renderer, KeypadTransmitModeWhileTheTerminalIsTakenOver) {
     const std::string mark = c.smkx.empty() ? "\x1b=" : c.smkx;
     const int times = c.smkx.empty() ? 0 : 1;
     rig.device().clear_written();
-    rig.console.resume();
+    rig.console.display().take_over();
     EXPECT_EQ(count(rig.device().written(), mark), times) << c.type;
     rig.scripted.terminal.redraw_all();
     EXPECT_EQ(count(rig.present(), mark), times) << c.type;
@@ -268,25 +267,25 @@ TEST(Renderer, PendingWrapCursorStandsInColumnEighty) {
 TEST(Renderer, RestorePutsTheTerminalBack) {
   Rig rig;
   rig.console.clear_screen();
-  rig.console.screen().set_cursor(3, 45);
+  rig.console.move_cursor(3, 45);
   rig.show_cursor(7, 7);
   rig.present();
-  rig.console.screen().set_cursor_visible(false);
+  rig.console.hide_cursor();
   rig.console.move_cursor(9, 1);
   rig.device().clear_written();
-  rig.console.restore();
+  rig.console.display().give_back();
   EXPECT_EQ(printable(rig.device().written()),
             printable("\x1b[?25l\x1b[6B\r\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[0 q\x1b[?12l\x1b[?25h"));
   EXPECT_FALSE(rig.device().raw());
   // Restoring twice sends nothing more.
   rig.device().clear_written();
-  rig.console.restore();
+  rig.console.display().give_back();
   EXPECT_EQ(rig.device().written(), "");
   // What a crash handler would write instead.
-  EXPECT_EQ(rig.device().restore_bytes(), "\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[0 q\x1b[?12l\x1b[?25h");
+  EXPECT_EQ(rig.device().give_back_bytes(), "\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[0 q\x1b[?12l\x1b[?25h");
 
   // Resumed after a stop: raw mode again and a redraw from scratch.
-  rig.console.resume();
+  rig.console.display().take_over();
   EXPECT_TRUE(rig.device().raw());
   EXPECT_EQ(rig.device().written().find("\x1b[?7l\x1b[?1h\x1b="), 0u);
   EXPECT_NE(rig.device().written().find("\x1b[H\x1b[2J"), std::string::npos);
@@ -309,7 +308,7 @@ TEST(Renderer, BottomRightCellOnlyWithAutowrapOff) {
   Capabilities caps = builtin_capabilities();
   caps.rmam.clear();
   caps.smam.clear();
-  Renderer renderer(device, caps, build_glyph_table("UTF-8"));
+  Renderer renderer(device, caps, build_glyph_table("UTF-8"), posix::terminfo_parameters);
   Frame frame;
   frame.at(25, 80).code = 'Z';
   frame.at(25, 79).code = 'Y';
@@ -351,7 +350,7 @@ TEST(Renderer, EightyByTwentyFourShowsRowsOneToTwentyFour) {
   EXPECT_EQ(sent.find("row25"), std::string::npos);
   EXPECT_EQ(sent.find("\x1b[25;"), std::string::npos);
   // A cursor on row 25 is not shown.
-  rig.console.screen().set_cursor(25, 3);
+  rig.console.move_cursor(25, 3);
   rig.show_cursor(7, 7);
   EXPECT_EQ(rig.present(), "");
 }
@@ -384,7 +383,7 @@ TEST(Renderer, ResizeClearsAndRedraws) {
   rig.present();
   rig.device().set_size({24, 80});
   rig.device().clear_written();
-  rig.console.handle_resize();
+  rig.console.display().handle_resize();
   EXPECT_NE(rig.device().written().find("\x1b[H\x1b[2J"), std::string::npos);
   EXPECT_NE(rig.device().written().find("hello"), std::string::npos);
   EXPECT_EQ(rig.device().writes().size(), 1u);
@@ -395,7 +394,7 @@ TEST(Renderer, ResizeClearsAndRedraws) {
   // area's rows on their own.
   rig.device().set_size({30, 100});
   rig.device().clear_written();
-  rig.console.handle_resize();
+  rig.console.display().handle_resize();
   const std::string sent = rig.device().written();
   EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos);
   const std::size_t default_colours = sent.find("\x1b(B\x1b[m\x1b[1;81H\x1b[K");
@@ -475,27 +474,29 @@ TEST(Capabilities, DirectColourFromTheEntry) {
   }
   // The RGB form is read off what the capability writes.
   const RgbForm colon =
-      rgb_form("\x1b[%?%p1%{8}%<%t3%p1%d%e38:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m");
+      rgb_form("\x1b[%?%p1%{8}%<%t3%p1%d%e38:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m",
+               posix::terminfo_parameters);
   EXPECT_EQ(printable(colon.apply(0xFFFF55)), printable("\x1b[38:2::255:255:85m"));
   EXPECT_EQ(printable(colon.apply(0x000000)), printable("\x1b[38:2::0:0:0m"));
-  EXPECT_FALSE(rgb_form("\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m").valid());
-  EXPECT_FALSE(rgb_form("").valid());
+  EXPECT_FALSE(rgb_form("\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", posix::terminfo_parameters)
+                   .valid());
+  EXPECT_FALSE(rgb_form("", posix::terminfo_parameters).valid());
 }
 
 TEST(Renderer, BellOnTheTerminalNeverInRedirectedOutput) {
   Rig rig;
   rig.console.clear_screen();
   rig.present();
-  rig.console.sound_bell();
+  rig.console.display().ring_bell();
   EXPECT_EQ(rig.present(), "\a");
-  rig.console.put_char(7);
+  rig.console.output().put_char(7);
   EXPECT_EQ(rig.present(), "\a");
 
   Rig redirected("xterm-256color", {25, 80}, true);
-  redirected.console.put_char(7);
+  redirected.console.output().put_char(7);
   EXPECT_EQ(redirected.streams.output(), "\a");
   EXPECT_EQ(redirected.present().find('\a'), std::string::npos);
-  redirected.console.sound_bell();
+  redirected.console.display().ring_bell();
   EXPECT_NE(redirected.present().find('\a'), std::string::npos);
   EXPECT_EQ(redirected.streams.output(), "\a");
 }
@@ -523,12 +524,12 @@ TEST(Renderer, ScreenIsDrawnBeforeEachWriteToStandardOutput) {
   ASSERT_FALSE(streams.drawn_before.empty());
   EXPECT_NE(streams.drawn_before.front().find("\x1b[2J"), std::string::npos);
   // The echo of the typed line, then the line itself to standard output.
-  console.echo_char('s');
-  console.write_to_redirected_stdout("s");
+  console.output().echo_char('s');
+  console.output().write_to_redirected_stdout("s");
   EXPECT_EQ(streams.drawn_before.back().back(), 's');
   // The fatal report too.
-  console.echo_char('t');
-  console.write_report("\r\nFile not found\r\n");
+  console.output().echo_char('t');
+  console.report().write("\r\nFile not found\r\n");
   EXPECT_EQ(streams.drawn_before.back().back(), 't');
   EXPECT_EQ(streams.output(), " JASC palette filename (without extention)s\r\nFile not found\r\n");
 }
@@ -589,7 +590,7 @@ TEST(ConsoleTerminalKeys, PollHidesTheCursorAndPresents) {
   rig.console.clear_screen();
   rig.show_cursor(7, 7);
   rig.console.poll_key();
-  EXPECT_FALSE(rig.console.screen().cursor_visible());
+  EXPECT_FALSE(rig.console.screen().frame().cursor_visible);
   EXPECT_NE(rig.device().written().find("\x1b[2J"), std::string::npos);
 }
 
@@ -597,14 +598,14 @@ TEST(ConsoleTerminalKeys, ReadKeyWaitsForWholeKeys) {
   Rig rig;
   rig.device().add_later("\x1b[1;");
   rig.device().add_later("5D");
-  EXPECT_EQ(rig.console.keyboard().read_key(), (PcKey{0, 115}));
+  EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{0, 115}));
   // A lone Esc once the delay has passed.
   rig.device().add_later("\x1b");
-  EXPECT_EQ(rig.console.keyboard().read_key(), (PcKey{27, 1}));
+  EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{27, 1}));
   rig.device().add_input("\r");
   EXPECT_TRUE(rig.console.keyboard().key_waiting());
   EXPECT_TRUE(rig.console.keyboard().key_waiting());
-  EXPECT_EQ(rig.console.keyboard().read_key(), (PcKey{13, 28}));
+  EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{13, 28}));
   EXPECT_FALSE(rig.console.keyboard().key_waiting());
 }
 
@@ -612,11 +613,11 @@ TEST(ConsoleTerminalKeys, BackspaceIsTheTerminalsEraseByte) {
   FakeStreams streams(false, false);
   FakeTerminalDevice device;
   device.set_erase_byte(8);
-  AnsiTerminal terminal(device, builtin_capabilities(), build_glyph_table("UTF-8"));
+  AnsiTerminal terminal(device, builtin_capabilities(), build_glyph_table("UTF-8"), posix::terminfo_parameters);
   Console console(streams, &terminal);
   device.add_input("\x08\x7f");
-  EXPECT_EQ(console.keyboard().read_key(), (PcKey{8, 14}));
-  EXPECT_EQ(console.keyboard().read_key(), (PcKey{8, 14}));
+  EXPECT_EQ(console.keyboard().next_key(), (PcKey{8, 14}));
+  EXPECT_EQ(console.keyboard().next_key(), (PcKey{8, 14}));
 }
 
 TEST(ConsoleTerminalKeys, EventsReachTheirHandlerFromInsideAKeyWait) {
@@ -628,7 +629,7 @@ TEST(ConsoleTerminalKeys, EventsReachTheirHandlerFromInsideAKeyWait) {
   rig.device().set_event_handler(&counter);
   rig.device().add_event(Event{EventKind::kResized, 0});
   rig.device().add_later("x");
-  EXPECT_EQ(rig.console.keyboard().read_key(), (PcKey{'x', 45}));
+  EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{'x', 45}));
   EXPECT_EQ(counter.events, (std::vector<Event>{Event{EventKind::kResized, 0}}));
 }
 
@@ -639,28 +640,28 @@ TEST(ConsoleTerminalKeys, DiscardDropsEverythingTyped) {
   rig.console.keyboard().discard_keys();
   EXPECT_FALSE(rig.console.keyboard().key_waiting());
   rig.device().add_input("d");
-  EXPECT_EQ(rig.console.keyboard().read_key(), (PcKey{'d', 32}));
+  EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{'d', 32}));
 }
 
 TEST(ConsoleTerminalKeys, HungUpTerminalEndsTheRun) {
   Rig rig;
-  int ends = 0;
-  rig.console.keyboard().set_hang_up_handler([&ends] { ++ends; });
+  testing::CountedEndings endings;
+  rig.console.keyboard().set_endings(&endings);
   rig.device().hang_up();
   EXPECT_EQ(rig.console.poll_key(), "");
   EXPECT_EQ(rig.console.poll_key(), "");
-  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(endings.hang_ups, 1);
   // Without a handler a key wait still comes back.
   Rig unhandled;
   unhandled.device().hang_up();
-  EXPECT_EQ(unhandled.console.keyboard().read_key(), (PcKey{13, 28}));
+  EXPECT_EQ(unhandled.console.keyboard().next_key(), (PcKey{13, 28}));
 }
 
 TEST(ConsoleTerminalKeys, RedirectedInputIsReadEvenWithATerminal) {
   FakeStreams streams(true, false, "q");
   FakeTerminalDevice device;
   device.set_reads_keys(false);
-  AnsiTerminal terminal(device, builtin_capabilities(), build_glyph_table("UTF-8"));
+  AnsiTerminal terminal(device, builtin_capabilities(), build_glyph_table("UTF-8"), posix::terminfo_parameters);
   Console console(streams, &terminal);
   device.add_input("z");
   EXPECT_EQ(console.poll_key(), "q");

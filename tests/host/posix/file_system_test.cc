@@ -163,11 +163,11 @@ TEST(PosixFileSystem, StatusListingAndWorkingDirectory) {
   EXPECT_EQ(names.value, (std::vector<std::string>{"a", "b", "sub"}));
   EXPECT_EQ(fs->list_directory(dir.file("b")).error, Fault::kPathNotFound);
 
-  EXPECT_EQ(fs->status(dir.file("b")).value.kind, EntryKind::regular);
+  EXPECT_EQ(fs->status(dir.file("b")).value.kind, EntryKind::kRegular);
   EXPECT_FALSE(fs->status(dir.file("b")).value.read_only);
   EXPECT_TRUE(fs->status(dir.file("a")).value.read_only);
-  EXPECT_EQ(fs->status(dir.file("sub")).value.kind, EntryKind::directory);
-  EXPECT_EQ(fs->status("/dev/null").value.kind, EntryKind::character_device);
+  EXPECT_EQ(fs->status(dir.file("sub")).value.kind, EntryKind::kDirectory);
+  EXPECT_EQ(fs->status("/dev/null").value.kind, EntryKind::kCharacterDevice);
   EXPECT_EQ(fs->status(dir.file("missing")).error, Fault::kNotFound);
 
   Result<std::string> cwd;

@@ -164,9 +164,9 @@ TEST_F(ConsoleTerminalTest, TakeOverMakesCtrlCAKeyTurnsQuickEditOffAndGiveBackPu
   EXPECT_NE(input & kWindowInput, 0u);
   EXPECT_NE(console.current_output_mode() & kProcessedOutput, 0u);
   EXPECT_EQ(console.current_title(), L"VELDRASK");
-  ASSERT_TRUE(console.crash_restore().has_value());
-  EXPECT_EQ(console.crash_restore()->input_mode, start_input);
-  EXPECT_EQ(console.crash_restore()->title, start_title);
+  ASSERT_TRUE(console.crash_give_back().has_value());
+  EXPECT_EQ(console.crash_give_back()->input_mode, start_input);
+  EXPECT_EQ(console.crash_give_back()->title, start_title);
 
   Frame frame = patterned_frame();
   frame.cursor_visible = true;
@@ -174,8 +174,8 @@ TEST_F(ConsoleTerminalTest, TakeOverMakesCtrlCAKeyTurnsQuickEditOffAndGiveBackPu
   frame.cursor_row = 7;
   frame.cursor_column = 12;
   terminal.present(frame);
-  EXPECT_EQ(console.crash_restore()->end_x, kLeftEdge + 11);
-  EXPECT_EQ(console.crash_restore()->end_y, kTopEdge + 6);
+  EXPECT_EQ(console.crash_give_back()->end_x, kLeftEdge + 11);
+  EXPECT_EQ(console.crash_give_back()->end_y, kTopEdge + 6);
   frame.at(25, 1).code = '!';
   frame.cursor_row = 9;
   frame.cursor_column = 1;
@@ -190,7 +190,7 @@ TEST_F(ConsoleTerminalTest, TakeOverMakesCtrlCAKeyTurnsQuickEditOffAndGiveBackPu
   // Where the frame has it: the next prompt follows the last line written.
   EXPECT_EQ(console.cursor_x(), kLeftEdge);
   EXPECT_EQ(console.cursor_y(), kTopEdge + 8);
-  EXPECT_FALSE(console.crash_restore().has_value());
+  EXPECT_FALSE(console.crash_give_back().has_value());
 }
 
 // At the end the cursor is where the frame has it, whether shown or not, on

@@ -44,7 +44,7 @@ class FakeConsole final : public ConsoleApi {
   std::uint16_t current_attributes() const { return attributes_; }
   const std::wstring& text_written() const { return text_written_; }
   int lines_scrolled() const { return lines_scrolled_; }
-  const std::optional<SavedConsole>& crash_restore() const { return crash_restore_; }
+  const std::optional<SavedConsole>& crash_give_back() const { return crash_give_back_; }
   const std::wstring& current_title() const { return title_; }
   // Every title set, in order.
   const std::vector<std::wstring>& titles_set() const { return titles_set_; }
@@ -74,8 +74,8 @@ class FakeConsole final : public ConsoleApi {
   int read_input(std::span<InputRecord> records) override;
   bool flush_input() override;
   void* input_wait_handle() override { return ready_.handle(); }
-  void set_crash_restore(const SavedConsole& saved) override { crash_restore_ = saved; }
-  void clear_crash_restore() override { crash_restore_.reset(); }
+  void set_crash_give_back(const SavedConsole& saved) override { crash_give_back_ = saved; }
+  void clear_crash_give_back() override { crash_give_back_.reset(); }
 
   // The state a console starts with: Wine's defaults.
   static constexpr std::uint32_t kStartInputMode = 0x1F7;
@@ -97,7 +97,7 @@ class FakeConsole final : public ConsoleApi {
   std::vector<ConsoleRect> writes_;
   std::wstring text_written_;
   int lines_scrolled_ = 0;
-  std::optional<SavedConsole> crash_restore_;
+  std::optional<SavedConsole> crash_give_back_;
   std::deque<InputRecord> input_;
   std::deque<InputRecord> after_flush_;
   std::wstring title_ = L"C:\\Windows\\system32\\cmd.exe";

@@ -125,7 +125,7 @@ TEST_F(WindowsFileSystemTest, MissingEntriesAndFoldersHaveTheirFaults) {
 
   const Result<FileStatus> folder = files->status(full("SUB"));
   ASSERT_TRUE(folder.ok());
-  EXPECT_EQ(folder.value.kind, EntryKind::directory);
+  EXPECT_EQ(folder.value.kind, EntryKind::kDirectory);
   EXPECT_EQ(files->open_for_reading(full("SUB")).error, Fault::kAccessDenied);
 }
 

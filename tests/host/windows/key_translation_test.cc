@@ -19,9 +19,9 @@ KeyEventRecord down(std::uint16_t virtual_key, std::uint16_t scan, wchar_t chara
   return KeyEventRecord{true, 1, virtual_key, scan, character, state};
 }
 
-KeyOutcome key(std::uint8_t code, std::uint8_t scan) { return {KeyOutcome::kKey, PcKey{code, scan}}; }
+KeyOutcome key(std::uint8_t code, std::uint8_t scan) { return {KeyOutcome::Kind::kKey, PcKey{code, scan}}; }
 constexpr KeyOutcome kNothing{};
-constexpr KeyOutcome kBell{KeyOutcome::kBell, {}};
+constexpr KeyOutcome kBell{KeyOutcome::Kind::kBell, {}};
 
 struct Row {
   const char* what;
@@ -123,8 +123,8 @@ const Row kRows[] = {
 };
 
 std::string describe(const KeyOutcome& outcome) {
-  if (outcome.kind == KeyOutcome::kNothing) return "nothing";
-  if (outcome.kind == KeyOutcome::kBell) return "bell";
+  if (outcome.kind == KeyOutcome::Kind::kNothing) return "nothing";
+  if (outcome.kind == KeyOutcome::Kind::kBell) return "bell";
   return "{" + std::to_string(outcome.key.char_code) + "," + std::to_string(outcome.key.scan_code) + "}";
 }
 

@@ -1,0 +1,115 @@
+// Channels over the in-memory file system: the checks of opening, writing
+// and closing in their order, and the bytes as they are stored and read.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "error/numbered_error.h"
+#include "fakes/fake_file_system.h"
+#include "files/files.h"
+#include "support/errors.h"
+
+namespace veldrask::files {
+namespace {
+
+using veldrask::testing::error_of;
+
+constexpr Mode kInput = Mode::kInput;
+constexpr Mode kOutput = Mode::kOutput;
+
+class ChannelChecksTest : public ::testing::Test {
+ protected:
+  ChannelChecksTest() { fs_.set_working_directory("/WORK"); }
+
+  void open(std::string_view name, int channel, Mode mode) { channels_.open_channel(name, channel, mode); }
+  // Every byte of an input channel up to its end.
+  std::string read_all(int channel) {
+    ChannelRecord* record = channels_.find_channel(channel);
+    std::string out;
+    for (int b; (b = channels_.read_channel_byte(*record)) >= 0;) out.push_back(static_cast<char>(b));
+    return out;
+  }
+
+  host::FakeFileSystem fs_;
+  Channels channels_{fs_};
+};
+
+TEST_F(ChannelChecksTest, LongLinesAndLineEndsAreStoredAsTheyAre) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text.push_back(static_cast<char>(i % 256));
+  open("long.bpa", 2, kOutput);
+  channels_.write_line_to_channel(2, text);
+  channels_.write_line_to_channel(2, "");
+  channels_.close_channels({2});
+  EXPECT_EQ(fs_.contents("/WORK/LONG.BPA"), text + "\r\n\r\n");  // no line end inserted, no 1Ah appended
+}
+
+TEST_F(ChannelChecksTest, DeviceNamesAreUnavailable) {
+  // The device form is refused before the channel number is looked at.
+  for (const char* name : {"KYBD:", "scrn:", "Cons:", "COM1:", "COM2:", "LPT1:", "LPT2:", "LPT3:", "PIPE:", "pipe:x"}) {
+    EXPECT_EQ(error_of([&] { open(name, 0, kInput); }), err::kDeviceUnavailable) << name;
+  }
+  EXPECT_FALSE(channels_.any_open());
+}
+
+TEST_F(ChannelChecksTest, OpeningChecksInTheirOrder) {
+  fs_.add_file("/WORK/a.pal", "a");
+  EXPECT_EQ(error_of([&] { open("", 0, kInput); }), err::kBadFileNameOrNumber);
+  EXPECT_EQ(error_of([&] { open("a+.pal", 0, kInput); }), err::kBadFileName);  // the name before the number
+  EXPECT_EQ(error_of([&] { open("*.pal", 0, kInput); }), err::kBadFileName);
+  EXPECT_EQ(error_of([&] { open("a.pal", 0, kInput); }), err::kBadFileNameOrNumber);
+  EXPECT_EQ(error_of([&] { open("a.pal", 256, kInput); }), err::kBadFileNameOrNumber);
+  open("a.pal", 255, kInput);
+  EXPECT_EQ(error_of([&] { open("missing.pal", 255, kInput); }), err::kFileAlreadyOpen);
+  // One file may be read on two channels, but not written while open.
+  open("A.PAL", 1, kInput);
+  EXPECT_EQ(error_of([&] { open(".\\a.pal", 2, kOutput); }), err::kFileAlreadyOpen);
+  EXPECT_EQ(read_all(1), "a");
+  EXPECT_EQ(read_all(255), "a");
+  channels_.close_channels({1, 255});
+  open("a.pal", 2, kOutput);
+  EXPECT_EQ(error_of([&] { open("a.pal", 3, kOutput); }), err::kFileAlreadyOpen);
+}
+
+TEST_F(ChannelChecksTest, WriteAndCloseChecks) {
+  fs_.add_file("/WORK/in.pal", "x");
+  open("in.pal", 1, kInput);
+  EXPECT_EQ(error_of([&] { channels_.write_line_to_channel(1, "x"); }), err::kBadFileMode);
+  EXPECT_EQ(error_of([&] { channels_.write_line_to_channel(3, "x"); }), err::kBadFileNameOrNumber);
+  EXPECT_EQ(error_of([&] { channels_.write_line_to_channel(0, "x"); }), err::kBadFileNameOrNumber);
+  EXPECT_EQ(error_of([&] { channels_.write_line_to_channel(256, "x"); }), err::kBadFileNameOrNumber);
+  EXPECT_EQ(error_of([&] { channels_.close_channels({3, 0, 256}); }), 0);
+  EXPECT_NE(channels_.find_channel(1), nullptr);
+  channels_.close_channels({});  // no number: every channel
+  EXPECT_FALSE(channels_.any_open());
+}
+
+TEST_F(ChannelChecksTest, ByteOneAIsTheEndAndTheEndStays) {
+  fs_.add_file("/WORK/mark.pal",
+               "AB\x1a"
+               "CD");
+  open("mark.pal", 1, kInput);
+  ChannelRecord& record = *channels_.find_channel(1);
+  EXPECT_EQ(channels_.read_channel_byte(record), 0x41);
+  EXPECT_EQ(channels_.read_channel_byte(record), 0x42);
+  EXPECT_EQ(channels_.read_channel_byte(record), -1);
+  EXPECT_EQ(channels_.read_channel_byte(record), -1);
+  EXPECT_TRUE(record.end_of_file);
+}
+
+TEST_F(ChannelChecksTest, UnreadGivesTheByteAgainAcrossTheBufferEdge) {
+  std::string bytes(512, 'a');
+  bytes += "bc";
+  fs_.add_file("/WORK/edge.pal", bytes);
+  open("edge.pal", 1, kInput);
+  ChannelRecord& record = *channels_.find_channel(1);
+  for (int i = 0; i < 512; ++i) ASSERT_EQ(channels_.read_channel_byte(record), 'a');
+  EXPECT_EQ(channels_.read_channel_byte(record), 'b');  // the second buffer
+  channels_.unread_channel_byte(record);
+  EXPECT_EQ(channels_.read_channel_byte(record), 'b');
+  EXPECT_EQ(channels_.read_channel_byte(record), 'c');
+  EXPECT_EQ(channels_.read_channel_byte(record), -1);
+}
+
+}  // namespace
+}  // namespace veldrask::files
