@@ -1,6 +1,9 @@
 # Installation of the manual page and the copyright file, and the Debian
 # package (cpack -G DEB in the build folder). The program's own install rule
-# is in src/CMakeLists.txt. A Windows build makes a ZIP instead.
+# is in src/CMakeLists.txt. A Windows build makes a ZIP instead. Either
+# package is made reproducible once cpack has written it.
+set(CPACK_VELDRASK_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/reproducible.cmake")
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/windows.cmake)
   return()
@@ -61,13 +64,14 @@ set(CPACK_PACKAGE_CONTACT "${VELDRASK_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELDRASK_MAINTAINER}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert a JASC-PAL text palette into a 770-byte binary palette")
+# Each line of the description stays under 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
     "veldrask converts a 256-colour palette stored as text in the JASC-PAL format
 (NAME.pal) into the binary palette layout that a game's BLOOD.PAL holds
 (NAME.BPA, 770 bytes: the red, green and blue bytes of the 256 colours exactly
-as written in the text file, then CR LF). It runs as a short keyboard dialogue on an 80x25
-PC-style colour text screen in the terminal, and in batch with redirected
-standard input and output.")
+as written in the text file, then CR LF). It runs as a short keyboard dialogue
+on an 80x25 PC-style colour text screen in the terminal, and in batch with
+redirected standard input and output.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

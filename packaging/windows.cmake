@@ -18,4 +18,7 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # them in a folder named after it.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_STRIP_FILES ON)
+# packaging/reproducible.cmake rewrites the ZIP with python3.
+find_package(Python3 COMPONENTS Interpreter QUIET)
+set(CPACK_VELDRASK_PYTHON "${Python3_EXECUTABLE}")
 include(CPack)

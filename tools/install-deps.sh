@@ -2,7 +2,8 @@
 # Installs the Debian packages that one use of the source tree needs, when
 # any of them is missing. Each group holds the one before it:
 #   tools/install-deps.sh build   the program: compiler, CMake, Ninja, terminfo
-#   tools/install-deps.sh test    the tests and benchmarks, the manual's checks
+#   tools/install-deps.sh test    the tests and benchmarks, the manual's checks,
+#                                 the screenshot (tools/screenshot.sh)
 #   tools/install-deps.sh ci      .ci/run: clang, valgrind, the Windows build
 # With everything there it prints nothing and exits 0. Installing needs root:
 # without it, sudo is used where there is one; otherwise the apt-get command
@@ -10,7 +11,8 @@
 set -euo pipefail
 
 build=(g++ cmake ninja-build libncurses-dev ncurses-base ncurses-term)
-test=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux groff-base man-db python3)
+test=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux groff-base man-db python3 librsvg2-bin
+  fonts-dejavu-core)
 ci=(clang libclang-rt-14-dev valgrind wine wine64 g++-mingw-w64-x86-64-posix)
 
 usage() {

@@ -26,12 +26,14 @@ for tool in tmux python3 rsvg-convert; do
 done
 [[ -x $program ]] || { echo "screenshot: no program at $program (build it first)" >&2; exit 2; }
 
+# Both tmux servers have their sockets in the scratch folder, which goes
+# with them.
 work=$(mktemp -d)
-socket="veldrask-screenshot-$$"
-viewer="veldrask-screenshot-view-$$"
+socket="$work/socket"
+viewer="$work/viewer"
 cleanup() {
-  tmux -L "$viewer" kill-server 2> /dev/null || true
-  tmux -L "$socket" kill-server 2> /dev/null || true
+  tmux -S "$viewer" kill-server 2> /dev/null || true
+  tmux -S "$socket" kill-server 2> /dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -49,38 +51,41 @@ PY
 # after about ten seconds.
 wait_for() {
   for _ in $(seq 200); do
-    if tmux -L "$1" capture-pane -p -t "$2" | grep -qF -- "$3"; then return 0; fi
+    if tmux -S "$1" capture-pane -p -t "$2" | grep -qF -- "$3"; then return 0; fi
     sleep 0.05
   done
   echo "screenshot: the screen never showed \"$3\"" >&2
-  tmux -L "$1" capture-pane -p -t "$2" >&2 || true
+  tmux -S "$1" capture-pane -p -t "$2" >&2 || true
   exit 1
 }
 
 # The exit status is kept in a file by the pane's shell, which then stays
 # alive so that the pane can still be read.
-tmux -L "$socket" -f /dev/null new-session -d -s shot -x 80 -y 25 -c "$work" \
+tmux -S "$socket" -f /dev/null new-session -d -s shot -x 80 -y 25 -c "$work" \
   -e TERM=xterm-256color -e LANG=C.UTF-8 \
   "'$program'; echo \$? > '$work/status'; exec sleep 600"
-tmux -L "$socket" set-option -g status off > /dev/null
+tmux -S "$socket" set-option -g status off > /dev/null
 wait_for "$socket" shot "(without extention)?"
-tmux -L "$socket" send-keys -t shot -l "$name"
-tmux -L "$socket" send-keys -t shot Enter
+# Keys are typed once the program has turned the terminal's echo off.
+tty=$(tmux -S "$socket" display -p -t shot '#{pane_tty}')
+for _ in $(seq 200); do stty -a -F "$tty" | grep -q -- '-echo ' && break; sleep 0.05; done
+tmux -S "$socket" send-keys -t shot -l "$name"
+tmux -S "$socket" send-keys -t shot Enter
 wait_for "$socket" shot "Press any key to exit..."
-cursor=$(tmux -L "$socket" display -p -t shot '#{cursor_flag} #{cursor_x} #{cursor_y}')
+cursor=$(tmux -S "$socket" display -p -t shot '#{cursor_flag} #{cursor_x} #{cursor_y}')
 
 # The viewer: a tmux client of the first server, on screen-256color (256
 # colours, no background colour erase), inside a second server.
-tmux -L "$viewer" -f /dev/null new-session -d -s view -x 80 -y 25 \
-  -e TERM=screen-256color -e LANG=C.UTF-8 "env -u TMUX tmux -L '$socket' attach -t shot"
-tmux -L "$viewer" set-option -g status off > /dev/null
+tmux -S "$viewer" -f /dev/null new-session -d -s view -x 80 -y 25 \
+  -e TERM=screen-256color -e LANG=C.UTF-8 "env -u TMUX tmux -S '$socket' attach -t shot"
+tmux -S "$viewer" set-option -g status off > /dev/null
 wait_for "$viewer" view "Press any key to exit..."
 sleep 0.3
-tmux -L "$viewer" capture-pane -p -e -N -t view > "$work/screen.ans"
-tmux -L "$viewer" kill-server
+tmux -S "$viewer" capture-pane -p -e -N -t view > "$work/screen.ans"
+tmux -S "$viewer" kill-server
 
 # End the run with a key and check that it converted the palette.
-tmux -L "$socket" send-keys -t shot q
+tmux -S "$socket" send-keys -t shot q
 for _ in $(seq 200); do [[ -s $work/status ]] && break; sleep 0.05; done
 status=$(cat "$work/status" 2> /dev/null || echo none)
 [[ $status == 0 ]] || { echo "screenshot: the program ended with status $status" >&2; exit 1; }

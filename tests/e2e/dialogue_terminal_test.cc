@@ -235,7 +235,10 @@ TEST_F(EndingTest, StandardOutputRedirectedShowsOnlyTheEcho) {
   session.send("sunset");
   ASSERT_TRUE(session.wait_for_text(1, "sunset"));
   session.send("\r");
-  // The final "Press any key" poll reads its key from the terminal.
+  // The final "Press any key" poll reads its key from the terminal; a key
+  // typed with the Enter could be read with the line.
+  ASSERT_TRUE(
+      session.wait_until([&] { return dir_.read("log").find("Press any key to exit...") != std::string::npos; }));
   session.send("x");
   ASSERT_TRUE(session.wait_exit());
   EXPECT_EQ(session.exit_code(), 0);

@@ -8,15 +8,17 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/dialogue.h"
 #include "support/palettes.h"
 #include "support/pty_session.h"
 #include "support/temp_dir.h"
+#include "support/tmux_server.h"
 #include "support/window.h"
 
 namespace veldrask {
@@ -78,7 +80,7 @@ TEST(ProgramWindow, OnlyTheAreaIsDrawnOnWindowsOfEverySize) {
 
 // --- Through tmux ----------------------------------------------------------------
 
-// A tmux server of its own (no configuration) with one window running a
+// A tmux server of its own (support/tmux_server.h) with one window running a
 // shell command under the terminal type `term` (tmux sets its own in the
 // pane: the command sets it again). The window is first filled with dots in
 // its own colours, as if a shell had left them there. The command's exit
@@ -86,55 +88,38 @@ TEST(ProgramWindow, OnlyTheAreaIsDrawnOnWindowsOfEverySize) {
 class Tmux {
  public:
   Tmux(const std::string& term, int rows, int columns, const std::string& dir, const std::string& command)
-      : socket_("veldrask-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {
-    const std::string fill = "i=0; while [ \\$i -lt " + std::to_string(rows) + " ]; do printf %" +
-                             std::to_string(columns) + "s '' | tr ' ' .; i=\\$((i+1)); done; printf '\\033[H'; ";
-    run("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " \"cd '" + dir + "' && " +
-        fill + "export TERM=" + term + "; " + command + "; echo \\$? > '" + dir + "/status'; exec sleep 600\"");
-  }
-  ~Tmux() { run("kill-server"); }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
+      : server_("run", columns, rows,
+                "cd '" + dir + "' && i=0; while [ $i -lt " + std::to_string(rows) + " ]; do printf %" +
+                    std::to_string(columns) + "s '' | tr ' ' .; i=$((i+1)); done; printf '\\033[H'; export TERM=" +
+                    term + "; " + command + "; echo $? > '" + dir + "/status'; exec sleep 600") {}
 
-  static bool available() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
+  static bool available() { return testing::TmuxServer::available(); }
 
   // The pane's text; with `escapes`, its colours as SGR sequences too.
-  std::string capture(bool escapes = false) const {
-    return output("capture-pane -p" + std::string(escapes ? " -e" : ""));
+  std::string capture(bool escapes = false) const { return server_.capture(escapes); }
+  // Keys as tmux names them, separated by blanks.
+  void send_keys(const std::string& keys) const {
+    std::vector<std::string> names;
+    std::istringstream words(keys);
+    for (std::string name; words >> name;) names.push_back(name);
+    server_.send_keys(names);
   }
-  void send_keys(const std::string& keys) const { run("send-keys " + keys); }
-  // Captures until `found` holds or 5 s have passed.
+  // Captures until `found` holds or the deadline has passed.
   bool wait_until(const std::function<bool(const std::string&)>& found, bool escapes = false) const {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (found(capture(escapes))) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
+    return testing::eventually([&] { return found(capture(escapes)); });
   }
   bool wait_for(const std::string& text, bool escapes = false) const {
     return wait_until([&text](const std::string& pane) { return pane.find(text) != std::string::npos; }, escapes);
   }
+  // The prompt on the screen, and the terminal's echo off: keys typed from
+  // then on reach the program.
+  bool wait_for_prompt() const {
+    return server_.started() && wait_for("(without extention)?") &&
+           testing::eventually([this] { return !server_.pane_echoes(); });
+  }
 
  private:
-  std::string command(const std::string& arguments) const {
-    return "tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null";
-  }
-  void run(const std::string& arguments) const {
-    if (std::system(command(arguments).c_str()) != 0) ADD_FAILURE() << "tmux " << arguments;
-  }
-  std::string output(const std::string& arguments) const {
-    std::string text;
-    FILE* pipe = popen(command(arguments).c_str(), "r");
-    if (pipe == nullptr) return text;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
-    pclose(pipe);
-    return text;
-  }
-
-  static inline int count_ = 0;
-  std::string socket_;
+  testing::TmuxServer server_;
 };
 
 // The first line of the pane.
@@ -144,7 +129,7 @@ TEST(ProgramInTmux, DirectColourTitleIsThePcPaletteAsRgb) {
   if (!Tmux::available()) GTEST_SKIP() << "tmux is not installed";
   testing::TempDir dir;
   Tmux tmux("xterm-direct", 25, 80, dir.path(), kProgram);
-  ASSERT_TRUE(tmux.wait_for("(without extention)?"));
+  ASSERT_TRUE(tmux.wait_for_prompt());
   // Yellow FFFF55 on red AA0000, and the rest light grey AAAAAA on black.
   ASSERT_TRUE(
       tmux.wait_until([](const std::string& pane) { return pane.find("VELDRASK") != std::string::npos; }, true));
@@ -160,7 +145,7 @@ TEST(ProgramInTmux, LargerWindowIsBlankOutsideTheArea) {
   if (!Tmux::available()) GTEST_SKIP() << "tmux is not installed";
   testing::TempDir dir;
   Tmux tmux("tmux-256color", 40, 120, dir.path(), kProgram);
-  ASSERT_TRUE(tmux.wait_for("(without extention)?"));
+  ASSERT_TRUE(tmux.wait_for_prompt());
   // Row 1: the red bar over columns 1 to 80 and nothing after it.
   const std::string title = first_line(tmux.capture(true));
   EXPECT_EQ(title.find("\x1b[41m"), 0u) << title;
@@ -187,7 +172,7 @@ TEST(ProgramInTmux, PipedStandardOutputKeepsThePromptWhileTheNameIsTyped) {
   testing::TempDir dir;
   dir.write("sunset.pal", testing::sample_palette_text());
   Tmux tmux("tmux-256color", 25, 80, dir.path(), kProgram + " | cat");
-  ASSERT_TRUE(tmux.wait_for("(without extention)?"));
+  ASSERT_TRUE(tmux.wait_for_prompt());
   tmux.send_keys("sun");
   ASSERT_TRUE(tmux.wait_for("sun"));
   std::string pane = tmux.capture();

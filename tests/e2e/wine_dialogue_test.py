@@ -11,7 +11,9 @@ screen's rows and the title bar's colours, presses a key, then checks the
 exit status (written by the pane's shell) and the 770 bytes of SUNSET.BPA,
 worked out here from the palette's own numbers. A second run types a few
 characters and Ctrl-C: the break, its key wait, and exit status 130. Every
-wait polls with a deadline.
+wait polls with a deadline. Each run has a tmux server of its own, its
+socket in a folder of its own that goes with it; no key is typed before
+Wine's console has turned the terminal's echo off.
 
 Wine's prefix is WINEPREFIX when it is set, else a throwaway one made here.
 Exits 77 (skipped) when Wine is not installed; tmux is required.
@@ -19,9 +21,11 @@ Exits 77 (skipped) when Wine is not installed; tmux is required.
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 SKIPPED = 77
@@ -63,14 +67,53 @@ def expected_binary_palette(path):
 
 
 class Pane:
-    def __init__(self, socket):
-        self.socket = socket
+    """The one pane of a tmux server of its own, whose socket lies in a
+    temporary folder of its own: no other server, nor this one's
+    predecessor while it shuts down, can answer on it."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="veldrask-tmux-")
+        self.socket = os.path.join(self.folder, "socket")
+        self.server_pid = None
+        self.tty = None
 
     def tmux(self, *args, check=True):
-        result = subprocess.run(["tmux", "-L", self.socket, *args], capture_output=True, text=True)
+        env = dict(os.environ, SHELL="/bin/sh")
+        env.pop("TMUX", None)
+        result = subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", *args], capture_output=True,
+                                text=True, env=env, stdin=subprocess.DEVNULL)
         if check and result.returncode != 0:
             raise Failure(f"tmux {' '.join(args)}: {result.stderr.strip()}")
         return result.stdout
+
+    def start(self, *args):
+        self.tmux("new-session", "-d", *args)
+        pid, self.tty = self.tmux("display-message", "-p", "#{pid} #{pane_tty}").split()
+        self.server_pid = int(pid)
+
+    def close(self):
+        """Kills the server, waits until its process is gone (kill-server
+        returns before), then removes the socket's folder."""
+        self.tmux("kill-server", check=False)
+        if self.server_pid is not None:
+            deadline = time.monotonic() + 10
+            while not process_gone(self.server_pid):
+                if time.monotonic() > deadline:
+                    os.kill(self.server_pid, signal.SIGKILL)
+                    break
+                time.sleep(0.02)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def echoes(self):
+        """Whether the pane's terminal still echoes what is typed."""
+        try:
+            fd = os.open(self.tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        except OSError:
+            return True
+        try:
+            return bool(termios.tcgetattr(fd)[3] & termios.ECHO)
+        finally:
+            os.close(fd)
 
     def rows(self, escapes=False):
         args = ["capture-pane", "-p"] + (["-e", "-N"] if escapes else [])
@@ -84,6 +127,27 @@ class Pane:
                 return rows
             time.sleep(0.05)
         raise Failure(f"no {what} within {seconds} s; the pane shows:\n" + "\n".join(self.rows()))
+
+    def wait_for_prompt(self, seconds):
+        """The empty prompt on the screen, and the terminal's echo off: Wine
+        turns it off a little after the prompt is drawn, and a key typed
+        before would be echoed over the screen."""
+        self.wait_for("prompt", prompt_row_is(""), seconds)
+        deadline = time.monotonic() + seconds
+        while self.echoes():
+            if time.monotonic() > deadline:
+                raise Failure(f"the pane's terminal still echoes {seconds} s after the prompt")
+            time.sleep(0.01)
+
+
+def process_gone(pid):
+    """Gone, or a zombie that nobody has reaped yet."""
+    try:
+        os.kill(pid, 0)
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except (OSError, IndexError):
+        return True
 
 
 def make_prefix():
@@ -128,7 +192,7 @@ def status_after_a_key(pane, folder):
 
 
 def check_conversion(pane, folder, palette):
-    pane.wait_for("prompt", prompt_row_is(""), 60)
+    pane.wait_for_prompt(60)
     for keys, line in EDITING:
         pane.tmux("send-keys", *keys)
         pane.wait_for(f"line {line!r} after {' '.join(keys)}", prompt_row_is(line), 10)
@@ -151,7 +215,7 @@ def check_conversion(pane, folder, palette):
 def check_break(pane, folder, palette):
     """Ctrl-C reaches the program as Wine's console control notification,
     which the host turns into the key: the line editor's break."""
-    pane.wait_for("prompt", prompt_row_is(""), 60)
+    pane.wait_for_prompt(60)
     pane.tmux("send-keys", "-l", "abc")
     pane.wait_for("line 'abc'", prompt_row_is("abc"), 10)
     pane.tmux("send-keys", "C-c")
@@ -166,7 +230,7 @@ def check_break(pane, folder, palette):
 
 def run_session(check, program, palette, loader, prefix):
     folder = tempfile.mkdtemp(prefix="veldrask-dialogue-")
-    pane = Pane(f"veldrask-wine-{os.getpid()}")
+    pane = Pane()
     try:
         shutil.copyfile(palette, os.path.join(folder, "sunset.pal"))
         # Wine draws its console from the terminal's top-left corner: nothing
@@ -174,11 +238,11 @@ def run_session(check, program, palette, loader, prefix):
         # the pane's shell, which ignores it so as to write the status; Wine
         # sets its own handler.
         command = f"trap '' INT; '{loader}' '{program}'; echo $? > status; exec sleep 600"
-        pane.tmux("new-session", "-d", "-x", "80", "-y", "25", "-c", folder, "-e", f"WINEPREFIX={prefix}",
-                  "-e", "WINEDEBUG=-all", command)
+        pane.start("-x", "80", "-y", "25", "-c", folder, "-e", f"WINEPREFIX={prefix}", "-e", "WINEDEBUG=-all",
+                   command)
         check(pane, folder, palette)
     finally:
-        pane.tmux("kill-server", check=False)
+        pane.close()
         shutil.rmtree(folder, ignore_errors=True)
 
 
@@ -204,7 +268,9 @@ def main():
         return 1
     finally:
         if own_prefix:
-            subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=own_prefix), check=False)
+            # The prefix goes only once its server has ended.
+            for ending in ("-k", "-w"):
+                subprocess.run(["wineserver", ending], env=dict(os.environ, WINEPREFIX=own_prefix), check=False)
             shutil.rmtree(own_prefix, ignore_errors=True)
     return 0
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -358,18 +359,23 @@ TEST(DebianPackage, HoldsTheProgramTheManualAndItsDependencies) {
   // dpkg-deb comes with dpkg, on every Debian system.
   ASSERT_TRUE(on_path("dpkg-deb"));
   ASSERT_EQ(access(VELDRASK_BINARY, X_OK), 0) << "build the program first";
-  testing::TempDir out;
   testing::TempDir scratch;
-  const CommandResult cpack = run_command({cmake_tool("CMAKE_CPACK_COMMAND", "cpack"), "-G", "DEB", "--config",
-                                           kBuildDir + "/CPackConfig.cmake", "-B", out.path()},
-                                          scratch);
-  ASSERT_EQ(cpack.status, 0) << cpack.out << cpack.err;
-
-  std::string deb;
-  for (const fs::directory_entry& entry : fs::directory_iterator(out.path())) {
-    if (entry.path().extension() == ".deb") deb = entry.path().string();
+  // The package made twice, into two folders, with the time its entries get.
+  testing::TempDir outs[2];
+  std::string debs[2];
+  for (int i = 0; i < 2; ++i) {
+    const CommandResult cpack =
+        run_command({"env", "SOURCE_DATE_EPOCH=1000000000", cmake_tool("CMAKE_CPACK_COMMAND", "cpack"), "-G", "DEB",
+                     "--config", kBuildDir + "/CPackConfig.cmake", "-B", outs[i].path()},
+                    scratch);
+    ASSERT_EQ(cpack.status, 0) << cpack.out << cpack.err;
+    for (const fs::directory_entry& entry : fs::directory_iterator(outs[i].path())) {
+      if (entry.path().extension() == ".deb") debs[i] = entry.path().string();
+    }
+    ASSERT_FALSE(debs[i].empty()) << cpack.out;
   }
-  ASSERT_FALSE(deb.empty()) << cpack.out;
+  const std::string deb = debs[0];
+  EXPECT_EQ(read_file(debs[0]), read_file(debs[1]));
 
   const std::string version = project_version();
   ASSERT_FALSE(version.empty());
@@ -389,6 +395,8 @@ TEST(DebianPackage, HoldsTheProgramTheManualAndItsDependencies) {
               maintainer.out.find("example.") == std::string::npos)
       << maintainer.out;
   EXPECT_NE(control.out.find("Description: "), std::string::npos) << control.out;
+  std::istringstream control_lines(control.out);
+  for (std::string line; std::getline(control_lines, line);) EXPECT_LT(line.size(), 80u) << line;
   // The package names of the Depends field, without their versions.
   std::set<std::string> depends;
   const CommandResult depends_field = run_command({"dpkg-deb", "-f", deb, "Depends"}, scratch);
@@ -425,14 +433,20 @@ TEST(DebianPackage, HoldsTheProgramTheManualAndItsDependencies) {
         << package << " in " << depends_field.out << " for " << dynamic.out;
   }
 
-  // The files, with their modes: an executable program and a readable page.
-  const CommandResult contents = run_command({"dpkg-deb", "-c", deb}, scratch);
+  // The files, with their modes: an executable program and a readable page;
+  // every entry root's and dated SOURCE_DATE_EPOCH, in the order of the names.
+  const CommandResult contents = run_command({"env", "TZ=UTC", "dpkg-deb", "-c", deb}, scratch);
   ASSERT_EQ(contents.status, 0) << contents.err;
   std::map<std::string, std::string> modes;
+  std::vector<std::string> names;
   std::istringstream listing(contents.out);
   for (std::string line; std::getline(listing, line);) {
-    modes[line.substr(line.rfind(' ') + 1)] = line.substr(0, line.find(' '));
+    names.push_back(line.substr(line.rfind(' ') + 1));
+    modes[names.back()] = line.substr(0, line.find(' '));
+    EXPECT_NE(line.find(" root/root "), std::string::npos) << line;
+    EXPECT_NE(line.find(" 2001-09-09 01:46 "), std::string::npos) << line;
   }
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << contents.out;
   EXPECT_EQ(modes["./usr/bin/veldrask"], "-rwxr-xr-x") << contents.out;
   EXPECT_EQ(modes["./usr/share/man/man1/veldrask.1.gz"], "-rw-r--r--") << contents.out;
   EXPECT_EQ(modes["./usr/share/doc/veldrask/copyright"], "-rw-r--r--") << contents.out;
@@ -456,15 +470,17 @@ TEST(ManPage, NamesTheProjectsVersion) {
   EXPECT_NE(header.find("\"veldrask " + version + "\""), std::string::npos) << header;
 }
 
-// .ci/run runs the README's test command and its Windows build command as
-// they stand, so that the commands a user copies are the ones CI proves.
-TEST(Readme, CiRunsTheTestAndWindowsBuildCommandsVerbatim) {
+// .ci/run runs the README's quick start, its test command and its Windows
+// build command as they stand, so that the commands a user copies are the
+// ones CI proves.
+TEST(Readme, CiRunsTheQuickStartTestAndWindowsBuildCommandsVerbatim) {
   const std::string readme = read_file(kSourceDir + "/README.md");
   const std::string ci = read_file(kSourceDir + "/.ci/run");
   const struct {
     const char* intro;  // the README's words right before the command
     const char* part;   // something the command holds
   } commands[] = {
+      {"it writes `examples/SUNSET.BPA`):\n\n    ", "--target veldrask && (cd examples && ../build/veldrask)"},
       {"Build and run every test:\n\n    ", "ctest"},
       {"tests, which run under Wine):\n\n    ", "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake"},
   };

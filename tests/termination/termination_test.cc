@@ -24,6 +24,12 @@ namespace {
 class TerminationTest : public ::testing::Test {
  protected:
   void make(bool stdin_redirected, bool stdout_redirected, std::string input = {}) {
+    // What a second call replaces goes first, in the reverse order of its
+    // making: the termination refers to the console, which refers to the
+    // streams.
+    termination_.reset();
+    console_.reset();
+    channels_.reset();
     streams_ = std::make_unique<host::FakeStreams>(stdin_redirected, stdout_redirected, std::move(input));
     channels_ = std::make_unique<files::Channels>(fs_);
     console_ = std::make_unique<console::Console>(*streams_, nullptr);

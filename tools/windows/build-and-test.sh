@@ -43,7 +43,10 @@ wine_start=$(now)
 WINEPREFIX=$(mktemp -d -t veldrask-wine.XXXXXX)
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
+  # The prefix goes only once its server has ended: a server left running
+  # would answer a later prefix made where this one was.
   wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
