@@ -93,8 +93,7 @@ class Session {
   // Until nothing has come for a while.
   void settle() {
     const auto deadline = Clock::now() + 5s;
-    while (Clock::now() < deadline && pump(150ms)) {
-    }
+    while (Clock::now() < deadline && pump(150ms)) {}
   }
   void send(const std::string& bytes) {
     if (write(master_, bytes.data(), bytes.size()) < 0) std::perror("write");
@@ -122,8 +121,7 @@ class Session {
       pump(20ms);
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         ended_ = true;
-        while (pump(20ms)) {
-        }
+        while (pump(20ms)) {}
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
     }
@@ -310,8 +308,7 @@ void measure(const std::string& type, const std::string& dir) {
     session.send("t");
     session.settle();
     const std::size_t at_end = session.bytes() - before;
-    std::printf("  one key at the end of the line:      %5zu bytes (target 32) %s\n", at_end,
-                verdict(at_end <= 32));
+    std::printf("  one key at the end of the line:      %5zu bytes (target 32) %s\n", at_end, verdict(at_end <= 32));
 
     // A line of 60 bytes, the cursor on its 31st, insert mode.
     // Letters that all differ from their neighbours, so that every cell of

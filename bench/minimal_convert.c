@@ -17,7 +17,7 @@ int main(void) {
 
   char path[300];
   snprintf(path, sizeof path, "%s.pal", name);
-  FILE *in = fopen(path, "rb");
+  FILE* in = fopen(path, "rb");
   if (!in) return 53;
   char line[512];
   for (int i = 0; i < 3; ++i)
@@ -25,7 +25,7 @@ int main(void) {
   unsigned char out[770];
   for (int k = 0; k < 256; ++k) {
     if (!fgets(line, sizeof line, in)) return 62;
-    char *p = line;
+    char* p = line;
     for (int j = 0; j < 3; ++j) out[3 * k + j] = (unsigned char)strtol(p, &p, 10);
   }
   fclose(in);
@@ -35,10 +35,12 @@ int main(void) {
   char upper[256];
   for (size_t i = 0; i <= n; ++i) upper[i] = (char)toupper((unsigned char)name[i]);
   snprintf(path, sizeof path, "%s.BPA", upper);
-  FILE *f = fopen(path, "wb");
+  FILE* f = fopen(path, "wb");
   if (!f || fwrite(out, 1, sizeof out, f) != sizeof out || fclose(f) != 0) return 61;
-  printf("%80s\r\n%35sVELDRASK\r\n\r\n JASC palette filename (without extention)? %s\r\n\r\n"
-         " Done, Saved as %s.BPA\r\n Rename it to BLOOD.PAL before adding it to the BLOOD.RFF\r\n\r\n"
-         " Press any key to exit...\r\n", "", "", name, upper);
+  printf(
+      "%80s\r\n%35sVELDRASK\r\n\r\n JASC palette filename (without extention)? %s\r\n\r\n"
+      " Done, Saved as %s.BPA\r\n Rename it to BLOOD.PAL before adding it to the BLOOD.RFF\r\n\r\n"
+      " Press any key to exit...\r\n",
+      "", "", name, upper);
   return 0;
 }

@@ -10,7 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 3) return 2;
   struct timespec start, end;
   clock_gettime(CLOCK_MONOTONIC, &start);
@@ -21,7 +21,7 @@ int main(int argc, char **argv) {
     if (in < 0 || out < 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
-    execl(argv[2], argv[2], (char *)0);
+    execl(argv[2], argv[2], (char*)0);
     _exit(127);
   }
   int status = 0;

@@ -19,7 +19,7 @@ using veldrask::fuzzing::check;
 
 struct WorkingDirectory {
   const char* path;
-  bool in_full_name_form;   // only upper-case 8.3 parts, so a rebuild keeps it
+  bool in_full_name_form;  // only upper-case 8.3 parts, so a rebuild keeps it
 };
 
 constexpr WorkingDirectory kDirectories[] = {

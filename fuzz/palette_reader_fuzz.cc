@@ -20,11 +20,11 @@ using veldrask::fuzzing::check;
 bool expected_error(int number) {
   namespace err = veldrask::err;
   switch (number) {
-    case err::kIllegalFunctionCall:   // a component outside 0..255, a text too long
-    case err::kOverflow:              // a component beyond the integer or real range
-    case err::kTypeMismatch:          // a type character that does not fit
+    case err::kIllegalFunctionCall:  // a component outside 0..255, a text too long
+    case err::kOverflow:             // a component beyond the integer or real range
+    case err::kTypeMismatch:         // a type character that does not fit
     case err::kOutOfStringSpace:
-    case err::kInputPastEndOfFile:    // fewer items than the palette needs
+    case err::kInputPastEndOfFile:  // fewer items than the palette needs
       return true;
     default:
       return false;

@@ -63,6 +63,9 @@ def main():
         "// is 1 and is never multiplied in.",
         "#pragma once",
         "",
+        "// The tables stand as the script prints them.",
+        "// clang-format off",
+        "",
         "namespace veldrask::text::detail {",
         "",
         table("kPow10", small, rounded_power, "10^0 .. 10^7"),
@@ -76,6 +79,7 @@ def main():
         table("kInvPow10By8", by8, rounded_reciprocal, "10^0, 10^-8 .. 10^-56"),
         "",
         table("kInvPow10By64", by64, rounded_reciprocal, "10^0, 10^-64 .. 10^-320"),
+        "// clang-format on",
         "",
         "}  // namespace veldrask::text::detail",
     ]

@@ -20,7 +20,7 @@ std::string join(const std::string& folder, std::string_view name, char separato
 }
 
 struct Match {
-  std::optional<std::string> name;   // the entry's own spelling
+  std::optional<std::string> name;  // the entry's own spelling
   Fault error = Fault::kNone;
 };
 

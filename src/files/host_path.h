@@ -10,8 +10,8 @@
 namespace veldrask::files {
 
 struct HostPath {
-  std::string path;     // the host path to open or to create
-  bool exists = false;  // the last part matched an entry of its folder
+  std::string path;                        // the host path to open or to create
+  bool exists = false;                     // the last part matched an entry of its folder
   host::Fault error = host::Fault::kNone;  // set when the name cannot be placed at all
 };
 

@@ -54,8 +54,7 @@ void collect_quoted(files::Channels& channels, files::ChannelRecord& record, Col
 
 // From `byte` to a comma, a carriage return or the end of the file. A line
 // feed ends nothing, and neither does a carriage return right after one.
-void collect_unquoted(files::Channels& channels, files::ChannelRecord& record, int byte,
-                      Collector& collected) {
+void collect_unquoted(files::Channels& channels, files::ChannelRecord& record, int byte, Collector& collected) {
   bool after_line_feed = false;
   for (;; byte = channels.read_channel_byte(record)) {
     if (byte == kEnd || byte == kComma) return;

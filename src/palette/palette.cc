@@ -53,8 +53,7 @@ void PaletteReader::convert_entry(const Text& entry_text) {
   float slot_index = 1;
   const float length = static_cast<float>(entry_text.size());
   for (float position = 1; position <= length; position += 1) {
-    const Text character =
-        text::substring(space_, entry_text, text::round_to_integer(position), 1);
+    const Text character = text::substring(space_, entry_text, text::round_to_integer(position), 1);
     if (character == " ") {
       slot_index += 1;
       continue;
@@ -63,8 +62,7 @@ void PaletteReader::convert_entry(const Text& entry_text) {
     // The table has slots 0..10 only: a character bound for a later slot is
     // dropped. Only slots 1..3 ever reach the output.
     if (slot >= kSlotCount) continue;
-    text::assign_text(space_, component_slots_[slot],
-                      text::concatenate(space_, component_slots_[slot], character));
+    text::assign_text(space_, component_slots_[slot], text::concatenate(space_, component_slots_[slot], character));
   }
 
   for (float k = 1; k <= 3; k += 1) {
@@ -76,8 +74,8 @@ void PaletteReader::convert_entry(const Text& entry_text) {
   for (int slot = 1; slot <= 3; ++slot) text::assign_text(space_, component_slots_[slot], "");
 }
 
-void write_binary_palette(files::Channels& channels, text::StringSpace& space,
-                          const Text& base_name, const Text& palette_bytes) {
+void write_binary_palette(files::Channels& channels, text::StringSpace& space, const Text& base_name,
+                          const Text& palette_bytes) {
   channels.open_channel(text::concatenate(space, base_name, ".BPA"), kChannelOut, files::Mode::kOutput);
   channels.write_line_to_channel(kChannelOut, palette_bytes);
   channels.close_channels({kChannelOut});

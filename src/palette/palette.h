@@ -12,20 +12,19 @@ namespace veldrask::palette {
 inline constexpr int kChannelIn = 1;
 inline constexpr int kChannelOut = 2;
 inline constexpr int kColorCount = 256;
-inline constexpr int kSlotCount = 11;    // slots 0..10; slot 0 is never used
+inline constexpr int kSlotCount = 11;  // slots 0..10; slot 0 is never used
 
 inline constexpr std::string_view kNotJasc = "ERROR! Not a Jasc palette.";
 inline constexpr std::string_view kBadVersion = "ERROR! Incorrect version.";
 inline constexpr std::string_view kBadCount = "ERROR! Incorrect number of colors.";
 
 struct ReadOutcome {
-  std::string_view rejection;   // empty when the palette was converted
+  std::string_view rejection;  // empty when the palette was converted
 };
 
 class PaletteReader {
  public:
-  PaletteReader(files::Channels& channels, text::StringSpace& space)
-      : channels_(channels), space_(space) {}
+  PaletteReader(files::Channels& channels, text::StringSpace& space) : channels_(channels), space_(space) {}
 
   // Opens base_name + ".pal" on channel 1, tests the header and converts the
   // 256 entries into palette_bytes(). A rejected header leaves channel 1 open.
@@ -45,7 +44,7 @@ class PaletteReader {
 };
 
 // Creates base_name + ".BPA" on channel 2 and writes the palette as one line.
-void write_binary_palette(files::Channels& channels, text::StringSpace& space,
-                          const text::Text& base_name, const text::Text& palette_bytes);
+void write_binary_palette(files::Channels& channels, text::StringSpace& space, const text::Text& base_name,
+                          const text::Text& palette_bytes);
 
 }  // namespace veldrask::palette

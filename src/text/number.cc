@@ -215,8 +215,7 @@ Parsed parse_prefixed(std::string_view after_amp) {
     // The 16-bit reading is not applied: the value must fit 32 signed bits.
     if (!any_digit || too_long) return {0, err::kTypeMismatch};
     const std::int64_t exact = negative ? -static_cast<std::int64_t>(digits) : digits;
-    if (exact < std::numeric_limits<std::int32_t>::min() ||
-        exact > std::numeric_limits<std::int32_t>::max()) {
+    if (exact < std::numeric_limits<std::int32_t>::min() || exact > std::numeric_limits<std::int32_t>::max()) {
       return {0, err::kTypeMismatch};
     }
     return {static_cast<double>(exact), 0};
@@ -224,8 +223,7 @@ Parsed parse_prefixed(std::string_view after_amp) {
 
   const std::uint32_t bits = negative ? 0U - digits : digits;
   // 0..65535 is read as a signed 16-bit number, anything else as 32 bits.
-  const std::int32_t reading =
-      bits <= 0xFFFFU ? static_cast<std::int16_t>(bits) : static_cast<std::int32_t>(bits);
+  const std::int32_t reading = bits <= 0xFFFFU ? static_cast<std::int16_t>(bits) : static_cast<std::int32_t>(bits);
   if (type == '%' && (!any_digit || too_long || reading < -32768 || reading > 32767)) {
     return {0, err::kTypeMismatch};
   }

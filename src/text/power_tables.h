@@ -5,6 +5,9 @@
 // is 1 and is never multiplied in.
 #pragma once
 
+// The tables stand as the script prints them.
+// clang-format off
+
 namespace veldrask::text::detail {
 
 // 10^0 .. 10^7
@@ -74,5 +77,6 @@ inline constexpr long double kInvPow10By64[6] = {
     0xC0314325637A193Ap-914L,  // 10^-256
     0xFD00B897478238D1p-1127L,  // 10^-320
 };
+// clang-format on
 
 }  // namespace veldrask::text::detail

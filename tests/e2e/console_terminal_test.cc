@@ -101,10 +101,9 @@ void expect_terminal_shows_model(const EmulatedConsole& e, int top, const std::s
       if (colour) ok = ok && shows_colours(e.caps, style, cell.attribute, blank);
       if (!blank) ok = ok && style.blink == ((cell.attribute & 0x80) != 0);
       if (!ok && ++wrong <= 5) {
-        ADD_FAILURE() << context << ": cell " << r << "," << c << " shows U+" << std::hex
-                      << e.screen.code_point(r, c) << " fg " << std::dec << style.foreground << " bg "
-                      << style.background << " blink " << style.blink << ", the model has " << int(cell.code)
-                      << " attribute " << int(cell.attribute);
+        ADD_FAILURE() << context << ": cell " << r << "," << c << " shows U+" << std::hex << e.screen.code_point(r, c)
+                      << " fg " << std::dec << style.foreground << " bg " << style.background << " blink "
+                      << style.blink << ", the model has " << int(cell.code) << " attribute " << int(cell.attribute);
       }
     }
   }
@@ -148,7 +147,7 @@ TEST(EmulatedTerminal, TitleBarColoursGlyphsAndBlink) {
   for (int c = 1; c <= 80; ++c) {
     ASSERT_EQ(e.screen.style(1, c).background, 1) << c;  // red
   }
-  EXPECT_EQ(e.screen.style(1, 36).foreground, 11);        // bright yellow
+  EXPECT_EQ(e.screen.style(1, 36).foreground, 11);  // bright yellow
   EXPECT_FALSE(e.screen.style(1, 36).blink);
   EXPECT_EQ(e.screen.row_text(3), "face \xe2\x98\xba\xe2\x8c\x82\xe2\x96\x91");
   EXPECT_EQ(e.screen.style(3, 1).foreground, 7);
@@ -184,7 +183,7 @@ TEST(EmulatedTerminal, RestoreLeavesTheScreenAndPutsTheTerminalBack) {
   e.console.set_colors(14, 4);
   e.console.write_line("kept");
   e.console.set_colors(7, 0);
-  e.console.write_text(std::string(80, '='));   // the pending wrap on row 2
+  e.console.write_text(std::string(80, '='));  // the pending wrap on row 2
   e.show_cursor(7, 7);
   e.present();
   e.console.hide_cursor();
@@ -235,8 +234,8 @@ TEST(EmulatedTerminal, ResizeRedrawsTheScreen) {
   e.console.set_colors(7, 0);
   e.console.write_line("body");
   e.present();
-  for (const host::TerminalSize size : {host::TerminalSize{30, 100}, host::TerminalSize{12, 60},
-                                        host::TerminalSize{25, 80}}) {
+  for (const host::TerminalSize size :
+       {host::TerminalSize{30, 100}, host::TerminalSize{12, 60}, host::TerminalSize{25, 80}}) {
     e.scripted.device.set_size(size);
     e.screen.resize(size.rows, size.columns);
     e.screen.feed("\x1b[Hgarbage left by the resize");
@@ -359,8 +358,12 @@ TEST(EmulatedTerminal, TerminalAlwaysShowsTheModel) {
     con.clear_screen();
     for (int step = 0; step < 400; ++step) {
       switch (pick(0, 11)) {
-        case 0: con.set_colors(pick(0, 31), pick(0, 15)); break;
-        case 1: con.move_cursor(pick(1, 25), pick(1, 80)); break;
+        case 0:
+          con.set_colors(pick(0, 31), pick(0, 15));
+          break;
+        case 1:
+          con.move_cursor(pick(1, 25), pick(1, 80));
+          break;
         case 2:
         case 3: {
           std::string text(static_cast<std::size_t>(pick(0, 90)), ' ');
@@ -368,16 +371,22 @@ TEST(EmulatedTerminal, TerminalAlwaysShowsTheModel) {
           con.write_text(text);
           break;
         }
-        case 4: con.write_line(std::string(static_cast<std::size_t>(pick(0, 20)), 'L')); break;
+        case 4:
+          con.write_line(std::string(static_cast<std::size_t>(pick(0, 20)), 'L'));
+          break;
         case 5:
           con.output().echo_char(static_cast<std::uint8_t>(pick(0, 255)));
           break;
-        case 6: con.advance_to_column(pick(0, 100)); break;
+        case 6:
+          con.advance_to_column(pick(0, 100));
+          break;
         case 7:  // a scroll of the text area
           con.move_cursor(24, pick(1, 80));
           con.output().echo_line_end();
           break;
-        case 8: if (pick(0, 9) == 0) con.clear_screen(); break;
+        case 8:
+          if (pick(0, 9) == 0) con.clear_screen();
+          break;
         case 9:
           con.move_cursor(pick(1, 25), pick(1, 80));
           e.show_cursor(pick(0, 1) ? 7 : 4, 7);
@@ -385,7 +394,9 @@ TEST(EmulatedTerminal, TerminalAlwaysShowsTheModel) {
         case 10:
           con.hide_cursor();
           break;
-        case 11: con.write_text(std::string(static_cast<std::size_t>(pick(1, 30)), ' ')); break;
+        case 11:
+          con.write_text(std::string(static_cast<std::size_t>(pick(1, 30)), ' '));
+          break;
       }
       if (pick(0, 3) == 0) {
         e.present();
@@ -418,9 +429,9 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
       {VTERM_KEY_LEFT, VTERM_MOD_CTRL, {0, 115}},   {VTERM_KEY_RIGHT, VTERM_MOD_CTRL, {0, 116}},
       {VTERM_KEY_END, VTERM_MOD_CTRL, {0, 117}},    {VTERM_KEY_HOME, VTERM_MOD_CTRL, {0, 119}},
       {VTERM_KEY_UP, VTERM_MOD_CTRL, {0, 141}},     {VTERM_KEY_PAGEDOWN, VTERM_MOD_CTRL, {0, 118}},
-      {function_key(1), VTERM_MOD_NONE, {0, 59}}, {function_key(10), VTERM_MOD_NONE, {0, 68}},
+      {function_key(1), VTERM_MOD_NONE, {0, 59}},   {function_key(10), VTERM_MOD_NONE, {0, 68}},
       {function_key(12), VTERM_MOD_NONE, {0, 134}}, {function_key(1), VTERM_MOD_SHIFT, {0, 84}},
-      {function_key(5), VTERM_MOD_CTRL, {0, 98}}, {function_key(2), VTERM_MOD_ALT, {0, 105}},
+      {function_key(5), VTERM_MOD_CTRL, {0, 98}},   {function_key(2), VTERM_MOD_ALT, {0, 105}},
       {VTERM_KEY_TAB, VTERM_MOD_SHIFT, {0, 15}},    {VTERM_KEY_TAB, VTERM_MOD_NONE, {9, 15}},
       {VTERM_KEY_ENTER, VTERM_MOD_NONE, {13, 28}},  {VTERM_KEY_BACKSPACE, VTERM_MOD_NONE, {8, 14}},
       {VTERM_KEY_ESCAPE, VTERM_MOD_NONE, {27, 1}},
@@ -432,9 +443,9 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
       EXPECT_EQ(e.console.keyboard().next_key(), c.expected)
           << type << " key " << c.key << " modifiers " << c.modifiers;
     }
-    const std::pair<std::uint32_t, VTermModifier> characters[] = {
-        {'a', VTERM_MOD_NONE}, {'a', VTERM_MOD_ALT}, {'O', VTERM_MOD_ALT}, {'!', VTERM_MOD_ALT},
-        {'c', VTERM_MOD_CTRL}, {0xE9, VTERM_MOD_NONE}};
+    const std::pair<std::uint32_t, VTermModifier> characters[] = {{'a', VTERM_MOD_NONE}, {'a', VTERM_MOD_ALT},
+                                                                  {'O', VTERM_MOD_ALT},  {'!', VTERM_MOD_ALT},
+                                                                  {'c', VTERM_MOD_CTRL}, {0xE9, VTERM_MOD_NONE}};
     const PcKey expected[] = {{'a', 30}, {0, 30}, {0, 24}, {0, 120}, {3, 46}, {0xC3, 0}};
     for (std::size_t i = 0; i < std::size(characters); ++i) {
       e.scripted.device.add_input(e.screen.char_bytes(characters[i].first, characters[i].second));

@@ -81,12 +81,12 @@ TEST_P(EditorTerminalTest, EditingKeys) {
   ASSERT_TRUE(row_is(3, kPromptRow + "bc Xdef"));
   s().send_key(VTERM_KEY_HOME);
   ASSERT_TRUE(waiting_at(3, 45));
-  EXPECT_EQ(s().screen().cursor().shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);   // Home ends insert mode
+  EXPECT_EQ(s().screen().cursor().shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);  // Home ends insert mode
   s().send_key(VTERM_KEY_RIGHT, VTERM_MOD_CTRL);
   ASSERT_TRUE(waiting_at(3, 48));
   s().send_key(VTERM_KEY_END, VTERM_MOD_CTRL);
   ASSERT_TRUE(row_is(3, kPromptRow + "bc"));
-  s().send_key(VTERM_KEY_BACKSPACE);   // the blank
+  s().send_key(VTERM_KEY_BACKSPACE);  // the blank
   s().send_key(VTERM_KEY_BACKSPACE);
   ASSERT_TRUE(row_is(3, kPromptRow + "b"));
   s().send_key(VTERM_KEY_TAB);

@@ -1,7 +1,7 @@
 // The built program waiting for input that is slow to come, that is not
 // there at all, or whose terminal hangs up.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>

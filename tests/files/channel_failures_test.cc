@@ -1,7 +1,7 @@
 // Channels over the in-memory file system: the host's failures and the
 // calls the channels make.
-#include <cerrno>
 #include <gtest/gtest.h>
+#include <cerrno>
 
 #include <string>
 #include <vector>
@@ -187,11 +187,11 @@ TEST_F(ChannelFailuresTest, DiskThatTakesNothingAndWritesRefusedAsTooBig) {
 TEST_F(ChannelFailuresTest, FailedWriteKeepsTheChannelOpenWithItsBytesLost) {
   fs_.fail(FsCall::kWrite, 1, host::Fault::kIoError);
   open("sunset.bpa", 2, kOutput);
-  channels_.write_line_to_channel(2, std::string(510, 'p'));   // fills the buffer exactly
+  channels_.write_line_to_channel(2, std::string(510, 'p'));  // fills the buffer exactly
   EXPECT_EQ(error_of([&] { channels_.write_line_to_channel(2, "q"); }), err::kDeviceIoError);
   ChannelRecord* record = channels_.find_channel(2);
   ASSERT_NE(record, nullptr);
-  EXPECT_EQ(record->buffer_index, 0u);   // the flush emptied the buffer; "q" never got in
+  EXPECT_EQ(record->buffer_index, 0u);  // the flush emptied the buffer; "q" never got in
   // The ending's close writes nothing of the lost bytes.
   channels_.close_all_channels();
   EXPECT_EQ(fs_.write_sizes(), (std::vector<std::size_t>{512}));

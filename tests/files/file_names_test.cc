@@ -1,5 +1,5 @@
-#include <cerrno>
 #include <gtest/gtest.h>
+#include <cerrno>
 
 #include <string>
 #include <vector>
@@ -14,8 +14,8 @@ namespace {
 
 struct NameCase {
   std::string name;
-  std::string full;   // the expected full name when no error is raised
-  int error = 0;      // the expected numbered error
+  std::string full;  // the expected full name when no error is raised
+  int error = 0;     // the expected numbered error
   bool wild = false;
 };
 
@@ -42,31 +42,32 @@ void check_names(const std::string& cwd, const std::vector<NameCase>& cases) {
 
 TEST(FullFileName, NamesWithCurrentDirectoryWork) {
   check_names("/WORK", {
-      {"sunset.pal", "C:\\WORK\\SUNSET.PAL"},
-      {"..\\sunset.pal", "C:\\SUNSET.PAL"},
-      {"\\pal\\x.pal", "C:\\PAL\\X.PAL"},
-      {"A:x.pal", "", err::kDeviceUnavailable},   // drive A has no current directory
-      {".pal", "", err::kBadFileName},
-      {"PAL1.PAL.pal", "", err::kBadFileName},
-      {"NINECHARS.pal", "", err::kBadFileName},
-      {"LONGDIRNAME\\x.pal", "C:\\WORK\\LONGDIRN.AME\\X.PAL"},
-      {"a+b.pal", "", err::kBadFileName},
-      {"a;b.pal", "", err::kBadFileName},
-      {"a[b].pal", "", err::kBadFileName},
-      {"a=b.pal", "", err::kBadFileName},
-      {"ab:c.pal", "", err::kBadFileName},
-      {"a b.pal", "C:\\WORK\\A B.PAL"},
-      {"*.pal", "C:\\WORK\\*.PAL", 0, true},
-      {"a?.pal", "C:\\WORK\\A?.PAL", 0, true},
-      {"\\..\\x.pal", "", err::kBadFileName},
-      {"Q:x.pal", "", err::kDeviceUnavailable},
-      {"Q:\\x.pal", "Q:\\X.PAL"},
-      {[] {
-         std::string name;
-         for (int i = 0; i < 61; ++i) name += "a\\";
-         return name;
-       }(), "", err::kBadFileName},
-  });
+                           {"sunset.pal", "C:\\WORK\\SUNSET.PAL"},
+                           {"..\\sunset.pal", "C:\\SUNSET.PAL"},
+                           {"\\pal\\x.pal", "C:\\PAL\\X.PAL"},
+                           {"A:x.pal", "", err::kDeviceUnavailable},  // drive A has no current directory
+                           {".pal", "", err::kBadFileName},
+                           {"PAL1.PAL.pal", "", err::kBadFileName},
+                           {"NINECHARS.pal", "", err::kBadFileName},
+                           {"LONGDIRNAME\\x.pal", "C:\\WORK\\LONGDIRN.AME\\X.PAL"},
+                           {"a+b.pal", "", err::kBadFileName},
+                           {"a;b.pal", "", err::kBadFileName},
+                           {"a[b].pal", "", err::kBadFileName},
+                           {"a=b.pal", "", err::kBadFileName},
+                           {"ab:c.pal", "", err::kBadFileName},
+                           {"a b.pal", "C:\\WORK\\A B.PAL"},
+                           {"*.pal", "C:\\WORK\\*.PAL", 0, true},
+                           {"a?.pal", "C:\\WORK\\A?.PAL", 0, true},
+                           {"\\..\\x.pal", "", err::kBadFileName},
+                           {"Q:x.pal", "", err::kDeviceUnavailable},
+                           {"Q:\\x.pal", "Q:\\X.PAL"},
+                           {[] {
+                              std::string name;
+                              for (int i = 0; i < 61; ++i) name += "a\\";
+                              return name;
+                            }(),
+                            "", err::kBadFileName},
+                       });
 }
 
 TEST(FullFileName, EveryRefusedCharacter) {
@@ -83,30 +84,30 @@ TEST(FullFileName, EveryRefusedCharacter) {
 
 TEST(FullFileName, DotPartsAndSeparators) {
   check_names("/WORK", {
-      {".\\x.pal", "C:\\WORK\\X.PAL"},
-      {"a\\.\\.\\b", "C:\\WORK\\A\\B"},
-      {"a\\..\\b", "C:\\WORK\\B"},
-      {"..\\x", "C:\\X"},                          // back to the root
-      {"..\\..\\x", "", err::kBadFileName},        // one step beyond it
-      {"x\\.", "C:\\WORK\\X\\"},                   // a last "." or ".." part resolves too
-      {"x\\..", "C:\\WORK\\"},
-      {"..", "C:\\"},
-      {"...", "", err::kBadFileName},              // a third dot
-      {"..x", "", err::kBadFileName},              // a character after ".."
-      {".x", "", err::kBadFileName},
-      {"a.", "C:\\WORK\\A."},
-      {"pal/x.pal", "C:\\WORK\\PAL/X.PAL"},        // "/" separates and stays "/"
-      {"/pal/x.pal", "C:/PAL/X.PAL"},
-      {"sub/../x", "C:\\WORK\\X"},
-      {"c:x", "C:\\WORK\\X"},
-      {"C:", "C:\\WORK\\"},
-      {"*\\x.pal", "C:\\WORK\\*\\X.PAL"},           // the wild mark is the last part's
-      {"x.pal\\*", "C:\\WORK\\X.PAL\\*", 0, true},
-  });
+                           {".\\x.pal", "C:\\WORK\\X.PAL"},
+                           {"a\\.\\.\\b", "C:\\WORK\\A\\B"},
+                           {"a\\..\\b", "C:\\WORK\\B"},
+                           {"..\\x", "C:\\X"},                    // back to the root
+                           {"..\\..\\x", "", err::kBadFileName},  // one step beyond it
+                           {"x\\.", "C:\\WORK\\X\\"},             // a last "." or ".." part resolves too
+                           {"x\\..", "C:\\WORK\\"},
+                           {"..", "C:\\"},
+                           {"...", "", err::kBadFileName},  // a third dot
+                           {"..x", "", err::kBadFileName},  // a character after ".."
+                           {".x", "", err::kBadFileName},
+                           {"a.", "C:\\WORK\\A."},
+                           {"pal/x.pal", "C:\\WORK\\PAL/X.PAL"},  // "/" separates and stays "/"
+                           {"/pal/x.pal", "C:/PAL/X.PAL"},
+                           {"sub/../x", "C:\\WORK\\X"},
+                           {"c:x", "C:\\WORK\\X"},
+                           {"C:", "C:\\WORK\\"},
+                           {"*\\x.pal", "C:\\WORK\\*\\X.PAL"},  // the wild mark is the last part's
+                           {"x.pal\\*", "C:\\WORK\\X.PAL\\*", 0, true},
+                       });
   check_names("/", {
-      {"sunset.pal", "C:\\SUNSET.PAL"},
-      {"..\\x", "", err::kBadFileName},
-  });
+                       {"sunset.pal", "C:\\SUNSET.PAL"},
+                       {"..\\x", "", err::kBadFileName},
+                   });
   // The host's spelling of the working directory is kept.
   check_names("/home/Work dir", {{"x", "C:\\home\\Work dir\\X"}});
 }
@@ -129,15 +130,15 @@ TEST(FullFileName, ABackslashInsideTheCurrentFoldersNameEndsNoPart) {
 
 TEST(FullFileName, EightThreeParts) {
   check_names("/WORK", {
-      {"abcdefgh.pal", "C:\\WORK\\ABCDEFGH.PAL"},
-      {"abcdefghi", "C:\\WORK\\ABCDEFGH.I"},          // the ninth character starts the extension
-      {"abcdefghijklmn", "C:\\WORK\\ABCDEFGH.IJK"},   // cut after three
-      {"abcdefghijkl\\x", "C:\\WORK\\ABCDEFGH.IJK\\X"},
-      {"abcdefghi\\x", "C:\\WORK\\ABCDEFGH.I\\X"},    // in a folder part too
-      {"abcdefghi.x", "", err::kBadFileName},
-      {"sunset.pale", "C:\\WORK\\SUNSET.PAL"},
-      {"a.b.c", "", err::kBadFileName},
-  });
+                           {"abcdefgh.pal", "C:\\WORK\\ABCDEFGH.PAL"},
+                           {"abcdefghi", "C:\\WORK\\ABCDEFGH.I"},         // the ninth character starts the extension
+                           {"abcdefghijklmn", "C:\\WORK\\ABCDEFGH.IJK"},  // cut after three
+                           {"abcdefghijkl\\x", "C:\\WORK\\ABCDEFGH.IJK\\X"},
+                           {"abcdefghi\\x", "C:\\WORK\\ABCDEFGH.I\\X"},  // in a folder part too
+                           {"abcdefghi.x", "", err::kBadFileName},
+                           {"sunset.pale", "C:\\WORK\\SUNSET.PAL"},
+                           {"a.b.c", "", err::kBadFileName},
+                       });
 }
 
 TEST(FullFileName, LengthLimit) {
@@ -146,13 +147,13 @@ TEST(FullFileName, LengthLimit) {
   for (int i = 0; i < 13; ++i) folders += "ABCDEFGH\\";
   ASSERT_EQ(("C:" + folders).size(), 120u);
   check_names("/WORK", {
-      {folders + "ABCDE.PAL", "C:" + folders + "ABCDE.PAL"},   // exactly 129
-      {folders + "ABCDEF.PAL", "", err::kBadFileName},         // 130
-      {folders + "ABCDEFGH", "C:" + folders + "ABCDEFGH"},     // 128
-      {folders + "ABCDEFGHI", "", err::kBadFileName},          // the inserted dot makes 130
-      // "." and ".." parts are taken out again, but count while they are there.
-      {folders + "X\\..\\ABCDE.PAL", "C:" + folders + "ABCDE.PAL"},
-  });
+                           {folders + "ABCDE.PAL", "C:" + folders + "ABCDE.PAL"},  // exactly 129
+                           {folders + "ABCDEF.PAL", "", err::kBadFileName},        // 130
+                           {folders + "ABCDEFGH", "C:" + folders + "ABCDEFGH"},    // 128
+                           {folders + "ABCDEFGHI", "", err::kBadFileName},         // the inserted dot makes 130
+                           // "." and ".." parts are taken out again, but count while they are there.
+                           {folders + "X\\..\\ABCDE.PAL", "C:" + folders + "ABCDE.PAL"},
+                       });
   // A working directory that alone passes the limit.
   check_names("/" + std::string(127, 'w'), {{"x", "", err::kBadFileName}, {"\\x", "C:\\X"}});
 }

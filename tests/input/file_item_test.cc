@@ -1,7 +1,7 @@
 // Items read from a file's bytes, through a channel on the in-memory file
 // system.
-#include <cerrno>
 #include <gtest/gtest.h>
+#include <cerrno>
 
 #include <string>
 #include <vector>
@@ -21,7 +21,7 @@ using veldrask::testing::error_of;
 
 struct ItemsRead {
   std::vector<std::string> items;
-  int error = 0;   // the error that ended the reading
+  int error = 0;  // the error that ended the reading
 };
 
 // Every item of a file with these bytes, up to the first error.
@@ -62,7 +62,7 @@ std::string shown(const std::vector<std::string>& items) {
 
 struct ItemCase {
   std::string bytes;
-  std::vector<std::string> items;   // then error 62
+  std::vector<std::string> items;  // then error 62
 };
 
 void check(const std::vector<ItemCase>& cases) {
@@ -82,7 +82,7 @@ TEST(ReadFileItem, Lines) {
       {"255 0 128  \r\n", {"255 0 128"}},
       {"\t255 0 128\t\r\n", {"255 0 128\t"}},
       {"  \t x\r\n", {"x"}},
-      {"0 0 0", {"0 0 0"}},                             // no line end at the very end
+      {"0 0 0", {"0 0 0"}},  // no line end at the very end
       {"\r\n   \r\nx\r\n", {"", "", "x"}},
       {"", {}},
       {"    ", {}},
@@ -92,13 +92,13 @@ TEST(ReadFileItem, Lines) {
 
 TEST(ReadFileItem, LineEndsOfEveryKind) {
   check({
-      {"JASC-PAL\n0100\n256\n", {"JASC-PAL0100256"}},   // a line feed alone ends nothing
+      {"JASC-PAL\n0100\n256\n", {"JASC-PAL0100256"}},  // a line feed alone ends nothing
       {"JASC-PAL\n0100,256\n", {"JASC-PAL0100", "256"}},
-      {"a\rb\r\n", {"a", "b"}},                         // a return alone ends the item
+      {"a\rb\r\n", {"a", "b"}},  // a return alone ends the item
       {"a\r\rb", {"a", "", "b"}},
-      {"a\n\rb\r\n", {"ab"}},                           // a return right after a line feed is dropped
+      {"a\n\rb\r\n", {"ab"}},  // a return right after a line feed is dropped
       {"a\n\n\r\rb", {"a", "b"}},
-      {with_nul("a\n", "\rb"), {"a", "b"}},             // not right after it
+      {with_nul("a\n", "\rb"), {"a", "b"}},  // not right after it
       {"a\r\n\nb\r\n", {"a", "b"}},
       {"\n\nx\r\n", {"x"}},
   });
@@ -110,7 +110,7 @@ TEST(ReadFileItem, CommasQuotesAndNulBytes) {
       {"a,\r\n", {"a", ""}},
       {",,\r\n", {"", "", ""}},
       {"\"a, b\"\r\n", {"a, b"}},
-      {"\"a\r\nb\"\r\nc\r\n", {"a\r\nb", "c"}},          // a quoted item runs over lines
+      {"\"a\r\nb\"\r\nc\r\n", {"a\r\nb", "c"}},  // a quoted item runs over lines
       {"\"abc\"xyz\r\n", {"abc", "xyz"}},
       {"\"abc\"  ,x\r\n", {"abc", "x"}},
       {"\"abc\"  \r\nx", {"abc", "x"}},
@@ -120,7 +120,7 @@ TEST(ReadFileItem, CommasQuotesAndNulBytes) {
       {"\"\"\r\n", {""}},
       {"  \"  a  \"\r\n", {"  a  "}},
       {"ab\"c\r\n", {"ab\"c"}},
-      {"\t\"abc\" x\r\n", {"abc"}},                      // cut by the shared rule
+      {"\t\"abc\" x\r\n", {"abc"}},  // cut by the shared rule
       {with_nul("a", "b\r\n"), {"ab"}},
       {with_nul("\"a", "b\""), {"ab"}},
   });
@@ -128,10 +128,18 @@ TEST(ReadFileItem, CommasQuotesAndNulBytes) {
 
 TEST(ReadFileItem, EndOfFileMark) {
   check({
-      {"0 0 0\x1a" "1 1 1\r\n", {"0 0 0"}},
-      {"0 0 0\r\n\x1a" "1 1 1\r\n", {"0 0 0"}},
-      {"\x1a" "x", {}},
-      {"\"ab\x1a" "c\"", {"ab"}},
+      {"0 0 0\x1a"
+       "1 1 1\r\n",
+       {"0 0 0"}},
+      {"0 0 0\r\n\x1a"
+       "1 1 1\r\n",
+       {"0 0 0"}},
+      {"\x1a"
+       "x",
+       {}},
+      {"\"ab\x1a"
+       "c\"",
+       {"ab"}},
   });
 }
 

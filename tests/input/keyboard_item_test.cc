@@ -23,7 +23,8 @@ const std::string kPrompt = " JASC palette filename (without extention)";
 // The lines come from a redirected standard input, whose bytes act as the
 // keys with their codes, so the whole dialogue runs on a memory-only console.
 struct Dialogue {
-  Dialogue(std::string input, bool stdout_redirected = false, std::size_t string_space = text::StringSpace::kDefaultBudget)
+  Dialogue(std::string input, bool stdout_redirected = false,
+           std::size_t string_space = text::StringSpace::kDefaultBudget)
       : streams(true, stdout_redirected, std::move(input)),
         console(streams, nullptr),
         channels(fs),
@@ -62,8 +63,8 @@ TEST(KeyboardItem, TypedLinesToItems) {
       {"\"abc\" x\rsunset\r", "sunset", 1},
       {"\"abc\r", "abc", 0},
       {"\"abc\"  \r", "abc", 0},
-      {"ab\x1c\r", "ab", 0},                      // Right at the end added a blank
-      {"\tab\t\r", "ab", 0},                     // tabs typed as blanks
+      {"ab\x1c\r", "ab", 0},  // Right at the end added a blank
+      {"\tab\t\r", "ab", 0},  // tabs typed as blanks
       {",\r\"\"x\r\"\"\r", "", 2},
   };
   for (const Case& c : cases) {
@@ -147,7 +148,9 @@ TEST(KeyboardItem, ErrorsAndBreakAreNotRefusals) {
   EXPECT_EQ(ran_out.row(3), "Redo from start");
   EXPECT_EQ(ran_out.row(4), kPrompt + "? sunset");
 
-  Dialogue broke("ab\x03" "cd\r");
+  Dialogue broke(
+      "ab\x03"
+      "cd\r");
   try {
     broke.read();
     ADD_FAILURE() << "no break";

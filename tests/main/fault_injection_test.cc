@@ -28,7 +28,7 @@ struct Outcome {
   bool file_exists;
   std::vector<std::string> names;  // in the working folder
   std::size_t open_handles;
-  std::vector<int> calls;   // by call kind
+  std::vector<int> calls;  // by call kind
 };
 
 const std::string kOldBytes(1000, 'o');
@@ -133,8 +133,7 @@ TEST(FaultInjection, FullDiskAtEachFlush) {
       const Outcome outcome = run([&](host::FakeFileSystem& fs) { fs.limit_disk(room); }, old_file);
       SCOPED_TRACE("room " + std::to_string(room));
       EXPECT_EQ(outcome.exit_code, 61);
-      EXPECT_NE(outcome.output.find("\r\nDisk full in module JASC     at address 0F3A:0137\r\n"),
-                std::string::npos);
+      EXPECT_NE(outcome.output.find("\r\nDisk full in module JASC     at address 0F3A:0137\r\n"), std::string::npos);
       // The old file stays as it was; a new name leaves nothing.
       expect_sound(outcome, "room " + std::to_string(room), old_file);
       EXPECT_EQ(outcome.file_exists, old_file);

@@ -113,15 +113,13 @@ TEST_F(MainFlowTest, ComponentErrorEndsTheRunWithItsNumber) {
   palette.replace(palette.find("\r\n0 0 255\r\n") + 2, 7, "256 0 0");
   fs_->add_file("/WORK/p.pal", palette);
   EXPECT_EQ(run(true, "p\r"), err::kIllegalFunctionCall);
-  EXPECT_NE(out().find("\r\nIllegal function call in module JASC     at address 0F3A:00C2\r\n"),
-            std::string::npos);
+  EXPECT_NE(out().find("\r\nIllegal function call in module JASC     at address 0F3A:00C2\r\n"), std::string::npos);
   EXPECT_FALSE(fs_->exists("/WORK/P.BPA"));
 }
 
 TEST_F(MainFlowTest, InputRunningOutBeforeTheNameEnds) {
   EXPECT_EQ(run(true, "sunset"), err::kInputPastEndOfFile);
-  EXPECT_NE(out().find("Input past end of file in module JASC     at address 0F3A:00B1"),
-            std::string::npos);
+  EXPECT_NE(out().find("Input past end of file in module JASC     at address 0F3A:00B1"), std::string::npos);
 }
 
 TEST_F(MainFlowTest, LowerCaseNameIsShownUpperCased) {
@@ -231,9 +229,7 @@ TEST(MainFlowOrder, ReportLinesAreShownBeforeTheOutputFileIsMade) {
   }
 }
 
-TEST_F(MainFlowTest, EmptyBaseNameIsABadFileName) {
-  EXPECT_EQ(run(true, "\r"), err::kBadFileName);
-}
+TEST_F(MainFlowTest, EmptyBaseNameIsABadFileName) { EXPECT_EQ(run(true, "\r"), err::kBadFileName); }
 
 }  // namespace
 }  // namespace veldrask

@@ -103,8 +103,7 @@ std::string cmake_tool(const std::string& cache_name, const std::string& fallbac
 // The page as plain text, one paragraph a line (no filling into short lines,
 // hence no hyphenation), as the terminal shows it.
 std::string rendered_page(const testing::TempDir& scratch) {
-  const CommandResult result =
-      run_command({"groff", "-man", "-Tascii", "-P-cbou", "-rLL=4000n", kManPage}, scratch);
+  const CommandResult result = run_command({"groff", "-man", "-Tascii", "-P-cbou", "-rLL=4000n", kManPage}, scratch);
   EXPECT_EQ(result.status, 0) << result.err;
   return result.out;
 }
@@ -173,10 +172,10 @@ TEST(ManPage, QuotesTheProgramsTextsAndErrorNumbers) {
     EXPECT_NE(page.find(collapse_blanks(text)), std::string::npos) << text;
   }
   // Each numbered error a user can meet is listed as its number and its text.
-  for (int number : {err::kIllegalFunctionCall, err::kOverflow, err::kOutOfMemory, err::kTypeMismatch,
-                     err::kFileNotFound, err::kDiskFull, err::kInputPastEndOfFile, err::kBadFileName,
-                     err::kTooManyFiles, err::kDeviceUnavailable, err::kPermissionDenied,
-                     err::kPathFileAccessError, err::kPathNotFound}) {
+  for (int number :
+       {err::kIllegalFunctionCall, err::kOverflow, err::kOutOfMemory, err::kTypeMismatch, err::kFileNotFound,
+        err::kDiskFull, err::kInputPastEndOfFile, err::kBadFileName, err::kTooManyFiles, err::kDeviceUnavailable,
+        err::kPermissionDenied, err::kPathFileAccessError, err::kPathNotFound}) {
     const std::string entry = std::to_string(number) + " " + std::string(message_text(number));
     EXPECT_NE(page.find(" " + entry + " "), std::string::npos) << entry;
   }
@@ -420,7 +419,7 @@ TEST(DebianPackage, HoldsTheProgramTheManualAndItsDependencies) {
     if (words >> key >> soname && key == "NEEDED") needed.insert(soname);
   }
   const std::map<std::string, std::string> package_of = {
-      {"libc.so.6", "libc6"},           {"libm.so.6", "libc6"},          {"libtinfo.so.6", "libtinfo6"},
+      {"libc.so.6", "libc6"},           {"libm.so.6", "libc6"},         {"libtinfo.so.6", "libtinfo6"},
       {"libstdc++.so.6", "libstdc++6"}, {"libgcc_s.so.1", "libgcc-s1"},
   };
   std::set<std::string> wanted;

@@ -65,12 +65,12 @@ TEST_F(PaletteTest, EntriesBecomeThreeBytes) {
   const std::vector<EntryCase> cases = {
       {"255 0 128", bytes({0xFF, 0x00, 0x80})},
       {"0 0 0", bytes({0, 0, 0})},
-      {"255  0 128", bytes({0xFF, 0x00, 0x00})},   // two blanks leave slot 2 empty
+      {"255  0 128", bytes({0xFF, 0x00, 0x00})},  // two blanks leave slot 2 empty
       {"255 0", bytes({0xFF, 0, 0})},
       {"", bytes({0, 0, 0})},
       {" ", bytes({0, 0, 0})},
-      {" 1 2 3", bytes({0, 1, 2})},                 // a leading blank leaves slot 1 empty
-      {"12.5 7.5 0.5", bytes({12, 8, 0})},          // halves go to the even neighbour
+      {" 1 2 3", bytes({0, 1, 2})},         // a leading blank leaves slot 1 empty
+      {"12.5 7.5 0.5", bytes({12, 8, 0})},  // halves go to the even neighbour
       {"1e2 +5 007", bytes({100, 5, 7})},
       {"9x 2;3 abc", bytes({9, 2, 0})},
       {"255 0 128 255", bytes({0xFF, 0x00, 0x80})},
@@ -119,7 +119,7 @@ TEST_F(PaletteTest, ComponentErrorsEndTheConversion) {
       {"32768 0 0", err::kOverflow},
       {"40000 0 0", err::kOverflow},
       {"1E400 0 0", err::kOverflow},
-      {"255\t0\t128", err::kOverflow},   // tabs join the digits into one number
+      {"255\t0\t128", err::kOverflow},  // tabs join the digits into one number
       {"5.0% 0 0", err::kTypeMismatch},
   };
   for (const auto& row : cases) {
@@ -146,10 +146,8 @@ TEST_F(PaletteTest, ConvertsAWholePaletteAndClosesTheChannel) {
 
 TEST_F(PaletteTest, HeaderRejectionsInOrderLeaveTheChannelOpen) {
   const std::vector<std::pair<std::vector<std::string>, std::string_view>> cases = {
-      {{"jasc-pal", "0100", "256"}, kNotJasc},
-      {{"JASC-PAL", "100", "256"}, kBadVersion},
-      {{"JASC-PAL", "1.00", "256"}, kBadVersion},
-      {{"JASC-PAL", "0100", "16"}, kBadCount},
+      {{"jasc-pal", "0100", "256"}, kNotJasc},    {{"JASC-PAL", "100", "256"}, kBadVersion},
+      {{"JASC-PAL", "1.00", "256"}, kBadVersion}, {{"JASC-PAL", "0100", "16"}, kBadCount},
       {{"JASC-PAL", "0100", "0256"}, kBadCount},
   };
   for (const auto& [header, message] : cases) {

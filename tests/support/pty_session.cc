@@ -173,11 +173,20 @@ Emulator::Cursor Emulator::cursor() const {
 int Emulator::on_settermprop(VTermProp prop, VTermValue* value, void* user) {
   auto* self = static_cast<Emulator*>(user);
   switch (prop) {
-    case VTERM_PROP_CURSORVISIBLE: self->cursor_visible_ = value->boolean != 0; break;
-    case VTERM_PROP_CURSORBLINK: self->cursor_blinking_ = value->boolean != 0; break;
-    case VTERM_PROP_CURSORSHAPE: self->cursor_shape_ = value->number; break;
-    case VTERM_PROP_ALTSCREEN: self->alternate_screen_ = value->boolean != 0; break;
-    default: break;
+    case VTERM_PROP_CURSORVISIBLE:
+      self->cursor_visible_ = value->boolean != 0;
+      break;
+    case VTERM_PROP_CURSORBLINK:
+      self->cursor_blinking_ = value->boolean != 0;
+      break;
+    case VTERM_PROP_CURSORSHAPE:
+      self->cursor_shape_ = value->number;
+      break;
+    case VTERM_PROP_ALTSCREEN:
+      self->alternate_screen_ = value->boolean != 0;
+      break;
+    default:
+      break;
   }
   return 1;
 }
@@ -193,8 +202,7 @@ void Emulator::on_output(const char* bytes, std::size_t length, void* user) {
 
 // --- PtySession -------------------------------------------------------------------
 
-PtySession::PtySession(std::vector<std::string> argv, PtyOptions options)
-    : screen_(options.rows, options.columns) {
+PtySession::PtySession(std::vector<std::string> argv, PtyOptions options) : screen_(options.rows, options.columns) {
   start(
       [&argv] {
         std::vector<char*> args;
@@ -206,8 +214,7 @@ PtySession::PtySession(std::vector<std::string> argv, PtyOptions options)
       options);
 }
 
-PtySession::PtySession(const std::function<int()>& body, PtyOptions options)
-    : screen_(options.rows, options.columns) {
+PtySession::PtySession(const std::function<int()>& body, PtyOptions options) : screen_(options.rows, options.columns) {
   start(
       [&body] {
         const int status = body();
@@ -333,12 +340,12 @@ bool PtySession::wait_until(const std::function<bool()>& condition, std::chrono:
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     if (condition()) return true;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     if (!pump(std::min<std::chrono::milliseconds>(left, 50ms)) && exited_) {
       // Drain what is left, then the answer cannot change any more.
-      while (pump(0ms)) {
-      }
+      while (pump(0ms)) {}
       return condition();
     }
   }
@@ -358,8 +365,7 @@ bool PtySession::wait_quiet(std::chrono::milliseconds quiet, std::chrono::millis
 
 bool PtySession::wait_exit(std::chrono::milliseconds timeout) {
   const bool ended = wait_until([this] { return exited_; }, timeout);
-  while (ended && pump(10ms)) {
-  }
+  while (ended && pump(10ms)) {}
   return ended;
 }
 
@@ -409,9 +415,8 @@ char process_state(pid_t pid) {
 }
 
 bool same_modes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME] && a.c_cc[VERASE] == b.c_cc[VERASE] &&
-         a.c_cc[VINTR] == b.c_cc[VINTR];
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] &&
+         a.c_cc[VTIME] == b.c_cc[VTIME] && a.c_cc[VERASE] == b.c_cc[VERASE] && a.c_cc[VINTR] == b.c_cc[VINTR];
 }
 
 bool PtySession::press_keys_until_exit() {

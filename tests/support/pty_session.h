@@ -85,7 +85,7 @@ class Emulator {
     int row = 1;
     int column = 1;
     bool visible = true;
-    int shape = 0;      // VTERM_PROP_CURSORSHAPE_*; 0 until set
+    int shape = 0;  // VTERM_PROP_CURSORSHAPE_*; 0 until set
     bool blinking = true;
   };
   Cursor cursor() const;

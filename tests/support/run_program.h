@@ -8,9 +8,9 @@
 namespace veldrask::testing {
 
 struct BatchResult {
-  std::string output;    // everything written to standard output
-  int exit_code = -1;    // the exit status, or -1 when a signal ended it
-  int signal = 0;        // the signal that ended it, or 0
+  std::string output;  // everything written to standard output
+  int exit_code = -1;  // the exit status, or -1 when a signal ended it
+  int signal = 0;      // the signal that ended it, or 0
 };
 
 // The command that runs the program under test: the blank-separated words of

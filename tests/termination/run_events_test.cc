@@ -45,8 +45,9 @@ TEST_F(RunEventsTest, AnEndRequestEndsTheRunByItsSignalWithChannelsClosedAndTheT
 }
 
 TEST_F(RunEventsTest, AHangUpEndsTheRunAsItsSignal) {
-  const ProgramExit exit =
-      run_program(termination_, [this] { events_.on_event(Event{EventKind::kEndRun, host::kHangUpSignal}); });
+  const ProgramExit exit = run_program(termination_, [this] {
+    events_.on_event(Event{EventKind::kEndRun, host::kHangUpSignal});
+  });
   EXPECT_EQ(exit.code, 129);
 }
 

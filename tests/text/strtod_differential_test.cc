@@ -57,16 +57,14 @@ Wide round_product(U128 product, int exp) {
   return {q, exp + shift};
 }
 
-Wide times(Wide a, Wide b) {
-  return round_product(static_cast<U128>(a.sig) * b.sig, a.exp + b.exp);
-}
+Wide times(Wide a, Wide b) { return round_product(static_cast<U128>(a.sig) * b.sig, a.exp + b.exp); }
 
 // The double nearest (ties to even) to w, denormals included; w is below
 // the overflow threshold.
 double to_double(Wide w) {
-  const int top = w.exp + 63;                // w lies in [2^top, 2^(top + 1))
+  const int top = w.exp + 63;  // w lies in [2^top, 2^(top + 1))
   const int quantum = top >= -1022 ? top - 52 : -1074;
-  const int shift = quantum - w.exp;         // at least 11
+  const int shift = quantum - w.exp;  // at least 11
   if (shift > 64) return 0.0;
   std::uint64_t n = 0;
   std::uint64_t rest = w.sig;
@@ -114,9 +112,7 @@ class Random {
     state_ ^= state_ << 17;
     return state_;
   }
-  int between(int low, int high) {
-    return low + static_cast<int>(next() % static_cast<std::uint64_t>(high - low + 1));
-  }
+  int between(int low, int high) { return low + static_cast<int>(next() % static_cast<std::uint64_t>(high - low + 1)); }
   std::string digits(int count) {
     std::string out(1, static_cast<char>('1' + next() % 9));
     while (static_cast<int>(out.size()) < count) out += static_cast<char>('0' + next() % 10);
@@ -136,16 +132,14 @@ struct Generated {
   bool negative;
 };
 
-Generated make_text(const std::string& digits, int point, int exponent, bool negative,
-                    bool write_exponent) {
+Generated make_text(const std::string& digits, int point, int exponent, bool negative, bool write_exponent) {
   std::string text = negative ? "-" : "";
   if (point <= 0) {
     text += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
   } else if (point >= static_cast<int>(digits.size())) {
     text += digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
   } else {
-    text += digits.substr(0, static_cast<std::size_t>(point)) + "." +
-            digits.substr(static_cast<std::size_t>(point));
+    text += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
   }
   if (write_exponent) text.append("e").append(std::to_string(exponent));
   return {text, digits, point + exponent, negative};
@@ -187,8 +181,8 @@ bool compare_one(const Generated& g, Tally& tally, bool must_match_strtod) {
 }
 
 void report(const char* name, const Tally& t) {
-  std::printf("[ strtod   ] %-34s %7d texts, %5d differ from strtod, %5d overflow (error 6)", name, t.texts,
-              t.differ, t.overflow);
+  std::printf("[ strtod   ] %-34s %7d texts, %5d differ from strtod, %5d overflow (error 6)", name, t.texts, t.differ,
+              t.overflow);
   for (const std::string& example : t.examples) std::printf(" %s", example.c_str());
   std::printf("\n");
 }
@@ -222,8 +216,7 @@ TEST(StrtodDifferential, ExactValuesAgreeBitForBit) {
     const std::string d = random.digits(random.between(1, 5));
     const int exponent = random.between(0, 11);
     if (std::stod(d) * std::pow(10.0, exponent) > 9007199254740992.0) continue;
-    if (!compare_one(make_text(d, static_cast<int>(d.size()), exponent, false, true), scaled,
-                     true)) {
+    if (!compare_one(make_text(d, static_cast<int>(d.size()), exponent, false, true), scaled, true)) {
       return;
     }
   }
@@ -253,10 +246,8 @@ TEST(StrtodDifferential, OtherValuesFollowTheModel) {
     int min_digits, max_digits, min_exponent, max_exponent;
   };
   const Family families[] = {
-      {"short mantissas, exponents -25..25", 1, 5, -25, 25},
-      {"17 digits, exponents -300..300", 17, 17, -300, 300},
-      {"19 to 25 digits, exponents -30..30", 19, 25, -30, 30},
-      {"denormal range", 1, 18, -340, -305},
+      {"short mantissas, exponents -25..25", 1, 5, -25, 25},   {"17 digits, exponents -300..300", 17, 17, -300, 300},
+      {"19 to 25 digits, exponents -30..30", 19, 25, -30, 30}, {"denormal range", 1, 18, -340, -305},
       {"near the largest double", 16, 18, 290, 310},
   };
   for (const Family& f : families) {

@@ -24,11 +24,20 @@ TEST(RoundToInteger, NearestWithTiesToEven) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<Case> cases = {
-      {0.5, 0},          {1.5, 2},          {2.5, 2},
-      {-2.5, -2},        {12.5, 12},        {7.5, 8},
-      {15.5, 16},        {16.5, 16},        {-0.4, 0},
-      {-0.6, -1},        {-0.0, 0},         {255.5, 256},
-      {32767.4, 32767},  {-32768.5, -32768},
+      {0.5, 0},
+      {1.5, 2},
+      {2.5, 2},
+      {-2.5, -2},
+      {12.5, 12},
+      {7.5, 8},
+      {15.5, 16},
+      {16.5, 16},
+      {-0.4, 0},
+      {-0.6, -1},
+      {-0.0, 0},
+      {255.5, 256},
+      {32767.4, 32767},
+      {-32768.5, -32768},
       // The largest double below 0.5: adding 0.5 and truncating would give 1.
       {0.49999999999999994, 0},
       {-32768.49999, -32768},
@@ -76,8 +85,7 @@ TEST(Substring, PositionsAndLengths) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {1, 1, "2"}, {9, 1, "8"},      {10, 1, ""},      {11, 5, ""}, {5, 100, "0 128"},
-      {1, 0, ""},  {1, 9, text},     {4, 1, " "},
+      {1, 1, "2"}, {9, 1, "8"}, {10, 1, ""}, {11, 5, ""}, {5, 100, "0 128"}, {1, 0, ""}, {1, 9, text}, {4, 1, " "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(substring(space, text, c.position, c.length), c.expected)
@@ -149,15 +157,13 @@ TEST(StringSpace, Error14WhenExhaustedAndNothingStored) {
   EXPECT_EQ(target, "old");
   EXPECT_EQ(space.used(), 90u);
   // A text being built must fit beside the variables.
-  EXPECT_EQ(error_of([&] { concatenate(space, Text(6, 'x'), Text(5, 'y')); }),
-            err::kOutOfStringSpace);
+  EXPECT_EQ(error_of([&] { concatenate(space, Text(6, 'x'), Text(5, 'y')); }), err::kOutOfStringSpace);
   EXPECT_EQ(concatenate(space, Text(5, 'x'), Text(5, 'y')).size(), 10u);
   EXPECT_EQ(error_of([&] { upper_case(space, Text(11, 'u')); }), err::kOutOfStringSpace);
   EXPECT_EQ(error_of([&] { substring(space, Text(50, 's'), 1, 11); }), err::kOutOfStringSpace);
   EXPECT_EQ(substring(space, Text(50, 's'), 45, 11), "ssssss");  // the rest of the text: 6 bytes fit
   // Error 5 is checked before space.
-  EXPECT_EQ(error_of([&] { concatenate(space, Text(kMaxTextLength, 'x'), "y"); }),
-            err::kIllegalFunctionCall);
+  EXPECT_EQ(error_of([&] { concatenate(space, Text(kMaxTextLength, 'x'), "y"); }), err::kIllegalFunctionCall);
   // Shrinking a variable always succeeds and frees room.
   assign_text(space, held, "");
   EXPECT_EQ(space.used(), 0u);

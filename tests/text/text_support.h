@@ -20,8 +20,7 @@ inline double from_bits(std::uint64_t bits) { return std::bit_cast<double>(bits)
 // A double as its bit pattern and its shortest exact-enough decimal.
 inline std::string describe(double value) {
   char out[64];
-  std::snprintf(out, sizeof out, "0x%016llX (%.17g)",
-                static_cast<unsigned long long>(bits_of(value)), value);
+  std::snprintf(out, sizeof out, "0x%016llX (%.17g)", static_cast<unsigned long long>(bits_of(value)), value);
   return out;
 }
 

@@ -85,7 +85,10 @@ TEST(TextToNumber, DecimalSyntax) {
       {"4\r\n2\t7", 427.0},
       {"1 e - 2", 0.01},
       // Every byte other than the number's own characters ends it.
-      {std::string("5\0" "6", 3), 5.0},
+      {std::string("5\0"
+                   "6",
+                   3),
+       5.0},
       {"5\xFD", 5.0},
       {"9\xB2", 9.0},
   });
@@ -99,19 +102,16 @@ TEST(TextToNumber, PaletteComponents) {
     int byte_or_error;  // 0..255, or -error
   };
   const std::vector<Component> components = {
-      {"255", 0xFF},      {"0", 0x00},       {"128", 0x80},        {"", 0x00},
-      {"12.5", 0x0C},     {"7.5", 0x08},     {"0.5", 0x00},        {"1e2", 0x64},
-      {"+5", 0x05},       {"007", 0x07},     {"9x", 0x09},         {"2;3", 0x02},
-      {"abc", 0x00},      {"-0.4", 0x00},    {"5%", 0x05},         {"255.4999", 0xFF},
-      {"256", -5},        {"-0.6", -5},      {"-1", -5},           {"255.5", -5},
-      {"32768", -6},      {"40000", -6},     {"1E400", -6},        {"5.0%", -13},
+      {"255", 0xFF},       {"0", 0x00},    {"128", 0x80}, {"", 0x00},         {"12.5", 0x0C}, {"7.5", 0x08},
+      {"0.5", 0x00},       {"1e2", 0x64},  {"+5", 0x05},  {"007", 0x07},      {"9x", 0x09},   {"2;3", 0x02},
+      {"abc", 0x00},       {"-0.4", 0x00}, {"5%", 0x05},  {"255.4999", 0xFF}, {"256", -5},    {"-0.6", -5},
+      {"-1", -5},          {"255.5", -5},  {"32768", -6}, {"40000", -6},      {"1E400", -6},  {"5.0%", -13},
       {"255\t0\t128", -6},  // tabs do not separate: one seven-digit number
   };
   for (const Component& c : components) {
     StringSpace space;
     Text byte;
-    const int error = error_of(
-        [&] { byte = char_from_code(space, round_to_integer(text_to_number(c.text))); });
+    const int error = error_of([&] { byte = char_from_code(space, round_to_integer(text_to_number(c.text))); });
     if (c.byte_or_error < 0) {
       EXPECT_EQ(error, -c.byte_or_error) << escape(c.text);
     } else {
@@ -153,7 +153,6 @@ TEST(TextToNumber, RangeLimits) {
       {"4e-320", from_bits(0x1FA0)},
   });
 }
-
 
 TEST(TextToNumber, SignificantDigitsAndExponents) {
   check_rows({

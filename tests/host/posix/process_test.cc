@@ -65,7 +65,7 @@ TEST(PosixProcess, EventsWaitInThePipeUntilThereIsAHandler) {
   Recorder recorder;
   SignalPipe signals(false);
   PosixProcess process(signals);
-  EXPECT_EQ(process.event_fd(), -1);   // no wait watches the pipe, so none can spin on it
+  EXPECT_EQ(process.event_fd(), -1);  // no wait watches the pipe, so none can spin on it
   raise(SIGWINCH);
   process.set_event_handler(&recorder);
   EXPECT_EQ(process.event_fd(), signals.fd());
