@@ -161,7 +161,7 @@ class LineEdit {
   }
 
   text::Text accept() {
-    line_.set_overwrite();
+    line_.apply({Action::kAccept});  // Enter leaves insert mode
     // The text from the cursor on is written once more, and the cursor goes
     // back where it stood: what follows the line starts from that row.
     view_.draw(line_.text(), line_.position(), 0);

@@ -88,6 +88,8 @@ class LineState {
   // the bell sounds for the rest.
   Redraw store_typed(std::string_view bytes);
 
+ private:
+  // The editing keys, each as apply() runs it.
   Redraw backspace();
   Redraw delete_char();
   Redraw tab();
@@ -102,7 +104,6 @@ class LineState {
   void toggle_insert() { insert_ = !insert_; }
   void set_overwrite() { insert_ = false; }
 
- private:
   Redraw remove(int at);
 
   std::string text_;

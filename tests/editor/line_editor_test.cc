@@ -281,7 +281,7 @@ TEST(LineEditorState, GroupsAreStoredWholeOrNotAtAll) {
   EXPECT_EQ(line.length(), 250);
   EXPECT_EQ(line.store("bcdef"), (Redraw{250, 0, false}));
   EXPECT_EQ(line.length(), 255);
-  line.home();
+  line.apply({Action::kHome});
   EXPECT_EQ(line.store(std::string(16, 'z')), (Redraw{0, 0, false}));  // overwrite: no longer
   EXPECT_EQ(line.text(), std::string(16, 'z') + std::string(234, 'a') + "bcdef");
 }
@@ -316,8 +316,8 @@ TEST(LineEditorState, TypedCharactersKeepWhatFits) {
   for (const Case& c : cases) {
     LineState line;
     line.store(std::string(static_cast<std::size_t>(c.before), 'a'));
-    for (int i = 0; i < c.back; ++i) line.left();
-    if (c.insert) line.toggle_insert();
+    for (int i = 0; i < c.back; ++i) line.apply({Action::kLeft});
+    if (c.insert) line.apply({Action::kToggleInsert});
     EXPECT_EQ(line.store_typed(letters.substr(0, static_cast<std::size_t>(c.typed))), c.redraw) << c.name;
     EXPECT_EQ(line.text(), c.line) << c.name;
   }
