@@ -420,7 +420,8 @@ bool same_modes(const termios& a, const termios& b) {
 }
 
 bool PtySession::press_keys_until_exit() {
-  for (int tries = 0; tries < 50; ++tries) {
+  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  while (std::chrono::steady_clock::now() < deadline) {
     send("k");
     if (wait_exit(100ms)) return true;
   }

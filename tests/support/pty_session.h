@@ -150,14 +150,17 @@ class PtySession {
   // Feeds what arrives within `limit` into the emulator (returns at the
   // first chunk). Returns whether anything arrived.
   bool pump(std::chrono::milliseconds limit);
+  static constexpr std::chrono::milliseconds kDeadline{30000};
   // Pumps until `condition` holds; false when the deadline passed first.
-  bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s);
+  // The default deadlines are long: they only cost time when a test fails,
+  // and a sanitizer build on two busy cores can take seconds for a step.
+  bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kDeadline);
   // Pumps until the row's text contains `text`.
-  bool wait_for_text(int row, std::string_view text, std::chrono::milliseconds timeout = 5s);
+  bool wait_for_text(int row, std::string_view text, std::chrono::milliseconds timeout = kDeadline);
   // Pumps until no byte has arrived for `quiet`.
-  bool wait_quiet(std::chrono::milliseconds quiet = 100ms, std::chrono::milliseconds timeout = 5s);
+  bool wait_quiet(std::chrono::milliseconds quiet = 100ms, std::chrono::milliseconds timeout = kDeadline);
   // Pumps until the child has ended and its output is all in.
-  bool wait_exit(std::chrono::milliseconds timeout = 5s);
+  bool wait_exit(std::chrono::milliseconds timeout = kDeadline);
   // Answers "Hit any key to return to system", whose wait drops the keys
   // typed before it starts: a key is sent until the program has ended.
   bool press_keys_until_exit();
