@@ -231,7 +231,13 @@ TEST_F(EndingTest, StandardOutputRedirectedShowsOnlyTheEcho) {
   PtyOptions o = options();
   o.stdout_path = dir_.file("log");
   PtySession session({kProgram}, o);
-  ASSERT_TRUE(session.wait_until([&] { return dir_.exists("log"); }));
+  // The prompt goes to the log; keys are typed only once it is there and
+  // the terminal no longer echoes, or the terminal's own echo and the
+  // program's change of modes could take them first.
+  ASSERT_TRUE(session.wait_until([&] {
+    return dir_.exists("log") && dir_.read("log").find("extention)?") != std::string::npos &&
+           (session.modes().c_lflag & ECHO) == 0;
+  }));
   session.send("sunset");
   ASSERT_TRUE(session.wait_for_text(1, "sunset"));
   session.send("\r");
