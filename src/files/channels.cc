@@ -35,10 +35,7 @@ Channels::Channels(host::FileSystem& fs) : fs_(fs) {}
 Channels::~Channels() {
   // The ending closes every channel with its flush; this only gives back the
   // handles of channels that were left open some other way.
-  for (const auto& [number, record] : records_) {
-    fs_.close(record->handle);
-    if (!record->temporary_path.empty()) fs_.remove(record->temporary_path);
-  }
+  for (const auto& [number, record] : records_) close_and_drop(*record);
 }
 
 ChannelRecord* Channels::find_channel(int channel) {
@@ -80,8 +77,7 @@ void Channels::open_channel(std::string_view name, int channel, Mode mode) {
 
   const host::Result<bool> device = fs_.is_character_device(record->handle);
   if (!device.ok() || device.value) {
-    fs_.close(record->handle);
-    if (!record->temporary_path.empty()) fs_.remove(record->temporary_path);
+    close_and_drop(*record);
     raise_error(device.ok() ? err::kDeviceUnavailable : file_error(FileStep::kOpenFileCall, device.error));
   }
   record->buffer_index = 0;
@@ -187,9 +183,13 @@ void Channels::close_one(int channel) {
 
 void Channels::discard(int channel) {
   const auto it = records_.find(channel);
-  fs_.close(it->second->handle);
-  if (!it->second->temporary_path.empty()) fs_.remove(it->second->temporary_path);
+  close_and_drop(*it->second);
   records_.erase(it);
+}
+
+void Channels::close_and_drop(const ChannelRecord& record) {
+  fs_.close(record.handle);
+  if (!record.temporary_path.empty()) fs_.remove(record.temporary_path);
 }
 
 int Channels::flush(ChannelRecord& record) {

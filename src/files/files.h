@@ -95,6 +95,8 @@ class Channels {
   // Closes the handle and releases the record, without a flush; a
   // temporary file goes too.
   void discard(int channel);
+  // Closes the record's handle and removes its temporary file, if any.
+  void close_and_drop(const ChannelRecord& record);
   // Writes the buffer out: 0, or the numbered error (61 for a disk that
   // took fewer bytes than asked).
   int flush(ChannelRecord& record);

@@ -3,12 +3,9 @@
 // the output was lost.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -53,24 +50,8 @@ LostRun run_with_full_output(const std::string& folder, const std::string& input
     _exit(127);
   }
   close(error_pipe[1]);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  char buffer[4096];
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      kill(pid, SIGKILL);
-      break;
-    }
-    pollfd fd{error_pipe[0], POLLIN, 0};
-    if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
-    const ssize_t got = read(error_pipe[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    run.errors.append(buffer, static_cast<std::size_t>(got));
-  }
+  const int status = testing::collect_until_exit(pid, error_pipe[0], 20, run.errors);
   close(error_pipe[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   return run;
 }

@@ -2,6 +2,8 @@
 // connected to pipes (no terminal), in a given folder.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,10 @@ struct BatchResult {
 // the words are used as they are, so paths in them should be absolute),
 // else `built` alone.
 std::vector<std::string> program_command(const std::string& built);
+
+// Appends what `fd` gives to `into` until its end, killing `pid` once
+// `seconds` have passed; then reaps `pid` and gives its wait status.
+int collect_until_exit(pid_t pid, int fd, int seconds, std::string& into);
 
 // Starts `command` (a program, found on PATH when it names no folder, and its
 // first arguments) with the arguments `args` in `folder`, with `input` on

@@ -154,25 +154,28 @@ void take_over(int signal_number, void (*handler)(int), int flags) {
   install(signal_number, handler, flags, true);
 }
 
+// Calls `visit` with each signal that ends the run: those of kEnding and
+// the real-time ones.
+template <typename Visit>
+void for_each_ending_signal(Visit visit) {
+  for (int signal_number : kEnding) visit(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) visit(signal_number);
+}
+
 void install_ending(void (*handler)(int), bool catch_interrupt) {
-  for (int signal_number : kEnding) {
+  for_each_ending_signal([&](int signal_number) {
     if (signal_number != SIGINT || catch_interrupt) take_over(signal_number, handler, 0);
-  }
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    take_over(signal_number, handler, 0);
-  }
+  });
 }
 
 // Notes which of the signals the run would take over are ignored now.
 void note_ignored_signals() {
   sigemptyset(&g_state.left_ignored);
-  for (int signal_number : kEnding) {
+  const auto note = [](int signal_number) {
     if (ignored_now(signal_number)) sigaddset(&g_state.left_ignored, signal_number);
-  }
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    if (ignored_now(signal_number)) sigaddset(&g_state.left_ignored, signal_number);
-  }
-  if (ignored_now(SIGTSTP)) sigaddset(&g_state.left_ignored, SIGTSTP);
+  };
+  for_each_ending_signal(note);
+  note(SIGTSTP);
 }
 
 void block_all(sigset_t& old) {

@@ -75,12 +75,13 @@ class NonBlocking {
 void queue_after_stall(int fd, const char* bytes, std::size_t length) {
   if (fd < 0 || length == 0) return;
   tcflush(fd, TCOFLUSH);
-  const int flags = fcntl(fd, F_GETFL);
-  const bool set_non_blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
-  if (set_non_blocking) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  ssize_t done = ::write(fd, bytes, length);
-  const int write_errno = errno;
-  if (set_non_blocking) fcntl(fd, F_SETFL, flags);
+  ssize_t done = 0;
+  int write_errno = 0;
+  {
+    const NonBlocking non_blocking(fd);
+    done = ::write(fd, bytes, length);
+    write_errno = errno;
+  }
   if (done < 0) {
     // A terminal that went away takes nothing, now or later.
     if (write_errno != EAGAIN && write_errno != EWOULDBLOCK && write_errno != EINTR) return;
