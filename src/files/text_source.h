@@ -28,7 +28,8 @@ namespace veldrask::files {
 
 class TextSource {
  public:
-  // How many bytes one read of the file asks for.
+  // How many bytes a read of a file with widened line ends asks for (a
+  // buffer's worth; otherwise a read asks for the whole buffer it fills).
   static constexpr std::size_t kReadSize = 512;
 
   TextSource() = default;
