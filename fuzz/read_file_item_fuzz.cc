@@ -38,16 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   channels.open_channel("in.pal", 1, veldrask::files::Mode::kInput);
   const int read_failure = read_error == veldrask::host::Fault::kIoError ? veldrask::err::kDeviceIoError
                                                                          : veldrask::err::kPathFileAccessError;
+  // A file without a carriage return reads as its CR LF twin, which has at
+  // most twice its bytes.
+  const std::size_t stream_bytes = 2 * bytes.size();
   std::size_t item_bytes = 0;
   // Every item consumes at least one byte, so the end comes in time.
   for (std::size_t calls = 0;; ++calls) {
-    check(calls <= bytes.size() + 2);
+    check(calls <= stream_bytes + 2);
     int error = 0;
     try {
       const veldrask::text::Text item = veldrask::input::read_file_item(channels, space, 1);
       check(item.size() <= 32766);
       item_bytes += item.size();
-      check(item_bytes <= bytes.size());
+      check(item_bytes <= stream_bytes);
     } catch (const veldrask::NumberedError& e) {
       error = e.number();
     }

@@ -5,6 +5,7 @@ namespace veldrask::console {
 namespace {
 
 constexpr PcKey kEnterKey{13, host::scan::kEnter};
+constexpr std::uint8_t kLineFeed = 10;
 
 bool in(int value, int low, int high) { return value >= low && value <= high; }
 
@@ -84,8 +85,12 @@ PcKey Keyboard::read_key() {
 }
 
 std::optional<PcKey> Keyboard::next_key() {
-  if (streams_.stdin_redirected()) return read_stdin_byte();
-  return read_key();
+  if (!streams_.stdin_redirected()) return read_key();
+  std::optional<PcKey> key = read_stdin_byte();
+  // Until the input has shown a carriage return, its line ends are line
+  // feeds alone (echo NAME | veldrask): each accepts its line as Enter.
+  if (key && key->char_code == kLineFeed && !return_read_) key->char_code = kEnterKey.char_code;
+  return key;
 }
 
 void Keyboard::user_break() {
@@ -100,6 +105,7 @@ std::optional<PcKey> Keyboard::read_stdin_byte() {
   if (!streams_.stdin_byte_ready()) before_wait_();
   const int byte = streams_.read_stdin_byte();
   if (byte < 0) return std::nullopt;
+  if (byte == kEnterKey.char_code) return_read_ = true;
   return PcKey{static_cast<std::uint8_t>(byte), 0};
 }
 

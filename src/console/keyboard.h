@@ -69,7 +69,8 @@ class Keyboard final : public KeySource {
 
   bool key_waiting() override;
   // Waits for a key. A redirected standard input gives its next byte as
-  // {byte, 0}, and nothing once it has run out. Otherwise the terminal's
+  // {byte, 0}, and nothing once it has run out; a line feed that comes
+  // before any carriage return of it is {13, 0}, Enter. Otherwise the terminal's
   // keys, or without them standard input's bytes, whose end ends the run; a
   // terminal that hangs up ends it too (Enter, if the ending returns).
   std::optional<PcKey> next_key() override;
@@ -93,7 +94,8 @@ class Keyboard final : public KeySource {
   host::Terminal* terminal_;
   std::function<void()> before_wait_;
   RunEndings* endings_ = nullptr;
-  int empty_polls_ = 0;  // poll_key calls in a row that found nothing
+  int empty_polls_ = 0;       // poll_key calls in a row that found nothing
+  bool return_read_ = false;  // a byte 13 has come from standard input
 };
 
 }  // namespace veldrask::console

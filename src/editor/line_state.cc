@@ -111,8 +111,9 @@ KeyAction classify_key(PcKey key) {
 }
 
 KeyAction classify_stdin_byte(std::uint8_t byte) {
+  // Byte 0 would be Ctrl-Break as a key.
   if (byte == 0) return {Action::kStore, kStoredForNul};
-  return control_or_character(byte);
+  return classify_key(PcKey{byte, 0});
 }
 
 Redraw LineState::apply(KeyAction key) {

@@ -51,8 +51,9 @@ struct KeyAction {
 // Ctrl-Break (0 with scan code 0).
 KeyAction classify_key(PcKey key);
 
-// A byte of a redirected standard input: the key with that code, except that
-// byte 0 is stored as 254.
+// A byte of a redirected standard input: the key with that code and no scan
+// code, as classify_key() classes it (253 is ignored, 224 and 240 are
+// characters), except that byte 0 is stored as 254.
 KeyAction classify_stdin_byte(std::uint8_t byte);
 
 // What an operation changed on the line.

@@ -68,6 +68,7 @@ void Channels::open_channel(std::string_view name, int channel, Mode mode) {
   record->mode = mode;
   if (mode == Mode::kInput) {
     record->handle = open_for_input(place);
+    record->source = TextSource(place.path);
   } else {
     OutputPlace out = open_for_output(place);
     record->handle = out.handle;
@@ -242,14 +243,12 @@ void Channels::write_line_to_channel(int channel, std::string_view text) {
 int Channels::read_channel_byte(ChannelRecord& record) {
   if (record.end_of_file) return -1;
   if (record.buffer_index >= record.valid_count) {
-    const host::Result<std::size_t> got =
-        fs_.read(record.handle, std::span<std::uint8_t>(record.buffer.data(), kBufferSize));
-    if (!got.ok()) raise_error(file_error(FileStep::kOpenFileCall, got.error));
-    if (got.value == 0) {
+    const std::size_t got = record.source.fill(fs_, record.handle, record.buffer);
+    if (got == 0) {
       record.end_of_file = true;
       return -1;
     }
-    record.valid_count = got.value;
+    record.valid_count = got;
     record.buffer_index = 0;
   }
   const std::uint8_t byte = record.buffer[record.buffer_index++];

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/text_source.h"
 #include "host/file_system.h"
 
 namespace veldrask::files {
@@ -43,6 +44,7 @@ struct ChannelRecord {
   std::size_t buffer_index = 0;
   std::size_t valid_count = 0;
   bool end_of_file = false;       // input: the end of the data has been met
+  TextSource source;              // input: what the buffer is filled from
   bool truncate_pending = false;  // output in place: the first flush empties the file
   // Output through a temporary file: the bytes go to `temporary_path`,
   // which takes the place of `target_path` when the channel closes without
@@ -76,6 +78,9 @@ class Channels {
   ChannelRecord* find_channel(int channel);
   // The next byte 0..255 of an input channel, or -1 at the end of the file.
   // A byte 1Ah ends a disk file; once the end is met it is met on every read.
+  // The buffer is filled through the channel's TextSource: a file with line
+  // feeds alone reads as its CR LF twin, and a leading byte-order mark is
+  // passed over.
   int read_channel_byte(ChannelRecord& record);
   // Steps back over the byte just delivered (one byte only).
   void unread_channel_byte(ChannelRecord& record);

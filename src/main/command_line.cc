@@ -21,8 +21,9 @@ constexpr std::string_view kDescription =
     "Converts the 256-colour JASC-PAL text palette NAME.pal into the 770-byte\n"
     "binary palette NAME.BPA beside it. On a terminal it asks for NAME on an\n"
     "80 x 25 text screen; with standard input redirected, NAME is read from it\n"
-    "and ends with a carriage return. The file's base name has at most eight\n"
-    "characters and no dot. The exit status is 0 once the palette is converted.\n"
+    "and ends with a carriage return or a line feed. The file's base name has at\n"
+    "most eight characters and no dot. The exit status is 0 once the palette is\n"
+    "converted.\n"
     "\n"
     "Options:\n";
 

@@ -39,19 +39,35 @@ const std::string kDialogue = testing::batch_dialogue("sunset", "SUNSET.BPA");
 TEST(Batch, ConvertsWithBothStreamsRedirected) {
   testing::TempDir dir;
   dir.write("sunset.pal", testing::sample_palette_text());
-  for (const std::string input : {"sunset\r\n", "sunset\r", "sunset\rkey"}) {
+  // A line feed accepts the line until a carriage return has come (echo
+  // sunset | veldrask); byte 253 does nothing, as the key with that code.
+  for (const std::string input : {"sunset\r\n", "sunset\r", "sunset\rkey", "sunset\n", "sun\xfdset\r"}) {
     const BatchResult result = run_batch(kProgram, dir.path(), input);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.output, kDialogue);
     EXPECT_EQ(dir.read("SUNSET.BPA"), testing::sample_palette_bytes());
+    std::filesystem::remove(dir.file("SUNSET.BPA"));
   }
 }
 
 TEST(Batch, ExitCodesOfTheOtherEndings) {
   testing::TempDir dir;
   dir.write("lf.pal", testing::sample_palette_text("\n"));
+  dir.write("sun.pal", testing::sample_palette_text("\n"));
+  dir.write("bom.pal", "\xEF\xBB\xBF" + testing::sample_palette_text());
   dir.write("ver.pal", "JASC-PAL\r\n0200\r\n256\r\n");
   dir.write("cnt.pal", "JASC-PAL\r\n0100\r\n16\r\n");
+  std::string cntlf = "JASC-PAL\n0100\n16\n";
+  for (int k = 0; k < 16; ++k) cntlf += "1 2 3\n";
+  dir.write("cntlf.pal", cntlf);
+  // A file that holds a carriage return is read as stored, its lone line
+  // feeds included: a header with both line ends, CR LF lines above LF ones.
+  std::string mixed = testing::sample_palette_text();
+  mixed.erase(mixed.find('\r'), 1);
+  dir.write("mixed.pal", mixed);
+  std::string crlflf = "JASC-PAL\r\n0100\r\n256\r\n";
+  for (int k = 0; k < 256; ++k) crlflf += "1 2 3\n";  // all one entry
+  dir.write("crlflf.pal", crlflf);
   std::string big = testing::sample_palette_text();
   big.replace(big.find("\r\n5 35 250\r\n") + 2, 8, "5 35 300");
   dir.write("big.pal", big);
@@ -64,9 +80,16 @@ TEST(Batch, ExitCodesOfTheOtherEndings) {
     std::string tail;
   };
   const std::vector<Case> cases = {
-      {"lf\r", 1, "lf\r\nERROR! Not a Jasc palette.\r\n"},
+      {"lf\r", 0, converted},
+      {"bom\r", 0, converted},
+      {"sun\nset\r", 0, converted},  // the line feed accepts "sun"
       {"ver\r", 1, "ver\r\nERROR! Incorrect version.\r\n"},
       {"cnt\r", 1, "cnt\r\nERROR! Incorrect number of colors.\r\n"},
+      {"cntlf\n", 1, "cntlf\r\nERROR! Incorrect number of colors.\r\n"},
+      {"mixed\r", 1, "mixed\r\nERROR! Not a Jasc palette.\r\n"},
+      {"crlflf\r", 62, "\r\nInput past end of file in module JASC     at address 0F3A:00C2\r\n"},
+      // After a carriage return, a line feed does nothing.
+      {"a,b\r\nsunset\n", 62, "? \r\nInput past end of file in module JASC     at address 0F3A:00B1\r\n"},
       {"nothere\r", 53, "nothere\r\n\r\nFile not found in module JASC     at address 0F3A:00C2\r\n"},
       {"ninechars\r", 64, "\r\nBad file name in module JASC     at address 0F3A:00C2\r\n"},
       {"big\r", 5, "\r\nIllegal function call in module JASC     at address 0F3A:00C2\r\n"},
@@ -92,7 +115,12 @@ TEST(Batch, ExitCodesOfTheOtherEndings) {
     EXPECT_EQ(result.output.substr(result.output.size() - c.tail.size()), c.tail) << c.input;
   }
   EXPECT_FALSE(dir.exists("BIG.BPA"));
-  EXPECT_FALSE(dir.exists("LF.BPA"));
+  for (const char* converted_name : {"LF.BPA", "BOM.BPA", "SUN.BPA"}) {
+    EXPECT_EQ(dir.read(converted_name), testing::sample_palette_bytes()) << converted_name;
+  }
+  EXPECT_FALSE(dir.exists("CNTLF.BPA"));
+  EXPECT_FALSE(dir.exists("MIXED.BPA"));
+  EXPECT_FALSE(dir.exists("CRLFLF.BPA"));
   EXPECT_EQ(dir.read("pals/RAMP.BPA"), testing::sample_palette_bytes());
   EXPECT_FALSE(dir.exists("RAMP.BPA"));
 }
@@ -323,11 +351,11 @@ std::uint64_t fnv1a(const std::string& bytes) {
   return hash;
 }
 
-// Published palettes as they are: most are stored with lone line feeds, some
-// hold fewer than 256 colours, four convert. The digests are of the 770
-// bytes each palette's own numbers give.
+// Published palettes as they are, most of them stored with lone line feeds:
+// each converts, or is refused with its true message, exactly as the same
+// palette with CR LF line ends. The digests are of the 770 bytes each
+// palette's own numbers give.
 TEST(Batch, RealPalettes) {
-  constexpr std::string_view kNotJasc = "ERROR! Not a Jasc palette.";
   constexpr std::string_view kBadCount = "ERROR! Incorrect number of colors.";
   const struct {
     const char* fixture;
@@ -335,17 +363,17 @@ TEST(Batch, RealPalettes) {
     std::string_view message;  // the refusal, for exit code 1
     std::uint64_t digest;      // of IN.BPA, for exit code 0
   } rows[] = {
-      {"foxfluxadvance-palette.pal", 1, kNotJasc, 0},
-      {"jascpal-simple.pal", 1, kNotJasc, 0},
-      {"jsmetroidvania-palette.pal", 1, kNotJasc, 0},
+      {"foxfluxadvance-palette.pal", 1, kBadCount, 0},
+      {"jascpal-simple.pal", 1, kBadCount, 0},
+      {"jsmetroidvania-palette.pal", 1, kBadCount, 0},
       {"lemonade1920-palette.pal", 0, {}, 0xc3c8cefe413ab521u},
-      {"n64jam2025-palette.pal", 1, kNotJasc, 0},
+      {"n64jam2025-palette.pal", 1, kBadCount, 0},
       {"pokepinballrs-default_timer.pal", 1, kBadCount, 0},
-      {"pokepinballrs-ereader_background.pal", 1, kNotJasc, 0},
+      {"pokepinballrs-ereader_background.pal", 0, {}, 0x253bb7ed6d938fe4u},
       {"pokepinballrs-titlescreen_bg.pal", 0, {}, 0x0937be1498c559feu},
       {"pokepinballrs-totodile.pal", 1, kBadCount, 0},
-      {"porypal-e4.pal", 1, kNotJasc, 0},
-      {"porypal-may.pal", 1, kNotJasc, 0},
+      {"porypal-e4.pal", 1, kBadCount, 0},
+      {"porypal-may.pal", 1, kBadCount, 0},
       {"programmers-palettes-db16_v1.graphicsgale.pal", 0, {}, 0x6178350d43fddb08u},
       {"programmers-palettes-db32_v1.grafx2.pal", 0, {}, 0x3ac006655a2f7db4u},
   };
@@ -354,18 +382,27 @@ TEST(Batch, RealPalettes) {
     SCOPED_TRACE(row.fixture);
     std::ifstream in(fixtures / row.fixture, std::ios::binary);
     ASSERT_TRUE(in);
-    testing::TempDir dir;
-    dir.write("in.pal", {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
-    const BatchResult result = run_batch(kProgram, dir.path(), "in\r");
-    EXPECT_EQ(result.exit_code, row.exit_code);
+    const std::string stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string twin;  // with CR LF line ends
+    for (const char c : stored) twin += c == '\n' && (twin.empty() || twin.back() != '\r') ? "\r\n" : std::string(1, c);
+    std::vector<BatchResult> results;
+    std::vector<std::string> written;
+    for (const std::string* file : {&stored, static_cast<const std::string*>(&twin)}) {
+      testing::TempDir dir;
+      dir.write("in.pal", *file);
+      results.push_back(run_batch(kProgram, dir.path(), "in\r"));
+      written.push_back(dir.exists("IN.BPA") ? dir.read("IN.BPA") : std::string("(none)"));
+    }
+    EXPECT_EQ(results[0].exit_code, row.exit_code);
+    EXPECT_EQ(results[0].output, results[1].output);
+    EXPECT_EQ(results[1].exit_code, row.exit_code);
+    EXPECT_EQ(written[0], written[1]);
     if (row.exit_code == 0) {
-      ASSERT_TRUE(dir.exists("IN.BPA"));
-      const std::string written = dir.read("IN.BPA");
-      EXPECT_EQ(written.size(), 770u);
-      EXPECT_EQ(fnv1a(written), row.digest) << std::hex << fnv1a(written);
+      EXPECT_EQ(written[0].size(), 770u);
+      EXPECT_EQ(fnv1a(written[0]), row.digest) << std::hex << fnv1a(written[0]);
     } else {
-      EXPECT_NE(result.output.find(std::string(row.message) + "\r\n"), std::string::npos) << result.output;
-      EXPECT_FALSE(dir.exists("IN.BPA"));
+      EXPECT_NE(results[0].output.find(std::string(row.message) + "\r\n"), std::string::npos) << results[0].output;
+      EXPECT_EQ(written[0], "(none)");
     }
   }
 }

@@ -59,13 +59,13 @@ LostRun run_with_full_output(const std::string& folder, const std::string& input
 TEST(Batch, LostStandardOutputIsSaidOnce) {
   testing::TempDir dir;
   dir.write("sunset.pal", testing::sample_palette_text());
-  dir.write("lf.pal", testing::sample_palette_text("\n"));
+  dir.write("cnt.pal", "JASC-PAL\r\n0100\r\n16\r\n");
   const struct {
     const char* input;
     int exit_code;
   } cases[] = {
       {"sunset\r", 0},  // converted: several writes to the output fail
-      {"lf\r", 1},
+      {"cnt\r", 1},     // refused
       {"nothere\r", 53},
   };
   for (const auto& c : cases) {

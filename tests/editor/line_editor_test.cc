@@ -151,7 +151,7 @@ TEST(LineEditorKeys, BytesOfARedirectedStandardInput) {
   EXPECT_EQ(classify_stdin_byte(3), (KeyAction{Action::kUserBreak, 0}));
   EXPECT_EQ(classify_stdin_byte(127), (KeyAction{Action::kStore, 127}));
   EXPECT_EQ(classify_stdin_byte(224), (KeyAction{Action::kStore, 224}));
-  EXPECT_EQ(classify_stdin_byte(253), (KeyAction{Action::kStore, 253}));
+  EXPECT_EQ(classify_stdin_byte(253), (KeyAction{Action::kIgnore, 0}));  // as typed
 }
 
 // Keys applied to a fresh line: the line, the editing position, the insert
@@ -710,7 +710,7 @@ TEST_F(LineEditorStdinRedirected, BytesAsKeys) {
   const std::vector<StdinCase> cases = {
       {"a line", "sunset\r", "sunset"},
       {"the rest is left for later", "ab\rcd", "ab"},
-      {"line feeds do nothing", "\na\nb\r\n", "ab"},
+      {"a line feed before any return accepts", "sun\nset\r", "sun"},
       {"backspace", "abc\b\bd\r", "ad"},
       {"tab", "ab\tc\r", "ab      c"},
       {"esc erases",
@@ -732,7 +732,7 @@ TEST_F(LineEditorStdinRedirected, BytesAsKeys) {
        "Y\x02\x05\r",
        ""},
       {"word moves and insert mode", "ab cd\x02\x12X\x06\x06Z\x1dW\x1c\r", "ab XcdW "},
-      {"bytes 224, 240 and 253 are characters", "\xe0\xf0\xfd\r", "\xe0\xf0\xfd"},
+      {"bytes 224 and 240 are characters, 253 does nothing", "\xe0\xfd\xf0\r", "\xe0\xf0"},
       {"256th byte refused", k255 + "bc\r", k255},
       {"ctrl-c breaks",
        "ab\x03"

@@ -92,8 +92,14 @@ TEST(ReadFileItem, Lines) {
 
 TEST(ReadFileItem, LineEndsOfEveryKind) {
   check({
-      {"JASC-PAL\n0100\n256\n", {"JASC-PAL0100256"}},  // a line feed alone ends nothing
-      {"JASC-PAL\n0100,256\n", {"JASC-PAL0100", "256"}},
+      // In a file that holds a carriage return, a line feed alone ends nothing.
+      {"JASC-PAL\n0100\n256\r\n", {"JASC-PAL0100256"}},
+      {"JASC-PAL\n0100,256\n\r", {"JASC-PAL0100", "256"}},
+      {"JASC-PAL\r\n0100\n256\n", {"JASC-PAL", "0100256"}},
+      // In one that holds none, each line feed is a line end.
+      {"JASC-PAL\n0100\n256\n", {"JASC-PAL", "0100", "256"}},
+      {"JASC-PAL\n0100,256\n", {"JASC-PAL", "0100", "256"}},
+      {"a\n\nb", {"a", "", "b"}},
       {"a\rb\r\n", {"a", "b"}},  // a return alone ends the item
       {"a\r\rb", {"a", "", "b"}},
       {"a\n\rb\r\n", {"ab"}},  // a return right after a line feed is dropped
@@ -161,6 +167,7 @@ TEST(ReadFileItem, ItemLengthLimit) {
   std::string with_dropped = longest;
   with_dropped.insert(100, std::string(50, '\0'));
   with_dropped.insert(10, 1, '\n');
+  with_dropped += '\r';
   EXPECT_EQ(read_items(with_dropped).items, std::vector<std::string>{longest});
 }
 

@@ -66,6 +66,12 @@ TEST(KeyboardItem, TypedLinesToItems) {
       {"ab\x1c\r", "ab", 0},  // Right at the end added a blank
       {"\tab\t\r", "ab", 0},  // tabs typed as blanks
       {",\r\"\"x\r\"\"\r", "", 2},
+      // Line feeds alone end the lines until a carriage return has come;
+      // from then on a line feed does nothing.
+      {"sunset\n", "sunset", 0},
+      {"a,b\nsunset\n", "sunset", 1},
+      {"a,b\nsun\r", "sun", 1},
+      {"a,b\r\nsun\nset\r", "sunset", 1},
   };
   for (const Case& c : cases) {
     Dialogue d(c.typed);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "fakes/fake_file_system.h"
 #include "files/files.h"
 #include "support/errors.h"
+#include "support/palettes.h"
 #include "text/text.h"
 
 namespace veldrask::palette {
@@ -160,11 +162,79 @@ TEST_F(PaletteTest, HeaderRejectionsInOrderLeaveTheChannelOpen) {
   }
 }
 
-TEST_F(PaletteTest, LineFeedOnlyPaletteIsNotAJascPalette) {
-  std::string file = "JASC-PAL\n0100\n256\n";
-  for (int k = 0; k < 256; ++k) file += "1 2 3\n";
-  write("lf.pal", file);
-  EXPECT_EQ(reader_->read_text_palette("lf").rejection, kNotJasc);
+// What reading a palette file ends with.
+struct Outcome {
+  std::string_view rejection;
+  int error = 0;
+  std::string palette_bytes;  // when converted
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+  out << "{rejection \"" << o.rejection << "\", error " << o.error << ", " << o.palette_bytes.size() << " bytes:";
+  for (std::size_t i = 0; i < o.palette_bytes.size() && i < 6; ++i) {
+    out << ' ' << static_cast<int>(static_cast<unsigned char>(o.palette_bytes[i]));
+  }
+  return out << "}";
+}
+
+Outcome refused(std::string_view message) { return {message, 0, {}}; }
+Outcome failed(int error) { return {{}, error, {}}; }
+Outcome converted(std::string palette_bytes) { return {{}, 0, std::move(palette_bytes)}; }
+
+std::string repeated(int count, const std::string& line) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += line;
+  return out;
+}
+
+// The same palettes with CR LF line ends, with line feeds alone and after a
+// byte-order mark read alike: the same bytes, the same message, the same
+// error.
+TEST_F(PaletteTest, CrLfLineFeedsAloneAndAByteOrderMarkReadAlike) {
+  const std::string header = "JASC-PAL\n0100\n256\n";
+  const std::string sample = testing::sample_palette_text("\n");
+  const std::string sample_bytes = testing::sample_palette_bytes().substr(0, 768);
+  const std::string sevens = repeated(255, bytes({7, 7, 7}));
+  const struct {
+    const char* name;
+    std::string text;  // with "\n" at each line end
+    Outcome expected;
+  } cases[] = {
+      {"converted", sample, converted(sample_bytes)},
+      {"no line end after the last entry", sample.substr(0, sample.size() - 1), converted(sample_bytes)},
+      {"lines after the last entry", sample + "junk\n", converted(sample_bytes)},
+      {"a 1Ah after the last entry", sample + "\x1a\r\n", converted(sample_bytes)},
+      {"small letters", "jasc-pal\n0100\n256\n", refused(kNotJasc)},
+      {"another version", "JASC-PAL\n0101\n256\n", refused(kBadVersion)},
+      {"16 colours", "JASC-PAL\n0100\n16\n" + repeated(16, "1 2 3\n"), refused(kBadCount)},
+      {"two entries", header + "1 2 3\n4 5 6\n", failed(err::kInputPastEndOfFile)},
+      {"a 1Ah among the entries", header + repeated(100, "1 2 3\n") + "\x1a" + repeated(156, "1 2 3\n"),
+       failed(err::kInputPastEndOfFile)},
+      {"a component over 255", header + "256 0 0\n", failed(err::kIllegalFunctionCall)},
+      {"a comma makes two entries", header + "1,2\n" + repeated(256, "7 7 7\n"),
+       converted(bytes({1, 0, 0, 2, 0, 0}) + sevens.substr(3))},
+      {"an empty line is an entry", header + "\n" + repeated(256, "7 7 7\n"), converted(bytes({0, 0, 0}) + sevens)},
+      {"a quoted entry over two lines", header + "\"9 8\n7\"\n" + repeated(255, "7 7 7\n"),
+       converted(bytes({9, 87, 0}) + sevens)},  // the number reads on over the line end
+  };
+  const std::string mark = "\xEF\xBB\xBF";
+  for (const auto& c : cases) {
+    std::string cr_lf;
+    for (const char byte : c.text) cr_lf += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
+    const std::pair<const char*, std::string> variants[] = {
+        {"CR LF", cr_lf}, {"LF", c.text}, {"mark, CR LF", mark + cr_lf}, {"mark, LF", mark + c.text}};
+    for (const auto& [variant, file] : variants) {
+      SCOPED_TRACE(std::string(c.name) + ", " + variant);
+      write("p.pal", file);
+      files::Channels channels(fs_);
+      PaletteReader reader(channels, space_);
+      Outcome got;
+      got.error = error_of([&] { got.rejection = reader.read_text_palette("p").rejection; });
+      if (got.error == 0 && got.rejection.empty()) got.palette_bytes = reader.palette_bytes();
+      EXPECT_EQ(got, c.expected);
+    }
+  }
 }
 
 TEST_F(PaletteTest, ShortPaletteEndsWithInputPastEndOfFile) {
