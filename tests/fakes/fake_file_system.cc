@@ -341,9 +341,11 @@ Result<Temporary> FakeFileSystem::create_temporary(const std::string& path, bool
   --new_files_left_;
   const auto node = std::make_shared<Node>();
   node->mode = private_mode ? 0600 : 0644;
+  node->names = 0;
   const Handle handle = next_handle_++;
   handles_[handle] = OpenFile{node, 0, false, true};
   if (!named_temporaries_) return {{handle, {}}, Fault::kNone};
+  node->names = 1;
   const std::string name = "." + lookup.name + "." + std::to_string(++temporaries_made_);
   lookup.parent->children[name] = node;
   const std::size_t slash = path.find_last_of(full_names_ ? "/\\" : "/");
@@ -368,31 +370,37 @@ Fault FakeFileSystem::publish(const Temporary& temporary, const std::string& tar
   OpenFile* file = find_handle(temporary.handle);
   if (file == nullptr) return Fault::kBadHandle;
   const std::shared_ptr<Node> node = file->node;
-  const auto unname = [&] {
-    if (temporary.path.empty()) return;
-    const Lookup named = look_up(temporary.path, false);
-    if (named.node == node) named.parent->children.erase(named.name);
+  // An unnamed file gets a hidden name first, which the rename then moves.
+  if (node->names == 0) node->names = 1;
+  const auto take_hidden_name_away = [&] {
+    if (!temporary.path.empty()) {
+      const Lookup named = look_up(temporary.path, false);
+      if (named.node == node) named.parent->children.erase(named.name);
+    }
   };
-  if (const Fault closed = close(temporary.handle); closed != Fault::kNone) {
-    unname();
-    return closed;
-  }
-  if (const Fault error = enter(FsCall::kRename); error != Fault::kNone) {
-    unname();
-    return error;
-  }
+  const auto give_up = [&](Fault fault) {
+    take_hidden_name_away();
+    drop_name(node);
+    return fault;
+  };
+  if (const Fault closed = close(temporary.handle); closed != Fault::kNone) return give_up(closed);
+  if (const Fault error = enter(FsCall::kRename); error != Fault::kNone) return give_up(error);
   const Lookup place = look_up(target, false);
-  if (place.error != Fault::kNone || !place.parent) {
-    unname();
-    return Fault::kPathNotFound;
-  }
-  if (!over_existing && place.node) {
-    unname();
-    return Fault::kExists;
-  }
-  unname();
+  if (place.error != Fault::kNone || !place.parent) return give_up(Fault::kPathNotFound);
+  if (!over_existing && place.node) return give_up(Fault::kExists);
+  take_hidden_name_away();
+  if (place.node) drop_name(place.node);
   place.parent->children[place.name] = node;
   return Fault::kNone;
+}
+
+void FakeFileSystem::drop_name(const std::shared_ptr<Node>& node) {
+  if (--node->names > 0) return;
+  for (const auto& [handle, file] : handles_) {
+    if (file.node == node) return;
+  }
+  // The last name of a file nothing holds open: its room comes back.
+  disk_left_ += node->data.size();
 }
 
 Fault FakeFileSystem::remove(const std::string& path) {
@@ -400,6 +408,7 @@ Fault FakeFileSystem::remove(const std::string& path) {
   const Lookup lookup = look_up(path, false);
   if (!lookup.node || !lookup.parent) return Fault::kNotFound;
   lookup.parent->children.erase(lookup.name);
+  drop_name(lookup.node);
   return Fault::kNone;
 }
 
@@ -490,7 +499,14 @@ Result<std::uint64_t> FakeFileSystem::size_of(Handle handle) {
 Fault FakeFileSystem::close(Handle handle) {
   const Fault error = enter(FsCall::kClose);
   // Like the real call, a failing close still gives the handle back.
-  if (handles_.erase(handle) == 0) return Fault::kBadHandle;
+  const auto it = handles_.find(handle);
+  if (it == handles_.end()) return Fault::kBadHandle;
+  const std::shared_ptr<Node> node = it->second.node;
+  handles_.erase(it);
+  if (node->names == 0) {
+    ++node->names;
+    drop_name(node);  // an unnamed file closed for the last time
+  }
   return error;
 }
 

@@ -163,6 +163,9 @@ class FakeFileSystem final : public FileSystem {
   Fault enter(FsCall call);
   Result<Handle> open_node(const std::string& path, bool reading, bool writing);
   OpenFile* find_handle(Handle handle);
+  // One name of `node` fewer; the last gives its room back once no handle
+  // holds it.
+  void drop_name(const std::shared_ptr<Node>& node);
   // Writes at `offset` within the disk's room; the count taken.
   Result<std::size_t> put_bytes(OpenFile& file, std::size_t offset, std::span<const std::uint8_t> bytes);
 
