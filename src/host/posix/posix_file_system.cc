@@ -313,9 +313,13 @@ class PosixFileSystem final : public FileSystem {
       if (link_unnamed(temporary.handle, name) == 0) break;
       if (errno != EEXIST || attempt == 99) return close_after(temporary.handle, last_fault());
     }
-    if (const Fault closed = close(temporary.handle); closed != Fault::kNone) return remove_after(name, closed);
-    if (::rename(name.c_str(), target.c_str()) != 0) return remove_after(name, last_fault());
-    return Fault::kNone;
+    // Renamed at once, so that a run killed outright leaves the hidden name
+    // for the length of one call; unnamed files are local, whose close
+    // reports nothing late.
+    if (::rename(name.c_str(), target.c_str()) != 0) {
+      return close_after(temporary.handle, remove_after(name, last_fault()));
+    }
+    return close(temporary.handle);
   }
 
   Fault remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? Fault::kNone : last_fault(); }
