@@ -1,5 +1,6 @@
 // Numbered channels over the host's files: opening with its checks, the
 // 512-byte buffers, and every host failure turned into its numbered error.
+#include <algorithm>
 #include <new>
 #include <span>
 
@@ -70,10 +71,7 @@ void Channels::open_channel(std::string_view name, int channel, Mode mode) {
     record->handle = open_for_input(place);
     record->source = TextSource(place.path);
   } else {
-    OutputPlace out = open_for_output(place);
-    record->handle = out.handle;
-    record->temporary_path = std::move(out.temporary);
-    record->target_path = std::move(out.target);
+    open_for_output(place, *record);
   }
 
   const host::Result<bool> device = fs_.is_character_device(record->handle);
@@ -84,7 +82,6 @@ void Channels::open_channel(std::string_view name, int channel, Mode mode) {
   record->buffer_index = 0;
   record->valid_count = 0;
   record->end_of_file = false;
-  record->truncate_pending = record->mode == Mode::kOutput && record->temporary_path.empty();
   record->full_file_name = full.name;
   records_[channel] = std::move(record);
 }
@@ -96,52 +93,166 @@ host::Handle Channels::open_for_input(const HostPath& place) {
   return opened.value;
 }
 
-// An existing file is opened first, which is where a file that may not be
-// written is refused. The bytes then go to a temporary file beside it,
-// which takes its place when the channel closes, so that a failed write
-// leaves the old file as it was. Where the folder allows no new file, the
-// file is written in place, emptied at the first flush. A new name gets a
-// temporary file as well, so a failed write leaves nothing.
-Channels::OutputPlace Channels::open_for_output(const HostPath& place) {
+OutputWay choose_output_way(const host::OutputEntry& entry) {
+  if (!entry.exists) return OutputWay::kNewFile;
+  return entry.replaceable ? OutputWay::kReplace : OutputWay::kInPlace;
+}
+
+namespace {
+
+// A temporary file that the folder or the disk will not have, or that
+// cannot stand in the old file's place: the old file is written in place.
+bool in_place_instead(host::Fault fault) {
+  return fault == host::Fault::kAccessDenied || fault == host::Fault::kSharingViolation ||
+         fault == host::Fault::kNoSpace || fault == host::Fault::kExists;
+}
+
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+// Nothing at the name: a temporary file takes it once complete, so a failed
+// write leaves nothing. A plain file of the runner's own: the same, renamed
+// over it with its properties. Anything else that may be written (a link, a
+// file with other names, another user's file) is written in place through
+// its own name, where the kernel follows a link and applies its own checks.
+void Channels::open_for_output(const HostPath& place, ChannelRecord& record) {
   if (place.error != host::Fault::kNone) raise_error(file_error(FileStep::kOpenOutput, place.error));
-  if (place.exists) {
+  const host::Result<host::OutputEntry> entry = fs_.output_entry(place.path);
+  if (!entry.ok()) raise_error(file_error(FileStep::kOpenOutput, entry.error));
+  if (entry.value.exists) {
+    // A link to nothing is not written through: that would make a file
+    // wherever the link points.
+    if (entry.value.dangling) raise_error(err::kPathFileAccessError);
+    const host::FileStatus& target = entry.value.target;
+    if (target.kind == host::EntryKind::kDirectory) raise_error(err::kPathFileAccessError);
+    // No device, FIFO or socket is opened: nothing may wait for a peer.
+    if (target.kind == host::EntryKind::kCharacterDevice || target.kind == host::EntryKind::kOther) {
+      raise_error(err::kDeviceUnavailable);
+    }
     // Checked here rather than left to the host, which lets a superuser
     // write to a read-only file.
-    const host::Result<host::FileStatus> status = fs_.status(place.path);
-    if (status.ok()) {
-      if (status.value.kind == host::EntryKind::kDirectory) raise_error(err::kPathFileAccessError);
-      // No device, FIFO or socket is opened: nothing may wait for a peer.
-      if (status.value.kind == host::EntryKind::kCharacterDevice || status.value.kind == host::EntryKind::kOther) {
-        raise_error(err::kDeviceUnavailable);
-      }
-      if (status.value.read_only) raise_error(err::kPathFileAccessError);
-    } else if (status.error != host::Fault::kNotFound) {
-      raise_error(file_error(FileStep::kOpenOutput, status.error));
+    if (target.read_only) raise_error(err::kPathFileAccessError);
+  }
+  record.target_path = place.path;
+  record.way = choose_output_way(entry.value);
+  int error = 0;
+  switch (record.way) {
+    case OutputWay::kNewFile:
+      error = start_new_file(record);
+      break;
+    case OutputWay::kReplace:
+      error = start_replacement(record);
+      break;
+    case OutputWay::kInPlace:
+      error = start_in_place(record);
+      break;
+  }
+  if (error != 0) raise_error(error);
+}
+
+int Channels::start_new_file(ChannelRecord& record) {
+  const host::Result<host::Temporary> temporary = fs_.create_temporary(record.target_path, false);
+  if (!temporary.ok()) return file_error(FileStep::kCreate, temporary.error);
+  record.handle = temporary.value.handle;
+  record.temporary_path = temporary.value.path;
+  return 0;
+}
+
+int Channels::start_replacement(ChannelRecord& record) {
+  const host::Result<host::Temporary> temporary = fs_.create_temporary(record.target_path, true);
+  if (!temporary.ok()) {
+    if (!in_place_instead(temporary.error)) return file_error(FileStep::kCreate, temporary.error);
+    record.way = OutputWay::kInPlace;
+    return start_in_place(record);
+  }
+  record.handle = temporary.value.handle;
+  record.temporary_path = temporary.value.path;
+  return 0;
+}
+
+// The file is opened for reading too, so that the old bytes the new ones
+// cover can be kept; a file that may be written but not read is written
+// without them.
+int Channels::start_in_place(ChannelRecord& record) {
+  host::Result<host::Handle> opened = fs_.open_for_update(record.target_path);
+  record.keeps_old_bytes = true;
+  if (!opened.ok() && opened.error == host::Fault::kAccessDenied) {
+    opened = fs_.open_for_writing(record.target_path);
+    record.keeps_old_bytes = false;
+  }
+  if (!opened.ok()) return file_error(FileStep::kOpenOutput, opened.error);
+  const host::Result<std::uint64_t> size = fs_.size_of(opened.value);
+  if (!size.ok()) {
+    fs_.close(opened.value);
+    return file_error(FileStep::kOpenFileCall, size.error);
+  }
+  record.handle = opened.value;
+  record.way = OutputWay::kInPlace;
+  record.position = 0;
+  record.old_size = size.value;
+  record.old_bytes.clear();
+  record.covered = 0;
+  return 0;
+}
+
+int Channels::move_in_place(ChannelRecord& record) {
+  close_and_drop(record);
+  if (const int error = start_in_place(record); error != 0) return error;
+  std::string written;
+  written.swap(record.written);
+  return write_in_place(record, bytes_of(written));
+}
+
+int Channels::write_in_place(ChannelRecord& record, std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return 0;
+  const std::uint64_t end = record.position + bytes.size();
+  // The old bytes this write covers are read before it.
+  const std::uint64_t wanted = std::min(end, record.old_size);
+  while (record.keeps_old_bytes && record.old_bytes.size() < wanted) {
+    std::uint8_t chunk[kBufferSize];
+    const std::size_t count = std::min<std::uint64_t>(sizeof chunk, wanted - record.old_bytes.size());
+    const host::Result<std::size_t> got =
+        fs_.read_at(record.handle, record.old_bytes.size(), std::span<std::uint8_t>(chunk, count));
+    if (!got.ok()) {
+      put_old_bytes_back(record);
+      return file_error(FileStep::kOpenFileCall, got.error);
+    }
+    if (got.value == 0) {
+      // The file became shorter meanwhile: its end is the old size.
+      record.old_size = record.old_bytes.size();
+      break;
+    }
+    record.old_bytes.append(reinterpret_cast<const char*>(chunk), got.value);
+  }
+  const host::Result<std::size_t> put = fs_.write_at(record.handle, record.position, bytes);
+  if (put.ok()) record.covered = std::max(record.covered, record.position + put.value);
+  if (!put.ok() || put.value < bytes.size()) {
+    put_old_bytes_back(record);
+    return put.ok() ? err::kDiskFull : file_error(FileStep::kStore, put.error);
+  }
+  record.position = end;
+  return 0;
+}
+
+void Channels::put_old_bytes_back(ChannelRecord& record) {
+  if (record.keeps_old_bytes) {
+    // Only what was overwritten, so a limit that stopped the new bytes does
+    // not stop the old ones.
+    std::size_t done = 0;
+    const std::size_t count = std::min<std::uint64_t>(record.covered, record.old_bytes.size());
+    while (done < count) {
+      const host::Result<std::size_t> put =
+          fs_.write_at(record.handle, done, bytes_of(record.old_bytes).subspan(done, count - done));
+      if (!put.ok() || put.value == 0) break;
+      done += put.value;
     }
   }
-  const host::Result<std::string> target = fs_.link_target(place.path);
-  if (!target.ok()) raise_error(file_error(FileStep::kOpenOutput, target.error));
-
-  OutputPlace out;
-  out.target = target.value;
-  const host::Result<host::Handle> opened = fs_.open_for_writing(out.target);
-  // A file that is not there is made below.
-  if (!opened.ok() && opened.error != host::Fault::kNotFound) {
-    raise_error(file_error(FileStep::kOpenOutput, opened.error));
-  }
-  const host::Result<host::Temporary> temporary = fs_.create_temporary(out.target);
-  if (temporary.ok()) {
-    if (opened.ok()) fs_.close(opened.value);
-    out.handle = temporary.value.handle;
-    out.temporary = temporary.value.path;
-    return out;
-  }
-  if (opened.ok() && temporary.error == host::Fault::kAccessDenied) {
-    out.handle = opened.value;
-    return out;
-  }
-  if (opened.ok()) fs_.close(opened.value);
-  raise_error(file_error(FileStep::kCreate, temporary.error));
+  if (record.covered > record.old_size) fs_.cut_at(record.handle, record.old_size);
+  record.covered = 0;
+  record.failed = true;
 }
 
 void Channels::close_channels(std::initializer_list<int> channels) {
@@ -162,24 +273,67 @@ void Channels::close_one(int channel) {
   const auto it = records_.find(channel);
   ChannelRecord& record = *it->second;
   int error = 0;
-  if (record.mode == Mode::kOutput) error = flush(record);
-  // Nothing is appended: the file ends with the last byte written.
-  const host::Fault closed = fs_.close(record.handle);
-  if (error == 0 && closed != host::Fault::kNone) {
+  if (record.mode == Mode::kOutput) {
+    error = finish_output(record);
+  } else if (const host::Fault closed = fs_.close(record.handle); closed != host::Fault::kNone) {
     error = file_error(FileStep::kStore, closed);
-  }
-  if (!record.temporary_path.empty()) {
-    // The complete file takes the old one's place; anything less goes.
-    if (error == 0 && !record.failed) {
-      if (const host::Fault moved = fs_.replace(record.temporary_path, record.target_path);
-          moved != host::Fault::kNone) {
-        error = file_error(FileStep::kStore, moved);
-      }
-    }
-    if (error != 0 || record.failed) fs_.remove(record.temporary_path);
   }
   records_.erase(it);
   if (error != 0) raise_error(error);
+}
+
+int Channels::finish_output(ChannelRecord& record) {
+  const int error = flush(record);
+  if (record.handle < 0) return error;  // a way that failed left nothing open
+  if (record.way == OutputWay::kInPlace) {
+    const int finished = finish_in_place(record);
+    return error != 0 ? error : finished;
+  }
+  if (error != 0 || record.failed) {
+    // Anything less than the complete file goes.
+    close_and_drop(record);
+    return error;
+  }
+  const bool replacing = record.way == OutputWay::kReplace;
+  if (replacing) {
+    const host::Fault copied = fs_.copy_properties(record.handle, record.target_path);
+    // What cannot be carried over stays where it is: the bytes go in place.
+    if (copied == host::Fault::kAccessDenied) return finish_moved_in_place(record);
+    if (copied != host::Fault::kNone) {
+      close_and_drop(record);
+      return file_error(FileStep::kStore, copied);
+    }
+  }
+  const host::Fault published = fs_.publish({record.handle, record.temporary_path}, record.target_path, replacing);
+  record.handle = -1;
+  record.temporary_path.clear();
+  if (published == host::Fault::kNone) return 0;
+  // A folder that refuses the rename, a file held open that lets others
+  // write: in place.
+  if (replacing && in_place_instead(published)) return finish_moved_in_place(record);
+  return file_error(FileStep::kStore, published);
+}
+
+int Channels::finish_moved_in_place(ChannelRecord& record) {
+  const int error = move_in_place(record);
+  if (record.handle < 0) return error;
+  const int finished = finish_in_place(record);
+  return error != 0 ? error : finished;
+}
+
+// The file is cut where the new bytes end; a failure puts the old ones back.
+int Channels::finish_in_place(ChannelRecord& record) {
+  int error = 0;
+  if (!record.failed && record.old_size > record.position) {
+    if (const host::Fault cut = fs_.cut_at(record.handle, record.position); cut != host::Fault::kNone) {
+      put_old_bytes_back(record);
+      error = file_error(FileStep::kOpenFileCall, cut);
+    }
+  }
+  const host::Fault closed = fs_.close(record.handle);
+  record.handle = -1;
+  if (error == 0 && closed != host::Fault::kNone) error = file_error(FileStep::kStore, closed);
+  return error;
 }
 
 void Channels::discard(int channel) {
@@ -188,35 +342,36 @@ void Channels::discard(int channel) {
   records_.erase(it);
 }
 
-void Channels::close_and_drop(const ChannelRecord& record) {
-  fs_.close(record.handle);
+void Channels::close_and_drop(ChannelRecord& record) {
+  if (record.handle >= 0) fs_.close(record.handle);
   if (!record.temporary_path.empty()) fs_.remove(record.temporary_path);
+  record.handle = -1;
+  record.temporary_path.clear();
 }
 
 int Channels::flush(ChannelRecord& record) {
-  if (record.truncate_pending) {
-    // The file's old bytes go with the first flush, not at the open.
-    record.truncate_pending = false;
-    if (const host::Fault failed = fs_.truncate_here(record.handle); failed != host::Fault::kNone) {
-      record.buffer_index = 0;
-      record.failed = true;
-      return file_error(FileStep::kOpenFileCall, failed);
-    }
-  }
   const std::size_t waiting = record.buffer_index;
   record.buffer_index = 0;
-  if (waiting == 0) return 0;
-  const host::Result<std::size_t> written =
-      fs_.write(record.handle, std::span<const std::uint8_t>(record.buffer.data(), waiting));
-  if (!written.ok()) {
-    record.failed = true;
-    return file_error(FileStep::kStore, written.error);
+  if (waiting == 0 || record.failed || record.handle < 0) return 0;
+  const auto bytes = std::span<const std::uint8_t>(record.buffer.data(), waiting);
+  if (record.way == OutputWay::kInPlace) return write_in_place(record, bytes);
+  const host::Result<std::size_t> written = fs_.write(record.handle, bytes);
+  if (written.ok() && written.value == waiting) {
+    record.written.append(reinterpret_cast<const char*>(bytes.data()), waiting);
+    return 0;
   }
-  if (written.value < waiting) {
-    record.failed = true;
-    return err::kDiskFull;
+  // No room for the temporary file's bytes: the old file's own blocks
+  // may still take them.
+  if (record.way == OutputWay::kReplace && (written.ok() || written.error == host::Fault::kNoSpace)) {
+    if (const int error = move_in_place(record); error != 0) {
+      record.failed = true;
+      return error;
+    }
+    return write_in_place(record, bytes);
   }
-  return 0;
+  record.failed = true;
+  if (!written.ok()) return file_error(FileStep::kStore, written.error);
+  return err::kDiskFull;
 }
 
 void Channels::store_byte(int channel, ChannelRecord& record, std::uint8_t byte) {

@@ -22,7 +22,8 @@ struct FaultRow {
 // error, 76 Path not found.
 //
 // A failure without a cause of its own is 53 when a file is opened for
-// reading, 67 when one is opened for writing or made. Access is denied
+// reading, 67 when one is opened for writing or made. No handle left is 67
+// at every step. Access is denied
 // (75), or permission (70) where another program holds the file, except
 // when the file is made. A folder without room for a new entry is 67 when
 // the file is made; a full disk is 61 when bytes are stored. A
@@ -36,7 +37,7 @@ struct FaultRow {
 constexpr FaultRow kFaultTable[] = {
     {Fault::kNotFound,         {53, 67, 53, 75, 75, 68}},
     {Fault::kPathNotFound,     {76, 76, 67, 75, 75, 68}},
-    {Fault::kTooManyOpen,      {53, 67, 67, 75, 75, 68}},
+    {Fault::kTooManyOpen,      {67, 67, 67, 67, 67, 68}},
     {Fault::kAccessDenied,     {75, 75, 75, 75, 75, 68}},
     {Fault::kSharingViolation, {70, 70, 75, 70, 70, 68}},
     {Fault::kLockViolation,    {70, 70, 75, 70, 70, 68}},

@@ -37,22 +37,42 @@ struct FullFileName {
 // drive without a current directory.
 FullFileName build_full_file_name(host::FileSystem& fs, std::string_view name);
 
+// How an output file is written.
+enum class OutputWay {
+  kNewFile,  // no entry has the name: a temporary file that takes it once complete
+  kReplace,  // a plain file of the runner's own: a temporary with its properties, renamed over it
+  kInPlace,  // anything else: written through its own name, the old bytes put back on a failure
+};
+
+// The way for what stands at the output name (an entry that may be written).
+OutputWay choose_output_way(const host::OutputEntry& entry);
+
 struct ChannelRecord {
   Mode mode = Mode::kInput;
   host::Handle handle = -1;
   std::array<std::uint8_t, kBufferSize> buffer{};
   std::size_t buffer_index = 0;
   std::size_t valid_count = 0;
-  bool end_of_file = false;       // input: the end of the data has been met
-  TextSource source;              // input: what the buffer is filled from
-  bool truncate_pending = false;  // output in place: the first flush empties the file
-  // Output through a temporary file: the bytes go to `temporary_path`,
-  // which takes the place of `target_path` when the channel closes without
-  // a failure. Empty when the file is written in place.
-  std::string temporary_path;
-  std::string target_path;
-  bool failed = false;  // output: a flush failed, so nothing replaces the target
+  bool end_of_file = false;  // input: the end of the data has been met
+  TextSource source;         // input: what the buffer is filled from
   std::string full_file_name;
+
+  // Output.
+  OutputWay way = OutputWay::kNewFile;
+  std::string target_path;     // the host path the bytes are for
+  std::string temporary_path;  // a temporary's hidden name; empty when it has none
+  // What went to a temporary file so far, kept so that it can still be
+  // written in place when the temporary cannot take the name's place.
+  std::string written;
+  bool failed = false;  // a flush failed, so nothing replaces the target
+  // Writing in place: where the next bytes go, the old size, and the old
+  // bytes from the start up to as far as the new ones reach (none when the
+  // file could not be read), put back when a step fails.
+  std::uint64_t position = 0;
+  std::uint64_t old_size = 0;
+  std::string old_bytes;
+  bool keeps_old_bytes = true;
+  std::uint64_t covered = 0;  // how far the new bytes have overwritten the old
 };
 
 class Channels {
@@ -88,20 +108,32 @@ class Channels {
   bool any_open() const { return !records_.empty(); }
 
  private:
-  struct OutputPlace {
-    host::Handle handle = -1;
-    std::string temporary;  // empty when the target is written in place
-    std::string target;
-  };
-
   host::Handle open_for_input(const HostPath& place);
-  OutputPlace open_for_output(const HostPath& place);
+  // Opens the output record's target in the way its entry calls for.
+  void open_for_output(const HostPath& place, ChannelRecord& record);
+  // One function for each way; 0 or the numbered error, the record left
+  // with no handle on an error.
+  int start_new_file(ChannelRecord& record);
+  int start_replacement(ChannelRecord& record);
+  int start_in_place(ChannelRecord& record);
+  // Gives up the temporary file and writes what it took in place instead.
+  int move_in_place(ChannelRecord& record);
+  int write_in_place(ChannelRecord& record, std::span<const std::uint8_t> bytes);
+  // Puts the old bytes and the old size back after a failed step in place.
+  void put_old_bytes_back(ChannelRecord& record);
+  // The end of an output channel: the last flush, the file given its place
+  // or cut to its new size, the handle closed. 0 or the numbered error.
+  int finish_output(ChannelRecord& record);
+  int finish_in_place(ChannelRecord& record);
+  // The temporary given up at the end: its bytes go in place, then the end
+  // in place.
+  int finish_moved_in_place(ChannelRecord& record);
   void close_one(int channel);
   // Closes the handle and releases the record, without a flush; a
   // temporary file goes too.
   void discard(int channel);
-  // Closes the record's handle and removes its temporary file, if any.
-  void close_and_drop(const ChannelRecord& record);
+  // Closes the record's handle and drops its temporary file, if any.
+  void close_and_drop(ChannelRecord& record);
   // Writes the buffer out: 0, or the numbered error (61 for a disk that
   // took fewer bytes than asked).
   int flush(ChannelRecord& record);

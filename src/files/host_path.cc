@@ -35,7 +35,9 @@ Match find_entry(host::FileSystem& fs, const std::string& folder, const std::str
   // An entry spelled exactly as the part, of the kind wanted, wins at once.
   const host::Result<host::FileStatus> exact = fs.status(join(folder, part, separator));
   if (exact.ok() && right_kind(exact.value, want_folder)) return {part, Fault::kNone};
-  if (!exact.ok() && exact.error != Fault::kNotFound) return {std::nullopt, exact.error};
+  // Only a file's name is a device's (CON): a folder so named is looked for.
+  const bool device_folder = want_folder && exact.error == Fault::kNoDevice;
+  if (!exact.ok() && exact.error != Fault::kNotFound && !device_folder) return {std::nullopt, exact.error};
 
   const host::Result<std::vector<std::string>> names = fs.list_directory(folder);
   if (!names.ok()) {

@@ -51,12 +51,26 @@ struct FileStatus {
   bool read_only = false;  // nobody may write to it (no write bit; the read-only attribute)
 };
 
+// What stands at the name a file is to be written under, as the way of
+// writing it depends on.
+struct OutputEntry {
+  bool exists = false;    // an entry has the name (a symbolic link whose target is missing too)
+  bool dangling = false;  // a symbolic link whose target does not exist
+  FileStatus target;      // what writing through the name reaches, when it exists and is not dangling
+  // A regular file, no link, with this one name, owned by the runner:
+  // another file renamed over it changes nothing but the bytes, once it has
+  // the old one's properties (copy_properties).
+  bool replaceable = false;
+};
+
 // An open file, as the host numbers it.
 using Handle = int;
 
-// A file made to be written and then put in the place of another.
+// A file made to be written and then given the name of another.
 struct Temporary {
   Handle handle = -1;  // open for writing
+  // Its hidden name beside the target; empty while the file has no name at
+  // all (where the file system makes unnamed files).
   std::string path;
 };
 
@@ -93,25 +107,42 @@ class FileSystem {
   // A new, empty file (Fault::kExists when it exists), closed again.
   virtual Fault create_file(const std::string& path) = 0;
 
-  // What writing to `path` changes: the entry at the end of its symbolic
-  // links (in the folder each link names). A path that is no link is itself.
-  virtual Result<std::string> link_target(const std::string& path) = 0;
-  // A new file in the folder of `path`, under a name no entry has, open for
-  // writing. It gets the permission bits of `path` where that file exists,
-  // else those any new file gets. Fault::kAccessDenied when the folder
-  // allows no new entry.
-  virtual Result<Temporary> create_temporary(const std::string& path) = 0;
-  // Puts the closed file `from` in the place of `to` in one step: whoever
-  // looks finds the old `to` or the new one, never neither, never a part.
-  virtual Fault replace(const std::string& from, const std::string& to) = 0;
+  // An existing file, for reading and writing, its contents kept.
+  virtual Result<Handle> open_for_update(const std::string& path) = 0;
+
+  // What stands at `path`, its last part not followed when it is a link.
+  // A missing entry is an answer (exists false), not a fault.
+  virtual Result<OutputEntry> output_entry(const std::string& path) = 0;
+  // A new file in the folder of `path`, open for writing: without a name
+  // where the file system allows that (so nothing is left if the process
+  // dies), else under a hidden name no entry has. `private_mode`: readable
+  // and writable by its owner alone until copy_properties, for a file that
+  // is to replace another; else the permissions any new file gets.
+  // Fault::kAccessDenied when the folder allows no new entry.
+  virtual Result<Temporary> create_temporary(const std::string& path, bool private_mode) = 0;
+  // Puts the properties of the file `from` on the open temporary: owner,
+  // group, permission bits (set-user-ID, set-group-ID and sticky included),
+  // access control lists and extended attributes. Fault::kAccessDenied when
+  // any of them cannot be carried over (the temporary may then hold a part).
+  virtual Fault copy_properties(Handle temporary, const std::string& from) = 0;
+  // Gives the written temporary the name `target` in one step and closes
+  // it: whoever looks finds the old `target` or the new file, never neither,
+  // never a part. `over_existing` false: Fault::kExists when `target` has
+  // come into being meanwhile. Whatever fails, the handle is closed and the
+  // temporary keeps no name.
+  virtual Fault publish(const Temporary& temporary, const std::string& target, bool over_existing) = 0;
   virtual Fault remove(const std::string& path) = 0;
 
   // One read call: up to buffer.size() bytes; 0 at the end of the file.
   virtual Result<std::size_t> read(Handle handle, std::span<std::uint8_t> buffer) = 0;
   // One write call; the count may be short (a full disk).
   virtual Result<std::size_t> write(Handle handle, std::span<const std::uint8_t> bytes) = 0;
-  // Cuts the file at the handle's current position.
-  virtual Fault truncate_here(Handle handle) = 0;
+  // Reads and writes at `offset`, one call each, as read and write do.
+  virtual Result<std::size_t> read_at(Handle handle, std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
+  virtual Result<std::size_t> write_at(Handle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+  // Makes the file `size` bytes long.
+  virtual Fault cut_at(Handle handle, std::uint64_t size) = 0;
+  virtual Result<std::uint64_t> size_of(Handle handle) = 0;
   virtual Fault close(Handle handle) = 0;
   // Whether the handle is a character device rather than a disk file.
   virtual Result<bool> is_character_device(Handle handle) = 0;

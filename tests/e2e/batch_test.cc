@@ -73,6 +73,8 @@ TEST(Batch, ExitCodesOfTheOtherEndings) {
   dir.write("big.pal", big);
   std::filesystem::create_directory(dir.file("pals"));
   dir.write("pals/ramp.pal", testing::sample_palette_text());
+  std::filesystem::create_directory(dir.file("con"));
+  dir.write("con/ramp.pal", testing::sample_palette_text());
   const std::string converted = "\r\n Press any key to exit...\r\n";
   struct Case {
     std::string input;
@@ -102,6 +104,8 @@ TEST(Batch, ExitCodesOfTheOtherEndings) {
       {"pals/ramp\r", 0, converted},
       {"pals.\\ramp\r", 0, converted},
       {"PALS.\\ramp\r", 0, converted},
+      // Only a name's last part can be a device: con is a folder.
+      {"con\\ramp\r", 0, converted},
       {"pals\\\\ramp\r", 76, "\r\nPath not found in module JASC     at address 0F3A:00C2\r\n"},
       {"pals//ramp\r", 76, "\r\nPath not found in module JASC     at address 0F3A:00C2\r\n"},
       {".\\\\pals\\ramp\r", 76, "\r\nPath not found in module JASC     at address 0F3A:00C2\r\n"},
@@ -122,7 +126,23 @@ TEST(Batch, ExitCodesOfTheOtherEndings) {
   EXPECT_FALSE(dir.exists("MIXED.BPA"));
   EXPECT_FALSE(dir.exists("CRLFLF.BPA"));
   EXPECT_EQ(dir.read("pals/RAMP.BPA"), testing::sample_palette_bytes());
+  EXPECT_EQ(dir.read("con/RAMP.BPA"), testing::sample_palette_bytes());
   EXPECT_FALSE(dir.exists("RAMP.BPA"));
+}
+
+// A symbolic link at NAME.BPA is written through, on every host: its target
+// in another folder gets the bytes, and the link stays a link.
+TEST(Batch, ALinkAtTheOutputNameIsWrittenThrough) {
+  testing::TempDir dir;
+  dir.write("sunset.pal", testing::sample_palette_text());
+  std::filesystem::create_directory(dir.file("real"));
+  dir.write("real/target.bpa", std::string(3000, 'o'));
+  std::filesystem::create_symlink("real/target.bpa", dir.file("SUNSET.BPA"));
+  const BatchResult result = run_batch(kProgram, dir.path(), "sunset\r");
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("SUNSET.BPA")));
+  EXPECT_EQ(dir.read("real/target.bpa"), testing::sample_palette_bytes());
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"SUNSET.BPA", "real", "sunset.pal"}));
 }
 
 // A "\\" inside the current folder's own name is no separator: in a folder

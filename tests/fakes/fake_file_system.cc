@@ -10,6 +10,10 @@ struct FakeFileSystem::Node {
   unsigned mode = 0644;
   std::string data;
   std::map<std::string, std::shared_ptr<Node>> children;
+  std::string link;  // a symbolic link's target; empty for anything else
+  int names = 1;     // hard links
+  bool foreign = false;
+  std::string attribute;
 };
 
 namespace {
@@ -54,31 +58,42 @@ std::vector<std::string> FakeFileSystem::absolute_parts(const std::string& path)
   return parts;
 }
 
-FakeFileSystem::Lookup FakeFileSystem::look_up(const std::string& path) const {
-  const std::vector<std::string> parts = absolute_parts(path);
-  Lookup lookup;
-  if (parts.empty()) {
-    lookup.node = root_;
-    return lookup;
-  }
-  std::shared_ptr<Node> folder = root_;
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    const auto it = folder->children.find(parts[i]);
-    if (it == folder->children.end()) {
-      lookup.error = Fault::kNotFound;
+FakeFileSystem::Lookup FakeFileSystem::look_up(const std::string& path, bool follow) const {
+  std::vector<std::string> parts = absolute_parts(path);
+  for (int hops = 0;; ++hops) {
+    Lookup lookup;
+    if (parts.empty()) {
+      lookup.node = root_;
       return lookup;
     }
-    if (it->second->kind != EntryKind::kDirectory) {
-      lookup.error = Fault::kPathNotFound;
-      return lookup;
+    std::shared_ptr<Node> folder = root_;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+      const auto it = folder->children.find(parts[i]);
+      if (it == folder->children.end()) {
+        lookup.error = Fault::kNotFound;
+        return lookup;
+      }
+      if (it->second->kind != EntryKind::kDirectory) {
+        lookup.error = Fault::kPathNotFound;
+        return lookup;
+      }
+      folder = it->second;
     }
-    folder = it->second;
+    lookup.parent = folder;
+    lookup.name = parts.back();
+    const auto it = folder->children.find(lookup.name);
+    if (it != folder->children.end()) lookup.node = it->second;
+    if (!follow || !lookup.node || lookup.node->link.empty()) return lookup;
+    if (hops == 40) return {nullptr, nullptr, {}, Fault::kPathNotFound};
+    // The link's target, from the link's folder.
+    std::string target = lookup.node->link;
+    if (target[0] != '/') {
+      std::string folder;
+      for (std::size_t i = 0; i + 1 < parts.size(); ++i) folder += "/" + parts[i];
+      target = folder + "/" + target;
+    }
+    parts = absolute_parts(target);
   }
-  lookup.parent = folder;
-  lookup.name = parts.back();
-  const auto it = folder->children.find(lookup.name);
-  if (it != folder->children.end()) lookup.node = it->second;
-  return lookup;
 }
 
 std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::make_path(const std::string& path) {
@@ -119,6 +134,45 @@ void FakeFileSystem::add_character_device(const std::string& path) {
   node->mode = 0666;
 }
 
+void FakeFileSystem::add_link(const std::string& path, const std::string& target) {
+  const std::shared_ptr<Node> node = make_path(path);
+  node->kind = EntryKind::kOther;
+  node->mode = 0777;
+  node->link = target;
+}
+
+void FakeFileSystem::add_hard_link(const std::string& existing, const std::string& path) {
+  const Lookup lookup = look_up(existing);
+  if (!lookup.node) throw std::invalid_argument("no such entry: " + existing);
+  const Lookup place = look_up(path, false);
+  if (!place.parent) throw std::invalid_argument("no folder for: " + path);
+  place.parent->children[place.name] = lookup.node;
+  ++lookup.node->names;
+}
+
+void FakeFileSystem::set_foreign(const std::string& path) {
+  const Lookup lookup = look_up(path);
+  if (!lookup.node) throw std::invalid_argument("no such entry: " + path);
+  lookup.node->foreign = true;
+}
+
+void FakeFileSystem::set_attribute(const std::string& path, std::string_view value) {
+  const Lookup lookup = look_up(path);
+  if (!lookup.node) throw std::invalid_argument("no such entry: " + path);
+  lookup.node->attribute.assign(value);
+}
+
+std::string FakeFileSystem::attribute(const std::string& path) const {
+  const Lookup lookup = look_up(path);
+  if (!lookup.node) throw std::invalid_argument("no such entry: " + path);
+  return lookup.node->attribute;
+}
+
+bool FakeFileSystem::is_link(const std::string& path) const {
+  const Lookup lookup = look_up(path, false);
+  return lookup.node && !lookup.node->link.empty();
+}
+
 void FakeFileSystem::set_mode(const std::string& path, unsigned mode) {
   const Lookup lookup = look_up(path);
   if (!lookup.node) throw std::invalid_argument("no such entry: " + path);
@@ -133,7 +187,7 @@ void FakeFileSystem::set_working_directory(const std::string& path) {
   working_directory_ = std::move(parts);
 }
 
-bool FakeFileSystem::exists(const std::string& path) const { return look_up(path).node != nullptr; }
+bool FakeFileSystem::exists(const std::string& path) const { return look_up(path, false).node != nullptr; }
 
 std::string FakeFileSystem::contents(const std::string& path) const {
   const Lookup lookup = look_up(path);
@@ -171,6 +225,8 @@ void FakeFileSystem::limit_disk(std::size_t bytes) {
 }
 
 void FakeFileSystem::limit_handles(std::size_t count) { handle_limit_ = count; }
+
+void FakeFileSystem::limit_new_files(std::size_t count) { new_files_left_ = count; }
 
 Fault FakeFileSystem::enter(FsCall call) {
   const int number = ++counts_[static_cast<std::size_t>(call)];
@@ -219,7 +275,7 @@ Result<FileStatus> FakeFileSystem::status(const std::string& path) {
   return {FileStatus{lookup.node->kind, (lookup.node->mode & 0222) == 0}, Fault::kNone};
 }
 
-Result<Handle> FakeFileSystem::open_node(const std::string& path, bool writing) {
+Result<Handle> FakeFileSystem::open_node(const std::string& path, bool reading, bool writing) {
   if (const Fault error = enter(FsCall::kOpen); error != Fault::kNone) return {-1, error};
   const Lookup lookup = look_up(path);
   if (lookup.error != Fault::kNone) return {-1, lookup.error};
@@ -227,13 +283,15 @@ Result<Handle> FakeFileSystem::open_node(const std::string& path, bool writing) 
   if (lookup.node->kind == EntryKind::kDirectory) return {-1, Fault::kAccessDenied};
   if (handles_.size() >= handle_limit_) return {-1, Fault::kTooManyOpen};
   const Handle handle = next_handle_++;
-  handles_[handle] = OpenFile{lookup.node, 0, writing};
+  handles_[handle] = OpenFile{lookup.node, 0, reading, writing};
   return {handle, Fault::kNone};
 }
 
-Result<Handle> FakeFileSystem::open_for_reading(const std::string& path) { return open_node(path, false); }
+Result<Handle> FakeFileSystem::open_for_reading(const std::string& path) { return open_node(path, true, false); }
 
-Result<Handle> FakeFileSystem::open_for_writing(const std::string& path) { return open_node(path, true); }
+Result<Handle> FakeFileSystem::open_for_writing(const std::string& path) { return open_node(path, false, true); }
+
+Result<Handle> FakeFileSystem::open_for_update(const std::string& path) { return open_node(path, true, true); }
 
 Fault FakeFileSystem::create_file(const std::string& path) {
   if (const Fault error = enter(FsCall::kCreate); error != Fault::kNone) return error;
@@ -242,51 +300,122 @@ Fault FakeFileSystem::create_file(const std::string& path) {
   if (!lookup.parent) return Fault::kExists;  // the root
   if (lookup.node) return Fault::kExists;
   if (handles_.size() >= handle_limit_) return Fault::kTooManyOpen;
+  if (new_files_left_ == 0) return Fault::kNoSpace;
+  --new_files_left_;
   const auto node = std::make_shared<Node>();
   node->mode = 0644;
   lookup.parent->children[lookup.name] = node;
   return Fault::kNone;
 }
 
-Result<Temporary> FakeFileSystem::create_temporary(const std::string& path) {
+Result<OutputEntry> FakeFileSystem::output_entry(const std::string& path) {
+  if (const Fault error = enter(FsCall::kStatus); error != Fault::kNone) {
+    // A scripted "not found" is an answer: nothing there.
+    if (error == Fault::kNotFound) return {};
+    return {{}, error};
+  }
+  const Lookup own = look_up(path, false);
+  if (own.error != Fault::kNone) return {{}, own.error};
+  if (!own.node) return {};
+  OutputEntry entry;
+  entry.exists = true;
+  const Lookup target = look_up(path);
+  if (target.error != Fault::kNone && target.error != Fault::kNotFound) return {{}, target.error};
+  if (!target.node) {
+    entry.dangling = true;
+    return {entry, Fault::kNone};
+  }
+  entry.target = FileStatus{target.node->kind, (target.node->mode & 0222) == 0};
+  entry.replaceable =
+      own.node->link.empty() && own.node->kind == EntryKind::kRegular && !own.node->foreign && own.node->names == 1;
+  return {entry, Fault::kNone};
+}
+
+Result<Temporary> FakeFileSystem::create_temporary(const std::string& path, bool private_mode) {
   if (const Fault error = enter(FsCall::kCreate); error != Fault::kNone) return {{}, error};
-  const Lookup lookup = look_up(path);
+  const Lookup lookup = look_up(path, false);
   if (lookup.error != Fault::kNone) return {{}, lookup.error};
   if (!lookup.parent) return {{}, Fault::kAccessDenied};  // the root
   if (handles_.size() >= handle_limit_) return {{}, Fault::kTooManyOpen};
-  const std::string name = "." + lookup.name + "." + std::to_string(++temporaries_made_);
+  if (new_files_left_ == 0) return {{}, Fault::kNoSpace};
+  --new_files_left_;
   const auto node = std::make_shared<Node>();
-  node->mode = lookup.node && lookup.node->kind == EntryKind::kRegular ? lookup.node->mode : 0644;
+  node->mode = private_mode ? 0600 : 0644;
+  node->names = 0;
+  const Handle handle = next_handle_++;
+  handles_[handle] = OpenFile{node, 0, false, true};
+  if (!named_temporaries_) return {{handle, {}}, Fault::kNone};
+  node->names = 1;
+  const std::string name = "." + lookup.name + "." + std::to_string(++temporaries_made_);
   lookup.parent->children[name] = node;
   const std::size_t slash = path.find_last_of(full_names_ ? "/\\" : "/");
-  const Handle handle = next_handle_++;
-  handles_[handle] = OpenFile{node, 0, true};
   return {{handle, (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name}, Fault::kNone};
 }
 
-Fault FakeFileSystem::replace(const std::string& from, const std::string& to) {
-  if (const Fault error = enter(FsCall::kRename); error != Fault::kNone) return error;
+Fault FakeFileSystem::copy_properties(Handle temporary, const std::string& from) {
+  if (const Fault error = enter(FsCall::kProperties); error != Fault::kNone) return error;
+  OpenFile* file = find_handle(temporary);
   const Lookup source = look_up(from);
-  const Lookup target = look_up(to);
-  if (source.error != Fault::kNone || !source.node) return Fault::kNotFound;
-  if (target.error != Fault::kNone || !target.parent) return Fault::kPathNotFound;
-  source.parent->children.erase(source.name);
-  target.parent->children[target.name] = source.node;
+  if (file == nullptr) return Fault::kBadHandle;
+  if (!source.node) return Fault::kNotFound;
+  if (source.node->foreign) return Fault::kAccessDenied;  // no owner but the superuser's may be given
+  file->node->mode = source.node->mode;
+  file->node->attribute = source.node->attribute;
   return Fault::kNone;
+}
+
+// Names it (an unnamed temporary), closes it, renames it: the calls of a
+// POSIX host.
+Fault FakeFileSystem::publish(const Temporary& temporary, const std::string& target, bool over_existing) {
+  OpenFile* file = find_handle(temporary.handle);
+  if (file == nullptr) return Fault::kBadHandle;
+  const std::shared_ptr<Node> node = file->node;
+  // An unnamed file gets a hidden name first, which the rename then moves.
+  if (node->names == 0) node->names = 1;
+  const auto take_hidden_name_away = [&] {
+    if (!temporary.path.empty()) {
+      const Lookup named = look_up(temporary.path, false);
+      if (named.node == node) named.parent->children.erase(named.name);
+    }
+  };
+  const auto give_up = [&](Fault fault) {
+    take_hidden_name_away();
+    drop_name(node);
+    return fault;
+  };
+  if (const Fault closed = close(temporary.handle); closed != Fault::kNone) return give_up(closed);
+  if (const Fault error = enter(FsCall::kRename); error != Fault::kNone) return give_up(error);
+  const Lookup place = look_up(target, false);
+  if (place.error != Fault::kNone || !place.parent) return give_up(Fault::kPathNotFound);
+  if (!over_existing && place.node) return give_up(Fault::kExists);
+  take_hidden_name_away();
+  if (place.node) drop_name(place.node);
+  place.parent->children[place.name] = node;
+  return Fault::kNone;
+}
+
+void FakeFileSystem::drop_name(const std::shared_ptr<Node>& node) {
+  if (--node->names > 0) return;
+  for (const auto& [handle, file] : handles_) {
+    if (file.node == node) return;
+  }
+  // The last name of a file nothing holds open: its room comes back.
+  disk_left_ += node->data.size();
 }
 
 Fault FakeFileSystem::remove(const std::string& path) {
   if (const Fault error = enter(FsCall::kRemove); error != Fault::kNone) return error;
-  const Lookup lookup = look_up(path);
+  const Lookup lookup = look_up(path, false);
   if (!lookup.node || !lookup.parent) return Fault::kNotFound;
   lookup.parent->children.erase(lookup.name);
+  drop_name(lookup.node);
   return Fault::kNone;
 }
 
 Result<std::size_t> FakeFileSystem::read(Handle handle, std::span<std::uint8_t> buffer) {
   if (const Fault error = enter(FsCall::kRead); error != Fault::kNone) return {0, error};
   OpenFile* file = find_handle(handle);
-  if (file == nullptr || file->writing) return {0, Fault::kBadHandle};
+  if (file == nullptr || !file->reading) return {0, Fault::kBadHandle};
   const std::string& data = file->node->data;
   if (file->node->kind != EntryKind::kRegular || file->position >= data.size()) return {0, Fault::kNone};
   const std::size_t count = std::min(buffer.size(), data.size() - file->position);
@@ -301,37 +430,83 @@ Result<std::size_t> FakeFileSystem::write(Handle handle, std::span<const std::ui
   if (error != Fault::kNone) return {0, error};
   OpenFile* file = find_handle(handle);
   if (file == nullptr || !file->writing) return {0, Fault::kBadHandle};
+  const Result<std::size_t> put = put_bytes(*file, file->position, bytes);
+  file->position += put.value;
+  return put;
+}
+
+Result<std::size_t> FakeFileSystem::put_bytes(OpenFile& file, std::size_t offset, std::span<const std::uint8_t> bytes) {
   std::size_t count = bytes.size();
   if (const auto it = short_writes_.find(calls(FsCall::kWrite)); it != short_writes_.end()) {
     count = std::min(count, it->second);
   }
-  if (disk_limited_) {
-    if (disk_left_ == 0 && count > 0) return {0, Fault::kNoSpace};
-    count = std::min(count, disk_left_);
-    disk_left_ -= count;
+  std::string& data = file.node->data;
+  const bool regular = file.node->kind == EntryKind::kRegular;
+  if (disk_limited_ && regular) {
+    // Only bytes past the file's end need room.
+    const std::size_t inside = offset < data.size() ? std::min(count, data.size() - offset) : 0;
+    if (count > inside && disk_left_ == 0) {
+      if (inside == 0) return {0, Fault::kNoSpace};
+      count = inside;
+    }
+    const std::size_t growth = std::min(count - inside, disk_left_);
+    count = inside + growth;
+    disk_left_ -= growth;
   }
-  if (file->node->kind == EntryKind::kRegular) {
-    std::string& data = file->node->data;
-    if (data.size() < file->position + count) data.resize(file->position + count);
-    std::copy_n(bytes.begin(), count, data.begin() + static_cast<std::ptrdiff_t>(file->position));
+  if (regular) {
+    if (data.size() < offset + count) data.resize(offset + count);
+    std::copy_n(bytes.begin(), count, data.begin() + static_cast<std::ptrdiff_t>(offset));
   }
-  file->position += count;
   return {count, Fault::kNone};
 }
 
-Fault FakeFileSystem::truncate_here(Handle handle) {
+Result<std::size_t> FakeFileSystem::read_at(Handle handle, std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  if (const Fault error = enter(FsCall::kRead); error != Fault::kNone) return {0, error};
+  OpenFile* file = find_handle(handle);
+  if (file == nullptr || !file->reading) return {0, Fault::kBadHandle};
+  const std::string& data = file->node->data;
+  if (offset >= data.size()) return {0, Fault::kNone};
+  const std::size_t count = std::min<std::size_t>(buffer.size(), data.size() - offset);
+  std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer.begin());
+  return {count, Fault::kNone};
+}
+
+Result<std::size_t> FakeFileSystem::write_at(Handle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  const Fault error = enter(FsCall::kWrite);
+  write_sizes_.push_back(bytes.size());
+  if (error != Fault::kNone) return {0, error};
+  OpenFile* file = find_handle(handle);
+  if (file == nullptr || !file->writing) return {0, Fault::kBadHandle};
+  return put_bytes(*file, offset, bytes);
+}
+
+Fault FakeFileSystem::cut_at(Handle handle, std::uint64_t size) {
   if (const Fault error = enter(FsCall::kTruncate); error != Fault::kNone) return error;
   OpenFile* file = find_handle(handle);
   if (file == nullptr || !file->writing) return Fault::kBadHandle;
   if (file->node->kind != EntryKind::kRegular) return Fault::kInvalid;
-  file->node->data.resize(file->position);
+  file->node->data.resize(size);
   return Fault::kNone;
+}
+
+Result<std::uint64_t> FakeFileSystem::size_of(Handle handle) {
+  if (const Fault error = enter(FsCall::kDeviceQuery); error != Fault::kNone) return {0, error};
+  OpenFile* file = find_handle(handle);
+  if (file == nullptr) return {0, Fault::kBadHandle};
+  return {file->node->data.size(), Fault::kNone};
 }
 
 Fault FakeFileSystem::close(Handle handle) {
   const Fault error = enter(FsCall::kClose);
   // Like the real call, a failing close still gives the handle back.
-  if (handles_.erase(handle) == 0) return Fault::kBadHandle;
+  const auto it = handles_.find(handle);
+  if (it == handles_.end()) return Fault::kBadHandle;
+  const std::shared_ptr<Node> node = it->second.node;
+  handles_.erase(it);
+  if (node->names == 0) {
+    ++node->names;
+    drop_name(node);  // an unnamed file closed for the last time
+  }
   return error;
 }
 

@@ -9,7 +9,11 @@
 //   fs.limit_disk(600);                      // the disk takes 600 more bytes
 //   ... fs.contents("/WORK/SUNSET.BPA"), fs.write_sizes(), fs.calls(FsCall::kTruncate)
 //
-// A temporary file is named ".NAME.N" beside NAME, N counting from 1.
+// A temporary file has no name until it is published, as an unnamed file
+// of a POSIX host; after use_named_temporaries() it is named ".NAME.N"
+// beside NAME, N counting from 1. Symbolic links (add_link) are followed
+// at the last part of a path, except by output_entry; hard links
+// (add_hard_link) share one file.
 //
 // Permissions are not enforced (the fake acts like a superuser): a file
 // without write bits opens for writing, as it would for root. Paths are
@@ -30,20 +34,21 @@
 namespace veldrask::host {
 
 enum class FsCall {
-  kOpen,    // open_for_reading and open_for_writing
-  kCreate,  // create_file and create_temporary
-  kRead,
-  kWrite,
-  kTruncate,  // truncate_here
-  kClose,
-  kStatus,
-  kList,  // list_directory
+  kOpen,      // open_for_reading, open_for_writing and open_for_update
+  kCreate,    // create_file and create_temporary
+  kRead,      // read and read_at
+  kWrite,     // write and write_at
+  kTruncate,  // cut_at
+  kClose,     // close, and the close inside publish
+  kStatus,    // status and output_entry
+  kList,      // list_directory
   kCurrentDirectory,
-  kDeviceQuery,  // is_character_device
-  kRename,       // replace
+  kDeviceQuery,  // is_character_device and size_of
+  kRename,       // publish
   kRemove,
+  kProperties,  // copy_properties
 };
-inline constexpr std::size_t kFsCallKinds = 12;
+inline constexpr std::size_t kFsCallKinds = 13;
 
 class FakeFileSystem final : public FileSystem {
  public:
@@ -54,7 +59,18 @@ class FakeFileSystem final : public FileSystem {
   void add_directory(const std::string& path, unsigned mode = 0755);
   void add_file(const std::string& path, std::string_view contents = {}, unsigned mode = 0644);
   void add_character_device(const std::string& path);
+  // A symbolic link at `path` to `target` (relative to the link's folder
+  // unless it starts with "/"); the target need not exist.
+  void add_link(const std::string& path, const std::string& target);
+  // A second name for the existing file `existing`.
+  void add_hard_link(const std::string& existing, const std::string& path);
+  // The file belongs to another user: it is written in place, never
+  // replaced.
+  void set_foreign(const std::string& path);
   void set_mode(const std::string& path, unsigned mode);
+  // A property of the file that copy_properties carries over with the mode.
+  void set_attribute(const std::string& path, std::string_view value);
+  void use_named_temporaries() { named_temporaries_ = true; }
   void set_working_directory(const std::string& path);
   // From now on the fake takes full names as its paths, as a Windows host
   // does ("C:\WORK\X.PAL" is "/WORK/X.PAL"), but minds the case of letters,
@@ -70,6 +86,8 @@ class FakeFileSystem final : public FileSystem {
   const std::vector<std::size_t>& write_sizes() const { return write_sizes_; }
   std::size_t open_handles() const { return handles_.size(); }
   unsigned mode(const std::string& path) const;
+  std::string attribute(const std::string& path) const;
+  bool is_link(const std::string& path) const;
   // The names in a folder, in byte order.
   std::vector<std::string> names(const std::string& path) const;
 
@@ -79,9 +97,13 @@ class FakeFileSystem final : public FileSystem {
   void fail_from(FsCall call, int nth, Fault error);
   // The nth write call from now on takes at most `count` bytes.
   void short_write(int nth, std::size_t count);
-  // The disk takes only `bytes` more bytes: a write beyond them is short, and
-  // a write when none are left fails with Fault::kNoSpace.
+  // The disk takes only `bytes` more bytes: a write that makes a file longer
+  // by more is short, and one when none are left fails with
+  // Fault::kNoSpace. Bytes written over a file's own bytes take no room.
   void limit_disk(std::size_t bytes);
+  // At most `count` more files can be made (inodes); another gives
+  // Fault::kNoSpace.
+  void limit_new_files(std::size_t count);
   // At most `count` handles open at once; opening another gives
   // Fault::kTooManyOpen.
   void limit_handles(std::size_t count);
@@ -96,14 +118,18 @@ class FakeFileSystem final : public FileSystem {
   Result<Handle> open_for_reading(const std::string& path) override;
   Result<Handle> open_for_writing(const std::string& path) override;
   Fault create_file(const std::string& path) override;
-  // No links here: every path is itself.
-  Result<std::string> link_target(const std::string& path) override { return {path, Fault::kNone}; }
-  Result<Temporary> create_temporary(const std::string& path) override;
-  Fault replace(const std::string& from, const std::string& to) override;
+  Result<Handle> open_for_update(const std::string& path) override;
+  Result<OutputEntry> output_entry(const std::string& path) override;
+  Result<Temporary> create_temporary(const std::string& path, bool private_mode) override;
+  Fault copy_properties(Handle temporary, const std::string& from) override;
+  Fault publish(const Temporary& temporary, const std::string& target, bool over_existing) override;
   Fault remove(const std::string& path) override;
   Result<std::size_t> read(Handle handle, std::span<std::uint8_t> buffer) override;
   Result<std::size_t> write(Handle handle, std::span<const std::uint8_t> bytes) override;
-  Fault truncate_here(Handle handle) override;
+  Result<std::size_t> read_at(Handle handle, std::uint64_t offset, std::span<std::uint8_t> buffer) override;
+  Result<std::size_t> write_at(Handle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+  Fault cut_at(Handle handle, std::uint64_t size) override;
+  Result<std::uint64_t> size_of(Handle handle) override;
   Fault close(Handle handle) override;
   Result<bool> is_character_device(Handle handle) override;
 
@@ -112,6 +138,7 @@ class FakeFileSystem final : public FileSystem {
   struct OpenFile {
     std::shared_ptr<Node> node;
     std::size_t position = 0;
+    bool reading = false;
     bool writing = false;
   };
   struct Failure {
@@ -128,12 +155,19 @@ class FakeFileSystem final : public FileSystem {
   };
 
   std::vector<std::string> absolute_parts(const std::string& path) const;
-  Lookup look_up(const std::string& path) const;
+  // The entry at `path`; a link at the last part is followed when
+  // `follow` (as far as 40 links).
+  Lookup look_up(const std::string& path, bool follow = true) const;
   std::shared_ptr<Node> make_path(const std::string& path);
   // Counts the call; a scripted failure's fault, or kNone.
   Fault enter(FsCall call);
-  Result<Handle> open_node(const std::string& path, bool writing);
+  Result<Handle> open_node(const std::string& path, bool reading, bool writing);
   OpenFile* find_handle(Handle handle);
+  // One name of `node` fewer; the last gives its room back once no handle
+  // holds it.
+  void drop_name(const std::shared_ptr<Node>& node);
+  // Writes at `offset` within the disk's room; the count taken.
+  Result<std::size_t> put_bytes(OpenFile& file, std::size_t offset, std::span<const std::uint8_t> bytes);
 
   std::shared_ptr<Node> root_;
   std::vector<std::string> working_directory_;
@@ -141,12 +175,14 @@ class FakeFileSystem final : public FileSystem {
   Handle next_handle_ = 3;
   int temporaries_made_ = 0;
   bool full_names_ = false;
+  bool named_temporaries_ = false;
   std::array<int, kFsCallKinds> counts_{};
   std::vector<Failure> failures_;
   std::map<int, std::size_t> short_writes_;  // write call number -> bytes taken
   bool disk_limited_ = false;
   std::size_t disk_left_ = 0;
   std::size_t handle_limit_ = 1000;
+  std::size_t new_files_left_ = 1000000;
   std::vector<std::size_t> write_sizes_;
 };
 

@@ -37,100 +37,266 @@ class ChannelFailuresTest : public ::testing::Test {
   const std::string palette_ = std::string(768, 'p');
 };
 
-// The existing file is opened (where a file that may not be written is
-// refused), then the bytes go to a temporary file beside it, which takes its
-// place at the close: until then the old file is whole.
-TEST_F(ChannelFailuresTest, SevenHundredSeventyBytesCostTwoWritesThenTheReplacement) {
+// A plain file of the runner's own: the bytes go to an unnamed temporary
+// file, which gets the old file's properties and then its name at the
+// close; until then the old file is whole.
+TEST_F(ChannelFailuresTest, SevenHundredSeventyBytesCostTwoWritesThenThePublication) {
   fs_.add_file("/WORK/SUNSET.BPA", std::string(2000, 'o'), 0640);
+  fs_.set_attribute("/WORK/SUNSET.BPA", "acl");
   open("sunset.bpa", 2, kOutput);
-  EXPECT_EQ(fs_.calls(FsCall::kOpen), 1);
+  EXPECT_EQ(fs_.calls(FsCall::kOpen), 0);
   EXPECT_EQ(fs_.open_handles(), 1u);  // the temporary file only
   channels_.write_line_to_channel(2, palette_);
   EXPECT_EQ(fs_.write_sizes(), std::vector<std::size_t>{512});
   EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), std::string(2000, 'o'));
+  EXPECT_EQ(fs_.names("/WORK"), std::vector<std::string>{"SUNSET.BPA"});
   channels_.close_channels({2});
   EXPECT_EQ(fs_.write_sizes(), (std::vector<std::size_t>{512, 258}));
   EXPECT_EQ(fs_.calls(FsCall::kTruncate), 0);
+  EXPECT_EQ(fs_.calls(FsCall::kProperties), 1);
   EXPECT_EQ(fs_.calls(FsCall::kRename), 1);
   EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), palette_ + "\r\n");
   EXPECT_EQ(fs_.mode("/WORK/SUNSET.BPA"), 0640u);
+  EXPECT_EQ(fs_.attribute("/WORK/SUNSET.BPA"), "acl");
   EXPECT_EQ(fs_.names("/WORK"), std::vector<std::string>{"SUNSET.BPA"});
   EXPECT_EQ(fs_.open_handles(), 0u);
 }
 
 TEST_F(ChannelFailuresTest, MissingOutputAppearsWhenClosed) {
   open("new.bpa", 2, kOutput);
-  EXPECT_EQ(fs_.calls(FsCall::kOpen), 1);
+  EXPECT_EQ(fs_.calls(FsCall::kOpen), 0);
   EXPECT_EQ(fs_.calls(FsCall::kCreate), 1);
   EXPECT_EQ(fs_.open_handles(), 1u);
   EXPECT_FALSE(fs_.exists("/WORK/NEW.BPA"));
   channels_.close_all_channels();
   EXPECT_TRUE(fs_.write_sizes().empty());
+  EXPECT_EQ(fs_.calls(FsCall::kProperties), 0);
   EXPECT_EQ(fs_.names("/WORK"), std::vector<std::string>{"NEW.BPA"});
   EXPECT_EQ(fs_.contents("/WORK/NEW.BPA"), "");
 }
 
-// Each call of the replacement failing in turn, over an old file and for a
-// new name: the numbered error of that failure, the old file exactly as it
-// was (or no file), and no temporary file left.
-TEST_F(ChannelFailuresTest, AFailedReplacementLeavesTheOldFileOrNothing) {
+// What stands at the name decides the way; what each way keeps.
+TEST_F(ChannelFailuresTest, TheWayOfWritingFollowsWhatStandsAtTheName) {
+  enum Setup { kMissing, kPlain, kHardLink, kLinkElsewhere, kForeign, kPropertiesRefused };
   const struct {
+    Setup setup;
+    const char* what;
+    int renames;  // 1: a temporary took the name; 0: written in place
+  } rows[] = {
+      {kMissing, "no entry", 1},
+      {kPlain, "a plain file of the runner's own", 1},
+      {kHardLink, "a file with a second name", 0},
+      {kLinkElsewhere, "a symbolic link to a file in another folder", 0},
+      {kForeign, "another user's writable file", 0},
+      {kPropertiesRefused, "a file whose properties cannot be carried over", 0},
+  };
+  const std::string expected = palette_ + "\r\n";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    host::FakeFileSystem fs;
+    fs.set_working_directory("/WORK");
+    const std::string old(3000, 'o');
+    if (row.setup != kMissing && row.setup != kLinkElsewhere) fs.add_file("/WORK/SUNSET.BPA", old, 0604);
+    fs.add_directory("/OTHER");
+    if (row.setup == kHardLink) fs.add_hard_link("/WORK/SUNSET.BPA", "/OTHER/NAME.BPA");
+    if (row.setup == kLinkElsewhere) {
+      fs.add_file("/OTHER/REAL.BPA", old, 0604);
+      fs.add_link("/WORK/SUNSET.BPA", "../OTHER/REAL.BPA");
+    }
+    if (row.setup == kForeign) fs.set_foreign("/WORK/SUNSET.BPA");
+    if (row.setup == kPropertiesRefused) fs.fail(FsCall::kProperties, 1, host::Fault::kAccessDenied);
+    Channels channels(fs);
+    channels.open_channel("sunset.bpa", 2, kOutput);
+    channels.write_line_to_channel(2, palette_);
+    channels.close_channels({2});
+    EXPECT_EQ(fs.calls(FsCall::kRename), row.renames);
+    EXPECT_EQ(fs.contents("/WORK/SUNSET.BPA"), expected);
+    if (row.setup != kMissing) {
+      EXPECT_EQ(fs.mode("/WORK/SUNSET.BPA"), 0604u);
+    }
+    // In place the old file is cut to the new size once, never emptied.
+    EXPECT_EQ(fs.calls(FsCall::kTruncate), row.renames == 0 ? 1 : 0);
+    if (row.setup == kHardLink) {
+      EXPECT_EQ(fs.contents("/OTHER/NAME.BPA"), expected);
+    }
+    if (row.setup == kLinkElsewhere) {
+      EXPECT_TRUE(fs.is_link("/WORK/SUNSET.BPA"));
+      EXPECT_EQ(fs.contents("/OTHER/REAL.BPA"), expected);
+    }
+    EXPECT_EQ(fs.names("/WORK"), std::vector<std::string>{"SUNSET.BPA"});
+    EXPECT_EQ(fs.open_handles(), 0u);
+  }
+}
+
+// A link to nothing is refused with 75 and nothing is made, at the link's
+// target or beside it.
+TEST_F(ChannelFailuresTest, ADanglingLinkIsRefused) {
+  fs_.add_directory("/SAFE", 0700);
+  fs_.add_link("/WORK/SUNSET.BPA", "/SAFE/PLANTED.BPA");
+  EXPECT_EQ(open_error("sunset.bpa", 2, kOutput), err::kPathFileAccessError);
+  EXPECT_TRUE(fs_.names("/SAFE").empty());
+  EXPECT_EQ(fs_.names("/WORK"), std::vector<std::string>{"SUNSET.BPA"});
+  EXPECT_EQ(fs_.calls(FsCall::kCreate) + fs_.calls(FsCall::kOpen), 0);
+}
+
+// Each call failing in turn, for each way, with named temporaries too (the
+// hosts without unnamed files): the numbered error, the old file exactly as
+// it was (or no file), no temporary file left, no handle open.
+TEST_F(ChannelFailuresTest, AFailureAtEachCallLeavesTheOldFileOrNothing) {
+  using host::Fault;
+  enum Setup { kMissing, kPlain, kInPlace };
+  const struct {
+    Setup setup;
     FsCall call;
     int nth;
-    host::Fault error;
+    Fault error;
     int expected;
   } cases[] = {
-      {FsCall::kCreate, 1, host::Fault::kNoSpace, err::kTooManyFiles},  // no room for a folder entry
-      {FsCall::kCreate, 1, host::Fault::kIoError, err::kDeviceIoError},
-      {FsCall::kWrite, 1, host::Fault::kIoError, err::kDeviceIoError},
-      {FsCall::kWrite, 1, host::Fault::kTooLarge, err::kDiskFull},
-      {FsCall::kWrite, 2, host::Fault::kNoSpace, err::kDiskFull},
-      {FsCall::kWrite, 2, host::Fault::kAccessDenied, err::kPathFileAccessError},
-      {FsCall::kClose, 1, host::Fault::kNoSpace, err::kDiskFull},  // a delayed allocation fails
-      {FsCall::kClose, 1, host::Fault::kIoError, err::kDeviceIoError},
-      {FsCall::kRename, 1, host::Fault::kAccessDenied, err::kPathFileAccessError},
-      {FsCall::kRename, 1, host::Fault::kIoError, err::kDeviceIoError},
+      {kMissing, FsCall::kCreate, 1, Fault::kNoSpace, err::kTooManyFiles},  // no inode
+      {kMissing, FsCall::kCreate, 1, Fault::kAccessDenied, err::kPathFileAccessError},
+      {kMissing, FsCall::kWrite, 1, Fault::kNoSpace, err::kDiskFull},
+      {kMissing, FsCall::kWrite, 2, Fault::kIoError, err::kDeviceIoError},
+      {kMissing, FsCall::kClose, 1, Fault::kNoSpace, err::kDiskFull},  // a delayed allocation fails
+      {kMissing, FsCall::kRename, 1, Fault::kExists, err::kPathFileAccessError},
+      {kPlain, FsCall::kCreate, 1, Fault::kIoError, err::kDeviceIoError},
+      {kPlain, FsCall::kWrite, 1, Fault::kTooLarge, err::kDiskFull},
+      {kPlain, FsCall::kWrite, 2, Fault::kAccessDenied, err::kPathFileAccessError},
+      {kPlain, FsCall::kClose, 1, Fault::kIoError, err::kDeviceIoError},
+      {kPlain, FsCall::kProperties, 1, Fault::kIoError, err::kDeviceIoError},
+      {kPlain, FsCall::kRename, 1, Fault::kIoError, err::kDeviceIoError},
+      // Given up for in place, whose write is then short: the old bytes go back.
+      {kPlain, FsCall::kRename, 1, Fault::kAccessDenied, err::kDiskFull},
+      {kInPlace, FsCall::kOpen, 1, Fault::kSharingViolation, err::kPermissionDenied},
+      {kInPlace, FsCall::kOpen, 1, Fault::kTooManyOpen, err::kTooManyFiles},
+      {kInPlace, FsCall::kDeviceQuery, 1, Fault::kIoError, err::kDeviceIoError},
+      {kInPlace, FsCall::kRead, 1, Fault::kIoError, err::kDeviceIoError},
+      {kInPlace, FsCall::kRead, 2, Fault::kIoError, err::kDeviceIoError},
+      {kInPlace, FsCall::kWrite, 1, Fault::kNoSpace, err::kDiskFull},
+      {kInPlace, FsCall::kWrite, 2, Fault::kIoError, err::kDeviceIoError},
+      {kInPlace, FsCall::kTruncate, 1, Fault::kIoError, err::kDeviceIoError},
   };
-  for (const bool old_file : {true, false}) {
+  const std::string old(3000, 'o');
+  for (const bool named : {false, true}) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::to_string(static_cast<int>(c.call)) + " #" + std::to_string(c.nth) +
-                   (old_file ? " over an old file" : " for a new name"));
-      if (old_file) fs_.add_file("/WORK/SUNSET.BPA", std::string(3000, 'o'));
-      // An old file's first close is that of the open that checked it.
-      fs_.fail(c.call, c.nth + (old_file && c.call == FsCall::kClose ? 1 : 0), c.error);
+      SCOPED_TRACE(::testing::Message() << "setup " << c.setup << ", call " << static_cast<int>(c.call) << " #" << c.nth
+                                        << " " << c.error << (named ? ", named temporaries" : ""));
+      host::FakeFileSystem fs;
+      fs.set_working_directory("/WORK");
+      if (named) fs.use_named_temporaries();
+      if (c.setup != kMissing) fs.add_file("/WORK/SUNSET.BPA", old);
+      if (c.setup == kInPlace) fs.set_foreign("/WORK/SUNSET.BPA");
+      fs.fail(c.call, c.nth, c.error);
+      if (c.call == FsCall::kRename && c.error == Fault::kAccessDenied) fs.short_write(3, 100);
+      Channels channels(fs);
       const int error = error_of([&] {
-        open("sunset.bpa", 2, kOutput);
-        channels_.write_line_to_channel(2, palette_);
-        channels_.close_channels({2});
+        channels.open_channel("sunset.bpa", 2, kOutput);
+        channels.write_line_to_channel(2, palette_);
+        channels.close_channels({2});
       });
       EXPECT_EQ(error, c.expected);
       // The ending closes whatever is left, without an error of its own.
-      EXPECT_EQ(error_of([&] { channels_.close_all_channels(); }), 0);
-      EXPECT_EQ(fs_.names("/WORK"), old_file ? std::vector<std::string>{"SUNSET.BPA"} : std::vector<std::string>{});
-      EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), old_file ? std::string(3000, 'o') : "");
-      EXPECT_EQ(fs_.open_handles(), 0u);
-      if (fs_.exists("/WORK/SUNSET.BPA")) fs_.remove("/WORK/SUNSET.BPA");
+      EXPECT_EQ(error_of([&] { channels.close_all_channels(); }), 0);
+      EXPECT_EQ(fs.names("/WORK"),
+                c.setup != kMissing ? std::vector<std::string>{"SUNSET.BPA"} : std::vector<std::string>{});
+      EXPECT_EQ(fs.contents("/WORK/SUNSET.BPA"), c.setup != kMissing ? old : "");
+      EXPECT_EQ(fs.open_handles(), 0u);
     }
   }
 }
 
-// Where no file may be made beside it, a file that may be written is
-// written in place, emptied at the first flush.
-TEST_F(ChannelFailuresTest, WithoutRoomForATemporaryFileTheFileIsWrittenInPlace) {
-  fs_.add_file("/WORK/SUNSET.BPA", std::string(2000, 'o'));
-  fs_.fail(FsCall::kCreate, 1, host::Fault::kAccessDenied);
-  open("sunset.bpa", 2, kOutput);
-  EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), std::string(2000, 'o'));
-  channels_.write_line_to_channel(2, palette_);
-  EXPECT_EQ(fs_.calls(FsCall::kTruncate), 1);
-  EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), std::string(512, 'p'));
-  channels_.close_channels({2});
-  EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), palette_ + "\r\n");
-  EXPECT_EQ(fs_.calls(FsCall::kRename), 0);
-  EXPECT_EQ(fs_.names("/WORK"), std::vector<std::string>{"SUNSET.BPA"});
+// Where the temporary file cannot be made, filled or given the name, a
+// plain file is written in place instead, and converted.
+TEST_F(ChannelFailuresTest, APlainFileIsWrittenInPlaceWhereItsReplacementCannotBe) {
+  using host::Fault;
+  const struct {
+    const char* what;
+    FsCall call;
+    Fault error;
+  } cases[] = {
+      {"a folder that takes no new file", FsCall::kCreate, Fault::kAccessDenied},
+      {"no inode left", FsCall::kCreate, Fault::kNoSpace},
+      {"no room for the temporary's bytes", FsCall::kWrite, Fault::kNoSpace},
+      {"a property that cannot be carried over", FsCall::kProperties, Fault::kAccessDenied},
+      {"a folder that refuses the rename", FsCall::kRename, Fault::kAccessDenied},
+      {"a file held open that lets others write", FsCall::kRename, Fault::kSharingViolation},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::FakeFileSystem fs;
+    fs.set_working_directory("/WORK");
+    fs.add_file("/WORK/SUNSET.BPA", std::string(2000, 'o'), 0640);
+    fs.fail(c.call, 1, c.error);
+    Channels channels(fs);
+    channels.open_channel("sunset.bpa", 2, kOutput);
+    channels.write_line_to_channel(2, palette_);
+    if (c.call == FsCall::kCreate) {
+      // The first write went over the old bytes, which nothing emptied.
+      EXPECT_EQ(fs.contents("/WORK/SUNSET.BPA"), std::string(512, 'p') + std::string(1488, 'o'));
+    }
+    channels.close_channels({2});
+    EXPECT_EQ(fs.contents("/WORK/SUNSET.BPA"), palette_ + "\r\n");
+    EXPECT_EQ(fs.mode("/WORK/SUNSET.BPA"), 0640u);
+    EXPECT_EQ(fs.names("/WORK"), std::vector<std::string>{"SUNSET.BPA"});
+    EXPECT_EQ(fs.open_handles(), 0u);
+  }
   // A new name has nothing to write in place: the folder's refusal stands.
   fs_.fail(FsCall::kCreate, 1, host::Fault::kAccessDenied);
   EXPECT_EQ(open_error("new.bpa", 2, kOutput), err::kPathFileAccessError);
+}
+
+// A full disk: an old file takes the new bytes over its own blocks; one too
+// short for them, or a new name, gets 61 and is left as it was.
+TEST_F(ChannelFailuresTest, AFullDiskStillTakesAnOldFileInPlace) {
+  for (const std::size_t room : {0, 300, 600}) {
+    for (const std::size_t old_size : {0, 100, 769, 770, 3000}) {
+      SCOPED_TRACE(std::to_string(room) + " bytes of room, an old file of " + std::to_string(old_size));
+      host::FakeFileSystem fs;
+      fs.set_working_directory("/WORK");
+      fs.add_file("/WORK/SUNSET.BPA", std::string(old_size, 'o'));
+      fs.limit_disk(room);
+      Channels channels(fs);
+      const int error = error_of([&] {
+        channels.open_channel("sunset.bpa", 2, kOutput);
+        channels.write_line_to_channel(2, palette_);
+        channels.close_channels({2});
+      });
+      const bool fits = old_size + room >= 770;
+      EXPECT_EQ(error, fits ? 0 : err::kDiskFull);
+      EXPECT_EQ(fs.contents("/WORK/SUNSET.BPA"), fits ? palette_ + "\r\n" : std::string(old_size, 'o'));
+      EXPECT_EQ(fs.names("/WORK"), std::vector<std::string>{"SUNSET.BPA"});
+      EXPECT_EQ(error_of([&] { channels.close_all_channels(); }), 0);
+      EXPECT_EQ(fs.open_handles(), 0u);
+    }
+  }
+  fs_.limit_new_files(0);
+  EXPECT_EQ(open_error("sunset.bpa", 2, kOutput), err::kTooManyFiles);
+  EXPECT_TRUE(fs_.names("/WORK").empty());
+}
+
+// A short write in place (a size limit) puts back exactly what it
+// overwrote, and the old size.
+TEST_F(ChannelFailuresTest, AShortWriteInPlacePutsTheOldBytesBack) {
+  for (const int nth : {1, 2}) {
+    for (const std::size_t old_size : {100, 3000}) {
+      SCOPED_TRACE("write " + std::to_string(nth) + ", an old file of " + std::to_string(old_size));
+      host::FakeFileSystem fs;
+      fs.set_working_directory("/WORK");
+      std::string old;
+      for (std::size_t i = 0; i < old_size; ++i) old.push_back(static_cast<char>('a' + i % 26));
+      fs.add_file("/WORK/SUNSET.BPA", old);
+      fs.set_foreign("/WORK/SUNSET.BPA");
+      fs.short_write(nth, 57);
+      Channels channels(fs);
+      EXPECT_EQ(error_of([&] {
+                  channels.open_channel("sunset.bpa", 2, kOutput);
+                  channels.write_line_to_channel(2, palette_);
+                  channels.close_channels({2});
+                }),
+                err::kDiskFull);
+      EXPECT_EQ(fs.contents("/WORK/SUNSET.BPA"), old);
+      EXPECT_EQ(fs.open_handles(), 0u);
+    }
+  }
 }
 
 TEST_F(ChannelFailuresTest, ReadOnlyIsRefusedEvenWhereTheHostWouldAllowIt) {
@@ -141,19 +307,6 @@ TEST_F(ChannelFailuresTest, ReadOnlyIsRefusedEvenWhereTheHostWouldAllowIt) {
   EXPECT_EQ(open_error("dir.bpa", 2, kOutput), err::kPathFileAccessError);
   EXPECT_EQ(fs_.calls(FsCall::kOpen), 0);
   EXPECT_EQ(fs_.contents("/WORK/LOCKED.BPA"), "keep");
-}
-
-TEST_F(ChannelFailuresTest, DiskFullAtTheFirstWrite) {
-  fs_.add_file("/WORK/SUNSET.BPA", std::string(2000, 'o'));
-  fs_.limit_disk(300);
-  open("sunset.bpa", 2, kOutput);
-  EXPECT_EQ(error_of([&] { channels_.write_line_to_channel(2, palette_); }), err::kDiskFull);
-  // The channel is closed and gone, and so is what the disk took.
-  EXPECT_EQ(channels_.find_channel(2), nullptr);
-  EXPECT_EQ(fs_.open_handles(), 0u);
-  EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), std::string(2000, 'o'));
-  EXPECT_EQ(fs_.names("/WORK"), std::vector<std::string>{"SUNSET.BPA"});
-  EXPECT_EQ(error_of([&] { channels_.close_all_channels(); }), 0);
 }
 
 TEST_F(ChannelFailuresTest, DiskFullAtTheSecondWriteDuringTheClose) {
@@ -227,18 +380,6 @@ TEST_F(ChannelFailuresTest, FailedFlushOrCloseDuringTheCloseReleasesTheChannelFi
   }
 }
 
-TEST_F(ChannelFailuresTest, FailedEmptyingInPlaceLosesTheBufferAndWritesNothingLater) {
-  fs_.add_file("/WORK/SUNSET.BPA", "old");
-  fs_.fail(FsCall::kCreate, 1, host::Fault::kAccessDenied);
-  fs_.fail(FsCall::kTruncate, 1, host::Fault::kIoError);
-  open("sunset.bpa", 2, kOutput);
-  EXPECT_EQ(error_of([&] { channels_.write_line_to_channel(2, palette_); }), err::kDeviceIoError);
-  channels_.close_all_channels();
-  EXPECT_TRUE(fs_.write_sizes().empty());
-  EXPECT_EQ(fs_.calls(FsCall::kTruncate), 1);
-  EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), "old");
-}
-
 TEST_F(ChannelFailuresTest, ReadErrors) {
   fs_.add_file("/WORK/X.PAL", std::string(600, 'x'));
   const struct {
@@ -286,7 +427,7 @@ TEST_F(ChannelFailuresTest, InputOpenFailures) {
       {host::Fault::kSharingViolation, err::kPermissionDenied},
       {host::Fault::kPathNotFound, err::kPathNotFound},
       {host::Fault::kNotFound, err::kFileNotFound},
-      {host::Fault::kTooManyOpen, err::kFileNotFound},  // no free handle
+      {host::Fault::kTooManyOpen, err::kTooManyFiles},  // no free handle
       {host::Fault::kNoMemory, err::kFileNotFound},
       {host::Fault::kIoError, err::kDeviceIoError},
       {host::Fault::kNoDevice, err::kDeviceUnavailable},
@@ -299,11 +440,11 @@ TEST_F(ChannelFailuresTest, InputOpenFailures) {
     EXPECT_FALSE(channels_.any_open());
   }
   fs_.limit_handles(0);
-  EXPECT_EQ(open_error("x.pal", 1, kInput), err::kFileNotFound);
+  EXPECT_EQ(open_error("x.pal", 1, kInput), err::kTooManyFiles);
 }
 
+// Another user's file, opened to be written in place.
 TEST_F(ChannelFailuresTest, OutputOpenFailuresLeaveAnExistingFileUnchanged) {
-  fs_.add_file("/WORK/OLD.BPA", "old bytes");
   const struct {
     host::Fault error;
     int expected;
@@ -317,13 +458,33 @@ TEST_F(ChannelFailuresTest, OutputOpenFailuresLeaveAnExistingFileUnchanged) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
-    fs_.fail(FsCall::kOpen, 1, c.error);
-    EXPECT_EQ(open_error("old.bpa", 2, kOutput), c.expected);
-    EXPECT_EQ(fs_.contents("/WORK/OLD.BPA"), "old bytes");
+    host::FakeFileSystem fs;
+    fs.add_file("/OLD.BPA", "old bytes");
+    fs.set_foreign("/OLD.BPA");
+    fs.fail_from(FsCall::kOpen, 1, c.error);
+    Channels channels(fs);
+    EXPECT_EQ(error_of([&] { channels.open_channel("\\old.bpa", 2, kOutput); }), c.expected);
+    EXPECT_EQ(fs.contents("/OLD.BPA"), "old bytes");
+    EXPECT_EQ(fs.open_handles(), 0u);
   }
+  fs_.add_file("/WORK/OLD.BPA", "old bytes");
+  fs_.set_foreign("/WORK/OLD.BPA");
   fs_.limit_handles(0);
   EXPECT_EQ(open_error("old.bpa", 2, kOutput), err::kTooManyFiles);
   EXPECT_EQ(fs_.contents("/WORK/OLD.BPA"), "old bytes");
+}
+
+// A file that may be written but not read is written in place without its
+// old bytes to put back.
+TEST_F(ChannelFailuresTest, AFileThatCannotBeReadIsWrittenWithoutItsOldBytes) {
+  fs_.add_file("/WORK/SUNSET.BPA", std::string(2000, 'o'), 0222);
+  fs_.set_foreign("/WORK/SUNSET.BPA");
+  fs_.fail(FsCall::kOpen, 1, host::Fault::kAccessDenied);  // for reading and writing
+  open("sunset.bpa", 2, kOutput);
+  channels_.write_line_to_channel(2, palette_);
+  channels_.close_all_channels();
+  EXPECT_EQ(fs_.calls(FsCall::kRead), 0);
+  EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), palette_ + "\r\n");
 }
 
 // The temporary file made for a new name, or for an old one, failing.
@@ -349,7 +510,8 @@ TEST_F(ChannelFailuresTest, CreateFailures) {
     EXPECT_EQ(open_error(name, 2, kOutput), c.expected);
     EXPECT_FALSE(channels_.any_open());
     EXPECT_EQ(fs_.open_handles(), 0u);
-    if (c.error == host::Fault::kAccessDenied) continue;  // the old file is then written in place
+    // The old file is then written in place.
+    if (c.error == host::Fault::kAccessDenied || c.error == host::Fault::kNoSpace) continue;
     fs_.fail(c.call, c.nth, c.error);
     EXPECT_EQ(open_error("old.bpa", 2, kOutput), c.expected);
     EXPECT_EQ(fs_.open_handles(), 0u);
@@ -358,13 +520,15 @@ TEST_F(ChannelFailuresTest, CreateFailures) {
   EXPECT_EQ(fs_.contents("/WORK/OLD.BPA"), "old bytes");
 }
 
-TEST_F(ChannelFailuresTest, FileMadeByAnotherProgramMeanwhileIsOpened) {
-  // The first open misses the file, which is there by the time it is made.
+// A file that another program made under the new name meanwhile is not
+// replaced: 75, its bytes kept.
+TEST_F(ChannelFailuresTest, FileMadeByAnotherProgramMeanwhileIsKept) {
   fs_.add_file("/WORK/NEW.BPA", "theirs");
-  fs_.fail(FsCall::kOpen, 1, host::Fault::kNotFound);
+  fs_.fail(FsCall::kStatus, 2, host::Fault::kNotFound);  // the look at the entry finds nothing yet
   open("new.bpa", 2, kOutput);
-  EXPECT_EQ(fs_.calls(FsCall::kCreate), 1);
-  EXPECT_NE(channels_.find_channel(2), nullptr);
+  EXPECT_EQ(error_of([&] { channels_.close_all_channels(); }), err::kPathFileAccessError);
+  EXPECT_EQ(fs_.contents("/WORK/NEW.BPA"), "theirs");
+  EXPECT_EQ(fs_.open_handles(), 0u);
 }
 
 // The current folder is the current folder however its name is spelled: a

@@ -70,9 +70,8 @@ TEST_F(ChannelsTest, ExistingOutputKeepsItsBytesUntilTheClose) {
   open("SUNSET.BPA", 2, kOutput);
   const std::string text(768, 'x');
   channels_->write_line_to_channel(2, text);
-  // The 513th byte made the first flush, into a file beside the old one.
+  // The 513th byte made the first flush, into a temporary file.
   EXPECT_EQ(dir_.read("sunset.bpa"), std::string(2000, 'o'));
-  EXPECT_EQ(names().size(), 2u);
   channels_->close_channels({2});
   EXPECT_EQ(dir_.read("sunset.bpa"), text + "\r\n");
   // The existing file, matched ignoring case, was the one replaced.

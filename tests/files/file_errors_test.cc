@@ -41,6 +41,10 @@ TEST(FileError, EachStepTellsTheFaultsApartInItsOwnWay) {
       {Fault::kOther, FileStep::kOpenFileCall, err::kPathFileAccessError},
       {Fault::kExists, FileStep::kOpenInput, err::kFileNotFound},
       {Fault::kInvalid, FileStep::kOpenOutput, err::kTooManyFiles},
+      // No handle left, at every step.
+      {Fault::kTooManyOpen, FileStep::kOpenInput, err::kTooManyFiles},
+      {Fault::kTooManyOpen, FileStep::kCreate, err::kTooManyFiles},
+      {Fault::kTooManyOpen, FileStep::kOpenFileCall, err::kTooManyFiles},
       // A failing device, at every step.
       {Fault::kNotReady, FileStep::kCreate, err::kDiskNotReady},
       {Fault::kUnknownMedia, FileStep::kStore, err::kDiskMediaError},

@@ -33,10 +33,12 @@ struct Outcome {
 
 const std::string kOldBytes(1000, 'o');
 
-// One batch run; `inject` scripts the failures before it starts.
+// One batch run; `inject` scripts the failures before it starts. `named`:
+// temporary files get a hidden name, as on hosts without unnamed files.
 template <typename Inject>
-Outcome run(Inject inject, bool old_file = false) {
+Outcome run(Inject inject, bool old_file = false, bool named = false) {
   host::FakeFileSystem fs;
+  if (named) fs.use_named_temporaries();
   fs.add_file("/WORK/sunset.pal", testing::sample_palette_text());
   if (old_file) fs.add_file("/WORK/SUNSET.BPA", kOldBytes);
   fs.set_working_directory("/WORK");
@@ -83,22 +85,27 @@ void expect_sound(const Outcome& outcome, const std::string& what, bool old_file
 }
 
 // A failure the run takes as an answer rather than as an error: a name not
-// found by its exact spelling is looked for in its folder's listing, the
-// output file's own status only matters when it has one, the first open of
-// the output file that finds none makes a new one, the close of that open
-// (it only checked that an old file may be written) changes nothing, and an
-// old file that gets no temporary file beside it for want of the right is
-// written in place.
+// found by its exact spelling is looked for in its folder's listing, and the
+// output name's entry (the third status call) that says there is none is a
+// new name, which an old file there then keeps from being replaced (75); an
+// old file whose temporary file gets no room, no right or no name (the
+// second close is the temporary's), or whose properties cannot be carried
+// over, is written in place.
 bool taken_as_an_answer(FsCall call, int nth, host::Fault fault, bool old_file) {
   using host::Fault;
+  const bool in_place_instead = fault == Fault::kAccessDenied || fault == Fault::kSharingViolation ||
+                                fault == Fault::kNoSpace || fault == Fault::kExists;
   switch (call) {
     case FsCall::kStatus:
-      return fault == Fault::kNotFound;
-    case FsCall::kOpen:
-      return nth == 2 && fault == Fault::kNotFound;
+      return fault == Fault::kNotFound && !(old_file && nth == 3);
     case FsCall::kClose:
-      return old_file && nth == 2;
+      return old_file && nth == 2 && in_place_instead;
     case FsCall::kCreate:
+    case FsCall::kRename:
+      return old_file && in_place_instead;
+    case FsCall::kWrite:
+      return old_file && fault == Fault::kNoSpace;
+    case FsCall::kProperties:
       return old_file && fault == Fault::kAccessDenied;
     default:
       return false;
@@ -106,35 +113,41 @@ bool taken_as_an_answer(FsCall call, int nth, host::Fault fault, bool old_file) 
 }
 
 TEST(FaultInjection, EveryCallFailingWithEveryFault) {
-  for (const bool old_file : {false, true}) {
-    const Outcome clean = run([](host::FakeFileSystem&) {}, old_file);
-    ASSERT_EQ(clean.exit_code, 0);
-    ASSERT_EQ(clean.file, testing::sample_palette_bytes());
-    for (std::size_t kind = 0; kind < host::kFsCallKinds; ++kind) {
-      const auto call = static_cast<FsCall>(kind);
-      // Each call of this kind that a clean run makes, failing in turn.
-      for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
-        for (int f = static_cast<int>(host::Fault::kNotFound); f <= static_cast<int>(host::Fault::kOther); ++f) {
-          const auto fault = static_cast<host::Fault>(f);
-          const Outcome outcome = run([&](host::FakeFileSystem& fs) { fs.fail(call, nth, fault); }, old_file);
-          const std::string what = "call kind " + std::to_string(kind) + " #" + std::to_string(nth) + " fault " +
-                                   std::to_string(f) + (old_file ? " over an old file" : "");
-          expect_sound(outcome, what, old_file);
-          EXPECT_EQ(outcome.exit_code == 0, taken_as_an_answer(call, nth, fault, old_file)) << what;
+  for (const bool named : {false, true}) {
+    for (const bool old_file : {false, true}) {
+      const Outcome clean = run([](host::FakeFileSystem&) {}, old_file, named);
+      ASSERT_EQ(clean.exit_code, 0);
+      ASSERT_EQ(clean.file, testing::sample_palette_bytes());
+      for (std::size_t kind = 0; kind < host::kFsCallKinds; ++kind) {
+        const auto call = static_cast<FsCall>(kind);
+        // Each call of this kind that a clean run makes, failing in turn.
+        for (int nth = 1; nth <= clean.calls[kind]; ++nth) {
+          for (int f = static_cast<int>(host::Fault::kNotFound); f <= static_cast<int>(host::Fault::kOther); ++f) {
+            const auto fault = static_cast<host::Fault>(f);
+            const Outcome outcome = run([&](host::FakeFileSystem& fs) { fs.fail(call, nth, fault); }, old_file, named);
+            const std::string what = "call kind " + std::to_string(kind) + " #" + std::to_string(nth) + " fault " +
+                                     std::to_string(f) + (old_file ? " over an old file" : "") +
+                                     (named ? ", named temporaries" : "");
+            expect_sound(outcome, what, old_file);
+            EXPECT_EQ(outcome.exit_code == 0, taken_as_an_answer(call, nth, fault, old_file)) << what;
+          }
         }
       }
     }
   }
 }
 
+// A full disk: a new name gets 61 and nothing; an old file of 1000 bytes
+// takes the new bytes over its own blocks.
 TEST(FaultInjection, FullDiskAtEachFlush) {
   for (const bool old_file : {false, true}) {
     for (const std::size_t room : {0, 1, 300, 511, 512, 513, 700, 769}) {
       const Outcome outcome = run([&](host::FakeFileSystem& fs) { fs.limit_disk(room); }, old_file);
       SCOPED_TRACE("room " + std::to_string(room));
-      EXPECT_EQ(outcome.exit_code, 61);
-      EXPECT_NE(outcome.output.find("\r\nDisk full in module JASC     at address 0F3A:0137\r\n"), std::string::npos);
-      // The old file stays as it was; a new name leaves nothing.
+      EXPECT_EQ(outcome.exit_code, old_file ? 0 : 61);
+      if (!old_file) {
+        EXPECT_NE(outcome.output.find("\r\nDisk full in module JASC     at address 0F3A:0137\r\n"), std::string::npos);
+      }
       expect_sound(outcome, "room " + std::to_string(room), old_file);
       EXPECT_EQ(outcome.file_exists, old_file);
     }

@@ -166,12 +166,23 @@ class WatchedFileSystem final : public host::FileSystem {
     output_begins();
     return inner_.create_file(path);
   }
-  host::Result<std::string> link_target(const std::string& path) override { return inner_.link_target(path); }
-  host::Result<host::Temporary> create_temporary(const std::string& path) override {
+  host::Result<host::Handle> open_for_update(const std::string& path) override {
     output_begins();
-    return inner_.create_temporary(path);
+    return inner_.open_for_update(path);
   }
-  host::Fault replace(const std::string& from, const std::string& to) override { return inner_.replace(from, to); }
+  host::Result<host::OutputEntry> output_entry(const std::string& path) override {
+    output_begins();
+    return inner_.output_entry(path);
+  }
+  host::Result<host::Temporary> create_temporary(const std::string& path, bool private_mode) override {
+    return inner_.create_temporary(path, private_mode);
+  }
+  host::Fault copy_properties(host::Handle temporary, const std::string& from) override {
+    return inner_.copy_properties(temporary, from);
+  }
+  host::Fault publish(const host::Temporary& temporary, const std::string& target, bool over_existing) override {
+    return inner_.publish(temporary, target, over_existing);
+  }
   host::Fault remove(const std::string& path) override { return inner_.remove(path); }
   host::Result<std::size_t> read(host::Handle handle, std::span<std::uint8_t> buffer) override {
     return inner_.read(handle, buffer);
@@ -179,7 +190,16 @@ class WatchedFileSystem final : public host::FileSystem {
   host::Result<std::size_t> write(host::Handle handle, std::span<const std::uint8_t> bytes) override {
     return inner_.write(handle, bytes);
   }
-  host::Fault truncate_here(host::Handle handle) override { return inner_.truncate_here(handle); }
+  host::Result<std::size_t> read_at(host::Handle handle, std::uint64_t offset,
+                                    std::span<std::uint8_t> buffer) override {
+    return inner_.read_at(handle, offset, buffer);
+  }
+  host::Result<std::size_t> write_at(host::Handle handle, std::uint64_t offset,
+                                     std::span<const std::uint8_t> bytes) override {
+    return inner_.write_at(handle, offset, bytes);
+  }
+  host::Fault cut_at(host::Handle handle, std::uint64_t size) override { return inner_.cut_at(handle, size); }
+  host::Result<std::uint64_t> size_of(host::Handle handle) override { return inner_.size_of(handle); }
   host::Fault close(host::Handle handle) override { return inner_.close(handle); }
   host::Result<bool> is_character_device(host::Handle handle) override { return inner_.is_character_device(handle); }
 

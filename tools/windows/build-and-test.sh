@@ -75,7 +75,7 @@ if [[ -n $linux_dir ]]; then
   # text, which the Windows program writes in its own forms (check-exe.py).
   VELDRASK_PROGRAM="$PWD/tools/windows/wine-run.sh $build_dir/veldrask.exe" \
     "$linux_dir/tests/e2e_tests" --gtest_brief=1 \
-    --gtest_filter='Batch.ConvertsWithBothStreamsRedirected:Batch.ExitCodesOfTheOtherEndings:Batch.ADeepCurrentFolder:Batch.RealPalettes:Batch.LostStandardOutputIsSaidOnce:CommandLine.OtherArgumentsAreIgnored' \
+    --gtest_filter='Batch.ConvertsWithBothStreamsRedirected:Batch.ExitCodesOfTheOtherEndings:Batch.ALinkAtTheOutputNameIsWrittenThrough:Batch.ADeepCurrentFolder:Batch.RealPalettes:Batch.LostStandardOutputIsSaidOnce:CommandLine.OtherArgumentsAreIgnored' \
     </dev/null
   echo "windows: batch table against veldrask.exe: $(seconds_since "$batch_start") s"
 fi

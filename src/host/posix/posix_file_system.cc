@@ -3,9 +3,12 @@
 // another process.
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -83,6 +86,93 @@ EntryKind kind_of(mode_t mode) {
   return EntryKind::kOther;
 }
 
+FileStatus status_of(const struct stat& st) { return {kind_of(st.st_mode), (st.st_mode & 0222) == 0}; }
+
+// Unnamed files (O_TMPFILE) are used only where they can be given a name
+// later by every runner: through /proc/self/fd, or with AT_EMPTY_PATH by one
+// who may (the superuser; any owner on newer kernels).
+bool unnamed_files_can_be_linked() {
+  static const bool can = access("/proc/self/fd", X_OK) == 0 || geteuid() == 0;
+  return can;
+}
+
+// Gives the unnamed file open on `fd` the name `path`.
+int link_unnamed(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT && errno != EACCES && errno != EPERM) return -1;
+  return linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+}
+
+// Renames without replacing an entry that exists; where the file system
+// cannot tell, a plain rename.
+int rename_new(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  return ::rename(from.c_str(), to.c_str());
+}
+
+// The names of the extended attributes of `path` (its ACL among them), "\0"
+// after each; empty where the file system keeps none.
+Result<std::vector<char>> attribute_names(const std::string& path) {
+  for (;;) {
+    const ssize_t size = llistxattr(path.c_str(), nullptr, 0);
+    if (size < 0) return {{}, errno == ENOTSUP || errno == ENOSYS ? Fault::kNone : fault_from_errno(errno)};
+    std::vector<char> names(static_cast<std::size_t>(size));
+    const ssize_t got = llistxattr(path.c_str(), names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return {std::move(names), Fault::kNone};
+    }
+    if (errno != ERANGE) return {{}, fault_from_errno(errno)};
+  }
+}
+
+// Each "\0"-ended name of a list from attribute_names.
+std::vector<std::string> split_names(const std::vector<char>& list) {
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start < list.size();) {
+    const std::size_t end =
+        std::find(list.begin() + static_cast<std::ptrdiff_t>(start), list.end(), '\0') - list.begin();
+    names.emplace_back(list.data() + start, end - start);
+    start = end + 1;
+  }
+  return names;
+}
+
+// Copies every extended attribute of `from` onto `fd` and drops those the
+// file on `fd` got that `from` lacks (an ACL inherited from the folder).
+Fault copy_attributes(int fd, const std::string& from) {
+  const Result<std::vector<char>> listed = attribute_names(from);
+  if (!listed.ok()) return listed.error;
+  const std::vector<std::string> wanted = split_names(listed.value);
+  for (const std::string& name : wanted) {
+    std::vector<char> value;
+    ssize_t size = 0;
+    do {
+      size = lgetxattr(from.c_str(), name.c_str(), nullptr, 0);
+      if (size < 0) return fault_from_errno(errno);
+      value.resize(static_cast<std::size_t>(size));
+      size = lgetxattr(from.c_str(), name.c_str(), value.data(), value.size());
+    } while (size < 0 && errno == ERANGE);
+    if (size < 0) return fault_from_errno(errno);
+    if (fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) return Fault::kAccessDenied;
+  }
+  std::vector<char> own(4096);
+  ssize_t got = flistxattr(fd, own.data(), own.size());
+  if (got < 0 && errno == ERANGE) {
+    own.resize(static_cast<std::size_t>(std::max<ssize_t>(flistxattr(fd, nullptr, 0), 0)));
+    got = flistxattr(fd, own.data(), own.size());
+  }
+  if (got < 0) return errno == ENOTSUP || errno == ENOSYS ? Fault::kNone : fault_from_errno(errno);
+  own.resize(static_cast<std::size_t>(got));
+  for (const std::string& name : split_names(own)) {
+    if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) continue;
+    if (fremovexattr(fd, name.c_str()) != 0) return Fault::kAccessDenied;
+  }
+  return Fault::kNone;
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   // Drive C: is the whole file system; its current directory is the
@@ -126,12 +216,14 @@ class PosixFileSystem final : public FileSystem {
   Result<FileStatus> status(const std::string& path) override {
     struct stat st {};
     if (retry([&] { return stat(path.c_str(), &st); }) != 0) return {{}, last_fault()};
-    return {FileStatus{kind_of(st.st_mode), (st.st_mode & 0222) == 0}, Fault::kNone};
+    return {status_of(st), Fault::kNone};
   }
 
   Result<Handle> open_for_reading(const std::string& path) override { return open_file(path, O_RDONLY); }
 
   Result<Handle> open_for_writing(const std::string& path) override { return open_file(path, O_WRONLY); }
+
+  Result<Handle> open_for_update(const std::string& path) override { return open_file(path, O_RDWR); }
 
   Fault create_file(const std::string& path) override {
     const int fd = retry([&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
@@ -139,52 +231,95 @@ class PosixFileSystem final : public FileSystem {
     return ::close(fd) == 0 || errno == EINTR ? Fault::kNone : last_fault();
   }
 
-  Result<std::string> link_target(const std::string& path) override {
-    std::string here = path;
-    // As many links as the kernel itself follows in one path.
-    for (int hops = 0; hops < 40; ++hops) {
-      struct stat st {};
-      if (retry([&] { return lstat(here.c_str(), &st); }) != 0) {
-        // Nothing there (yet): writing makes the entry at this name.
-        if (errno == ENOENT) return {here, Fault::kNone};
+  Result<OutputEntry> output_entry(const std::string& path) override {
+    struct stat own {};
+    if (retry([&] { return lstat(path.c_str(), &own); }) != 0) {
+      if (errno == ENOENT) return {};
+      return {{}, last_fault()};
+    }
+    OutputEntry entry;
+    entry.exists = true;
+    entry.target = status_of(own);
+    if (S_ISLNK(own.st_mode)) {
+      struct stat target {};
+      if (retry([&] { return stat(path.c_str(), &target); }) == 0) {
+        entry.target = status_of(target);
+      } else if (errno == ENOENT) {
+        entry.dangling = true;
+      } else {
         return {{}, last_fault()};
       }
-      if (!S_ISLNK(st.st_mode)) return {here, Fault::kNone};
-      std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
-      const ssize_t length = readlink(here.c_str(), buffer.data(), buffer.size());
-      if (length < 0) return {{}, last_fault()};
-      if (static_cast<std::size_t>(length) >= buffer.size()) continue;  // changed meanwhile: read it again
-      const std::string target(buffer.data(), static_cast<std::size_t>(length));
-      here = !target.empty() && target[0] == '/' ? target : folder_of(here) + target;
     }
-    return {{}, Fault::kPathNotFound};
+    entry.replaceable = S_ISREG(own.st_mode) && own.st_nlink == 1 && own.st_uid == geteuid();
+    return {entry, Fault::kNone};
   }
 
-  Result<Temporary> create_temporary(const std::string& path) override {
-    struct stat st {};
-    const bool replaces = retry([&] { return stat(path.c_str(), &st); }) == 0 && S_ISREG(st.st_mode);
+  Result<Temporary> create_temporary(const std::string& path, bool private_mode) override {
+    const mode_t mode = private_mode ? 0600 : 0666;
+    const std::string folder = folder_of(path);
+    if (unnamed_files_can_be_linked()) {
+      const int fd = retry([&] { return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); });
+      if (fd >= 0) return {{fd, {}}, Fault::kNone};
+      // A file system without unnamed files (or a kernel that predates
+      // them) gets a named one.
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return {{}, last_fault()};
+    }
     const std::size_t slash = path.rfind('/');
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string name = folder_of(path) + temporary_name(base, temporary_state());
-      // A new file gets 0666 less the mask, as any new file does; one that
-      // replaces a file is private until it has that file's bits.
-      const int fd = retry([&] {
-        return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replaces ? 0600 : 0666);
-      });
-      if (fd < 0) {
-        if (errno == EEXIST) continue;
-        return {{}, last_fault()};
-      }
-      // A file system without modes (FAT) refuses; the bytes matter more.
-      if (replaces) static_cast<void>(fchmod(fd, st.st_mode & 0777));
-      return {{fd, name}, Fault::kNone};
+      const std::string name = folder + temporary_name(base, temporary_state());
+      const int fd =
+          retry([&] { return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode); });
+      if (fd >= 0) return {{fd, name}, Fault::kNone};
+      if (errno != EEXIST) return {{}, last_fault()};
     }
     return {{}, Fault::kExists};
   }
 
-  Fault replace(const std::string& from, const std::string& to) override {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? Fault::kNone : last_fault();
+  // Owner and group first: changing them clears the set-ID bits, which the
+  // mode then puts back; the ACL, an extended attribute, sets the group
+  // bits from its mask. What the file ends with is compared with the old.
+  Fault copy_properties(Handle temporary, const std::string& from) override {
+    struct stat old {};
+    struct stat now {};
+    if (retry([&] { return lstat(from.c_str(), &old); }) != 0 || fstat(temporary, &now) != 0) return last_fault();
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && fchown(temporary, old.st_uid, old.st_gid) != 0) {
+      return errno == EPERM || errno == EINVAL ? Fault::kAccessDenied : last_fault();
+    }
+    if (fchmod(temporary, old.st_mode & 07777) != 0) {
+      return errno == EPERM ? Fault::kAccessDenied : last_fault();
+    }
+    if (const Fault copied = copy_attributes(temporary, from); copied != Fault::kNone) return copied;
+    if (fstat(temporary, &now) != 0) return last_fault();
+    const bool same =
+        now.st_uid == old.st_uid && now.st_gid == old.st_gid && (now.st_mode & 07777) == (old.st_mode & 07777);
+    return same ? Fault::kNone : Fault::kAccessDenied;
+  }
+
+  Fault publish(const Temporary& temporary, const std::string& target, bool over_existing) override {
+    if (!temporary.path.empty()) return publish_named(temporary, target, over_existing);
+    if (!over_existing) {
+      if (link_unnamed(temporary.handle, target) != 0) return close_after(temporary.handle, last_fault());
+      if (const Fault closed = close(temporary.handle); closed != Fault::kNone) return remove_after(target, closed);
+      return Fault::kNone;
+    }
+    // No call puts an unnamed file over another: it gets a hidden name
+    // first, for the one step of the rename.
+    const std::size_t slash = target.rfind('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string name;
+    for (int attempt = 0;; ++attempt) {
+      name = folder_of(target) + temporary_name(base, temporary_state());
+      if (link_unnamed(temporary.handle, name) == 0) break;
+      if (errno != EEXIST || attempt == 99) return close_after(temporary.handle, last_fault());
+    }
+    // Renamed at once, so that a run killed outright leaves the hidden name
+    // for the length of one call; unnamed files are local, whose close
+    // reports nothing late.
+    if (::rename(name.c_str(), target.c_str()) != 0) {
+      return close_after(temporary.handle, remove_after(name, last_fault()));
+    }
+    return close(temporary.handle);
   }
 
   Fault remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? Fault::kNone : last_fault(); }
@@ -201,15 +336,28 @@ class PosixFileSystem final : public FileSystem {
     return {static_cast<std::size_t>(put), Fault::kNone};
   }
 
-  Fault truncate_here(Handle handle) override {
-    const off_t position = lseek(handle, 0, SEEK_CUR);
-    if (position < 0) return last_fault();
-    // A file that already ends here needs no cut; a new, empty file is the
-    // common case, and cutting costs a metadata update on some file systems.
-    struct stat st {};
-    if (fstat(handle, &st) == 0 && st.st_size == position) return Fault::kNone;
-    if (retry([&] { return ftruncate(handle, position); }) != 0) return last_fault();
+  Result<std::size_t> read_at(Handle handle, std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+    const ssize_t got =
+        retry([&] { return ::pread(handle, buffer.data(), buffer.size(), static_cast<off_t>(offset)); });
+    if (got < 0) return {0, last_fault()};
+    return {static_cast<std::size_t>(got), Fault::kNone};
+  }
+
+  Result<std::size_t> write_at(Handle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    const ssize_t put = retry([&] { return ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+    if (put < 0) return {0, last_fault()};
+    return {static_cast<std::size_t>(put), Fault::kNone};
+  }
+
+  Fault cut_at(Handle handle, std::uint64_t size) override {
+    if (retry([&] { return ftruncate(handle, static_cast<off_t>(size)); }) != 0) return last_fault();
     return Fault::kNone;
+  }
+
+  Result<std::uint64_t> size_of(Handle handle) override {
+    struct stat st {};
+    if (fstat(handle, &st) != 0) return {0, last_fault()};
+    return {static_cast<std::uint64_t>(st.st_size), Fault::kNone};
   }
 
   Fault close(Handle handle) override {
@@ -223,6 +371,27 @@ class PosixFileSystem final : public FileSystem {
     struct stat st {};
     if (fstat(handle, &st) != 0) return {false, last_fault()};
     return {S_ISCHR(st.st_mode), Fault::kNone};
+  }
+
+ private:
+  // A named temporary: closed (where a delayed write may still fail), then
+  // renamed.
+  Fault publish_named(const Temporary& temporary, const std::string& target, bool over_existing) {
+    if (const Fault closed = close(temporary.handle); closed != Fault::kNone)
+      return remove_after(temporary.path, closed);
+    const int renamed =
+        over_existing ? ::rename(temporary.path.c_str(), target.c_str()) : rename_new(temporary.path, target);
+    return renamed == 0 ? Fault::kNone : remove_after(temporary.path, last_fault());
+  }
+
+  Fault close_after(Handle handle, Fault fault) {
+    close(handle);
+    return fault;
+  }
+
+  static Fault remove_after(const std::string& path, Fault fault) {
+    ::unlink(path.c_str());
+    return fault;
   }
 };
 

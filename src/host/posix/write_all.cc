@@ -32,22 +32,37 @@ class NonBlocking {
   int flags_;
 };
 
-// The detached writer of queue_after_stall: in a session of its own, with
-// the default signal actions and no descriptor but the terminal's, it waits
-// until the terminal takes output and writes the bytes. Signals that were
-// pending for the program are dropped (setting a signal to be ignored drops
-// it), among them the hang-up its terminal sends the program's group when
-// the program ends before the writer has left that group; a hang-up stays
-// ignored (a terminal that goes away ends the writer through its poll).
-[[noreturn]] void write_when_output_resumes(int fd, const char* bytes, std::size_t length) {
-  setsid();
+// Whether writing to the terminal on `fd` now would be to the program that
+// held it (its group `own_group`) or to the shell it came back to (the
+// session's leader): not to another program that has taken it since. A
+// terminal that is not the writer's controlling one cannot tell, and counts
+// as the program's.
+bool terminal_still_ours(int fd, pid_t own_group) {
+  const pid_t foreground = tcgetpgrp(fd);
+  if (foreground < 0) return true;
+  return foreground == own_group || foreground == tcgetsid(fd);
+}
+
+// The detached writer of queue_after_stall: in a process group of its own,
+// out of the program's working folder (which may be on a file system to be
+// unmounted), with the default signal actions and no descriptor but the
+// terminal's, it waits until the terminal takes output and writes the bytes
+// as long as the terminal's foreground is the program's group or its shell.
+// Signals that were pending for the program are dropped (setting a signal
+// to be ignored drops it), among them the hang-up its terminal sends the
+// program's group when the program ends before the writer has left that
+// group; a hang-up stays ignored (a terminal that goes away ends the writer
+// through its poll), and so does a background write's stop signal.
+[[noreturn]] void write_when_output_resumes(int fd, const char* bytes, std::size_t length, pid_t own_group) {
+  setpgid(0, 0);
+  if (chdir("/") != 0) _exit(0);
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     action.sa_handler = SIG_IGN;
     sigaction(signal_number, &action, nullptr);
     action.sa_handler = SIG_DFL;
-    if (signal_number != SIGHUP) sigaction(signal_number, &action, nullptr);
+    if (signal_number != SIGHUP && signal_number != SIGTTOU) sigaction(signal_number, &action, nullptr);
   }
   sigset_t none;
   sigemptyset(&none);
@@ -59,6 +74,7 @@ class NonBlocking {
     const int polled = poll(&ready, 1, -1);
     if (polled < 0 && errno == EINTR) continue;
     if (polled < 0 || (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+    if (!terminal_still_ours(fd, own_group)) break;
     const ssize_t done = ::write(fd, bytes, length);
     if (done > 0) {
       bytes += done;
@@ -89,10 +105,11 @@ void queue_after_stall(int fd, const char* bytes, std::size_t length) {
   }
   if (static_cast<std::size_t>(done) >= length) return;
   // Forked twice, so that the writer is nobody's child to wait for.
+  const pid_t own_group = getpgrp();
   const pid_t child = _Fork();
   if (child < 0) return;
   if (child == 0) {
-    if (_Fork() == 0) write_when_output_resumes(fd, bytes + done, length - static_cast<std::size_t>(done));
+    if (_Fork() == 0) write_when_output_resumes(fd, bytes + done, length - static_cast<std::size_t>(done), own_group);
     _exit(0);
   }
   while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}

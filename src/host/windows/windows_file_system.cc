@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ascii.h"
 #include "host/windows/device_names.h"
 #include "host/windows/drive_map.h"
 #include "host/windows/wide_names.h"
@@ -89,7 +90,8 @@ class WindowsFileSystem final : public FileSystem {
   Result<std::string> current_directory(char drive) override { return drives_.current_directory(drive); }
 
   Result<std::vector<std::string>> list_directory(const std::string& path) override {
-    Result<std::wstring> folder = wide_path(path);
+    // A folder is a folder whatever its name: CON\ is the folder con.
+    Result<std::wstring> folder = wide_path(path, false);
     if (!folder.ok()) return {{}, folder.error};
     if (folder.value.back() != L'\\' && folder.value.back() != L'/') folder.value.push_back(L'\\');
     folder.value.push_back(L'*');
@@ -126,6 +128,8 @@ class WindowsFileSystem final : public FileSystem {
 
   Result<Handle> open_for_writing(const std::string& path) override { return open(path, GENERIC_WRITE); }
 
+  Result<Handle> open_for_update(const std::string& path) override { return open(path, GENERIC_READ | GENERIC_WRITE); }
+
   Fault create_file(const std::string& path) override {
     const Result<std::wstring> wide = wide_path(path);
     if (!wide.ok()) return wide.error;
@@ -135,16 +139,49 @@ class WindowsFileSystem final : public FileSystem {
     return CloseHandle(handle) ? Fault::kNone : last_fault();
   }
 
-  // Links are left to Windows: the entry at the name is the one replaced.
-  Result<std::string> link_target(const std::string& path) override { return {path, Fault::kNone}; }
+  // A symbolic link or junction shows as a reparse point; under Wine a
+  // link of the Unix host shows only in the path its file is found at.
+  Result<OutputEntry> output_entry(const std::string& path) override {
+    const Result<std::wstring> wide = wide_path(path);
+    if (!wide.ok()) return {{}, wide.error};
+    const DWORD attributes = GetFileAttributesW(wide.value.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND) return {};
+      return {{}, fault_of_win32_error(error)};
+    }
+    OutputEntry entry;
+    entry.exists = true;
+    const bool reparse = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const HANDLE file =
+        CreateFileW(wide.value.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (!reparse || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)) {
+        return {{}, fault_of_win32_error(error)};
+      }
+      entry.dangling = true;
+      return {entry, Fault::kNone};
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    const bool elsewhere = !reparse && found_elsewhere(file, wide.value);
+    CloseHandle(file);
+    if (!known) return {{}, last_fault()};
+    const DWORD target = information.dwFileAttributes;
+    entry.target = FileStatus{kind_of(target), (target & FILE_ATTRIBUTE_READONLY) != 0};
+    entry.replaceable =
+        !reparse && !elsewhere && information.nNumberOfLinks == 1 && entry.target.kind == EntryKind::kRegular;
+    return {entry, Fault::kNone};
+  }
 
-  Result<Temporary> create_temporary(const std::string& path) override {
+  Result<Temporary> create_temporary(const std::string& path, bool private_mode) override {
     const Result<std::wstring> target = wide_path(path);
     if (!target.ok()) return {{}, target.error};
-    // The new file takes the old one's attributes but for read-only (a
-    // read-only file is never replaced).
+    // A file that replaces another takes its attributes but for read-only
+    // (a read-only file is never replaced).
     DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-    const DWORD old = GetFileAttributesW(target.value.c_str());
+    const DWORD old = private_mode ? GetFileAttributesW(target.value.c_str()) : INVALID_FILE_ATTRIBUTES;
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0) {
       const DWORD kept = old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                 FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
@@ -169,17 +206,22 @@ class WindowsFileSystem final : public FileSystem {
     return {{}, Fault::kExists};
   }
 
-  // MoveFileExW puts the new file in the old one's place in one step, on the
-  // file systems Windows writes (NTFS, ReFS, SMB shares).
-  Fault replace(const std::string& from, const std::string& to) override {
-    const Result<std::wstring> source = wide_path(from);
-    if (!source.ok()) return source.error;
-    const Result<std::wstring> target = wide_path(to);
-    if (!target.ok()) return target.error;
-    if (!MoveFileExW(source.value.c_str(), target.value.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return last_fault();
-    }
-    return Fault::kNone;
+  // The attributes came with the temporary's creation; its ACL is the one
+  // its folder gives, as the old file's was unless it was set by hand.
+  Fault copy_properties(Handle, const std::string&) override { return Fault::kNone; }
+
+  // Closed first, then put in the target's place in one step by
+  // MoveFileExW, on the file systems Windows writes (NTFS, ReFS, SMB
+  // shares). Another program that holds the old file open makes it refuse.
+  Fault publish(const Temporary& temporary, const std::string& target, bool over_existing) override {
+    const Result<std::wstring> source = wide_path(temporary.path);
+    const Result<std::wstring> place = wide_path(target);
+    const Fault closed = close(temporary.handle);
+    Fault fault = !source.ok() ? source.error : !place.ok() ? place.error : closed;
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (over_existing ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (fault == Fault::kNone && !MoveFileExW(source.value.c_str(), place.value.c_str(), flags)) fault = last_fault();
+    if (fault != Fault::kNone && source.ok()) DeleteFileW(source.value.c_str());
+    return fault;
   }
 
   Fault remove(const std::string& path) override {
@@ -211,15 +253,45 @@ class WindowsFileSystem final : public FileSystem {
     return {put, Fault::kNone};
   }
 
-  Fault truncate_here(Handle handle) override {
+  Result<std::size_t> read_at(Handle handle, std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+    const HANDLE file = handle_of(handle);
+    if (file == INVALID_HANDLE_VALUE) return {0, Fault::kBadHandle};
+    OVERLAPPED at = at_offset(offset);
+    DWORD got = 0;
+    const auto size = static_cast<DWORD>(std::min(buffer.size(), kMaxTransfer));
+    if (!ReadFile(file, buffer.data(), size, &got, &at)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) return {0, Fault::kNone};
+      return {0, fault_of_win32_error(error)};
+    }
+    return {got, Fault::kNone};
+  }
+
+  Result<std::size_t> write_at(Handle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    const HANDLE file = handle_of(handle);
+    if (file == INVALID_HANDLE_VALUE) return {0, Fault::kBadHandle};
+    OVERLAPPED at = at_offset(offset);
+    DWORD put = 0;
+    const auto size = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
+    if (!WriteFile(file, bytes.data(), size, &put, &at) && put == 0) return {0, last_fault()};
+    return {put, Fault::kNone};
+  }
+
+  Fault cut_at(Handle handle, std::uint64_t size) override {
     const HANDLE file = handle_of(handle);
     if (file == INVALID_HANDLE_VALUE) return Fault::kBadHandle;
-    LARGE_INTEGER position{};
-    LARGE_INTEGER size{};
-    if (!SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT)) return last_fault();
-    // A file that already ends here (a new one) needs no cut.
-    if (GetFileSizeEx(file, &size) && size.QuadPart == position.QuadPart) return Fault::kNone;
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN)) return last_fault();
     return SetEndOfFile(file) ? Fault::kNone : last_fault();
+  }
+
+  Result<std::uint64_t> size_of(Handle handle) override {
+    const HANDLE file = handle_of(handle);
+    if (file == INVALID_HANDLE_VALUE) return {0, Fault::kBadHandle};
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) return {0, last_fault()};
+    return {static_cast<std::uint64_t>(size.QuadPart), Fault::kNone};
   }
 
   Fault close(Handle handle) override {
@@ -240,11 +312,13 @@ class WindowsFileSystem final : public FileSystem {
   // A name on a drive letter that names no drive is a path not found, as
   // Windows reports it; Wine reports a missing file instead, so the drive
   // is looked at first.
-  Result<std::wstring> wide_path(const std::string& path) {
+  // `a_file`: the last part names a file, which a device's name makes a
+  // device; a folder's path is a folder whatever its name.
+  Result<std::wstring> wide_path(const std::string& path, bool a_file = true) {
     if (path.empty() || path.find('\0') != std::string::npos) return {{}, Fault::kPathNotFound};
     const std::wstring wide = cp437_to_wide(path);
     if (wide.size() >= 2 && wide[1] == L':' && !drives_.drive_exists(wide[0])) return {{}, Fault::kPathNotFound};
-    if (names_reserved_device(wide)) return {{}, Fault::kNoDevice};
+    if (a_file && names_reserved_device(wide)) return {{}, Fault::kNoDevice};
     return {drives_.host_path(wide), Fault::kNone};
   }
 
@@ -260,6 +334,32 @@ class WindowsFileSystem final : public FileSystem {
       return {-1, Fault::kNoDevice};
     }
     return {keep(file), Fault::kNone};
+  }
+
+  static OVERLAPPED at_offset(std::uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+  }
+
+  // Whether the file open on `file` was found at another path than
+  // `path` names (in its long form): a link of the host Wine runs on.
+  static bool found_elsewhere(HANDLE file, const std::wstring& path) {
+    std::wstring found(1024, L'\0');
+    std::wstring named(1024, L'\0');
+    const DWORD found_length = GetFinalPathNameByHandleW(file, found.data(), 1024, FILE_NAME_NORMALIZED);
+    const DWORD named_length = GetLongPathNameW(path.c_str(), named.data(), 1024);
+    if (found_length == 0 || found_length >= 1024 || named_length == 0 || named_length >= 1024) return false;
+    found.resize(found_length);
+    named.resize(named_length);
+    for (const std::wstring_view prefix : {std::wstring_view(L"\\\\?\\UNC\\"), std::wstring_view(L"\\\\?\\")}) {
+      if (found.rfind(prefix, 0) == 0) {
+        found.replace(0, prefix.size(), prefix.size() > 4 ? L"\\\\" : L"");
+        break;
+      }
+    }
+    return !equal_ignoring_case<wchar_t>(found, named);
   }
 
   // The handle's number: the first free slot of the table.

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -27,18 +28,21 @@ using namespace std::chrono_literals;
 using testing::bytes_of;
 using testing::read_some;
 
-TEST(PosixFileSystem, WritingKeepsTheOldBytesUntilTruncatedAtThePosition) {
+TEST(PosixFileSystem, UpdatingKeepsTheOldBytesUntilCut) {
   testing::TempDir dir;
   const std::unique_ptr<FileSystem> fs = posix::make_file_system();
   dir.write("f", "0123456789");
-  const Result<Handle> handle = fs->open_for_writing(dir.file("f"));
+  const Result<Handle> handle = fs->open_for_update(dir.file("f"));
   ASSERT_TRUE(handle.ok());
   EXPECT_EQ(dir.read("f"), "0123456789");  // opening truncates nothing
-  const Result<std::size_t> put = fs->write(handle.value, bytes_of("abc"));
-  EXPECT_EQ(put.value, 3u);
-  EXPECT_EQ(dir.read("f"), "abc3456789");
-  EXPECT_EQ(fs->truncate_here(handle.value), Fault::kNone);
-  EXPECT_EQ(dir.read("f"), "abc");
+  EXPECT_EQ(fs->size_of(handle.value).value, 10u);
+  std::uint8_t old[4];
+  EXPECT_EQ(fs->read_at(handle.value, 2, old).value, 4u);
+  EXPECT_EQ(std::string(old, old + 4), "2345");
+  EXPECT_EQ(fs->write_at(handle.value, 2, bytes_of("abc")).value, 3u);
+  EXPECT_EQ(dir.read("f"), "01abc56789");
+  EXPECT_EQ(fs->cut_at(handle.value, 5), Fault::kNone);
+  EXPECT_EQ(dir.read("f"), "01abc");
   EXPECT_EQ(fs->close(handle.value), Fault::kNone);
 }
 
@@ -58,48 +62,96 @@ TEST(PosixFileSystem, CreateMakesANewEmptyFileOnly) {
   EXPECT_EQ(fs->create_file(dir.file("missing/new")), Fault::kNotFound);
 }
 
-// A temporary file is made beside its target, private and then with the
-// target's bits, under a name no entry has; replace puts it in the target's
-// place in one step.
-TEST(PosixFileSystem, TemporaryFilesBesideTheTargetAndTheirReplacement) {
+// A temporary file has no name until it is published (ext4 and tmpfs make
+// unnamed files), which gives it the target's name in one step: a new name,
+// or over an old file. Nothing but the published names is ever left.
+TEST(PosixFileSystem, TemporaryFilesArePublishedUnderTheirTargetsName) {
   testing::TempDir dir;
   const std::unique_ptr<FileSystem> fs = posix::make_file_system();
   dir.write("old", "old bytes");
-  ASSERT_EQ(chmod(dir.file("old").c_str(), 0604), 0);
-  const Result<Temporary> first = fs->create_temporary(dir.file("old"));
-  const Result<Temporary> second = fs->create_temporary(dir.file("old"));
+  const Result<Temporary> first = fs->create_temporary(dir.file("old"), true);
+  const Result<Temporary> second = fs->create_temporary(dir.file("new"), false);
   ASSERT_TRUE(first.ok() && second.ok());
-  EXPECT_NE(first.value.path, second.value.path);
-  EXPECT_EQ(std::filesystem::path(first.value.path).parent_path(), std::filesystem::path(dir.path()));
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"old"});
   struct stat st {};
   ASSERT_EQ(fstat(first.value.handle, &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0604u);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // private until it has the old file's bits
   EXPECT_EQ(fs->write(first.value.handle, bytes_of("new")).value, 3u);
-  EXPECT_EQ(fs->close(first.value.handle), Fault::kNone);
-  EXPECT_EQ(dir.read("old"), "old bytes");
-  EXPECT_EQ(fs->replace(first.value.path, dir.file("old")), Fault::kNone);
+  EXPECT_EQ(fs->publish(first.value, dir.file("old"), true), Fault::kNone);
   EXPECT_EQ(dir.read("old"), "new");
-  EXPECT_EQ(fs->close(second.value.handle), Fault::kNone);
-  EXPECT_EQ(fs->remove(second.value.path), Fault::kNone);
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"old"});
-  EXPECT_EQ(fs->create_temporary(dir.file("missing/new")).error, Fault::kNotFound);
-  EXPECT_EQ(fs->remove(second.value.path), Fault::kNotFound);
+  // A new name that came into being meanwhile is not replaced.
+  dir.write("new", "theirs");
+  EXPECT_EQ(fs->publish(second.value, dir.file("new"), false), Fault::kExists);
+  EXPECT_EQ(dir.read("new"), "theirs");
+  std::filesystem::remove(dir.file("new"));
+  const Result<Temporary> third = fs->create_temporary(dir.file("new"), false);
+  ASSERT_TRUE(third.ok());
+  EXPECT_EQ(fs->publish(third.value, dir.file("new"), false), Fault::kNone);
+  EXPECT_EQ(dir.read("new"), "");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"new", "old"}));
+  EXPECT_EQ(fs->create_temporary(dir.file("missing/new"), false).error, Fault::kNotFound);
 }
 
-TEST(PosixFileSystem, LinkTargetsAreFollowedToTheirEnd) {
+// The old file's mode bits, set-ID bits included, and its extended
+// attributes go onto the temporary; an attribute the temporary has that the
+// old file lacks goes.
+TEST(PosixFileSystem, PropertiesAreCopiedOntoATemporary) {
+  testing::TempDir dir;
+  const std::unique_ptr<FileSystem> fs = posix::make_file_system();
+  dir.write("old", "old");
+  ASSERT_EQ(chmod(dir.file("old").c_str(), 06751), 0);
+  const bool attributes = setxattr(dir.file("old").c_str(), "user.veldrask", "kept", 4, 0) == 0;
+  const Result<Temporary> temporary = fs->create_temporary(dir.file("old"), true);
+  ASSERT_TRUE(temporary.ok());
+  EXPECT_EQ(fs->copy_properties(temporary.value.handle, dir.file("old")), Fault::kNone);
+  struct stat st {};
+  ASSERT_EQ(fstat(temporary.value.handle, &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 06751u);
+  if (attributes) {
+    char value[8] = {};
+    EXPECT_EQ(fgetxattr(temporary.value.handle, "user.veldrask", value, sizeof value), 4);
+    EXPECT_EQ(std::string(value), "kept");
+    ASSERT_EQ(removexattr(dir.file("old").c_str(), "user.veldrask"), 0);
+    EXPECT_EQ(fs->copy_properties(temporary.value.handle, dir.file("old")), Fault::kNone);
+    EXPECT_LT(fgetxattr(temporary.value.handle, "user.veldrask", value, sizeof value), 0);
+  }
+  EXPECT_EQ(fs->close(temporary.value.handle), Fault::kNone);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"old"});
+}
+
+// What stands at an output name, a link's last part not followed: only a
+// plain file with one name is to be replaced.
+TEST(PosixFileSystem, OutputEntries) {
   testing::TempDir dir;
   const std::unique_ptr<FileSystem> fs = posix::make_file_system();
   std::filesystem::create_directory(dir.file("sub"));
   dir.write("sub/real", "");
+  dir.write("plain", "");
+  dir.write("twice", "");
+  ASSERT_EQ(link(dir.file("twice").c_str(), dir.file("again").c_str()), 0);
   ASSERT_EQ(symlink("sub/real", dir.file("near").c_str()), 0);
-  ASSERT_EQ(symlink(dir.file("near").c_str(), dir.file("far").c_str()), 0);
   ASSERT_EQ(symlink("nothing", dir.file("dangling").c_str()), 0);
   ASSERT_EQ(symlink("loop", dir.file("loop").c_str()), 0);
-  EXPECT_EQ(fs->link_target(dir.file("far")).value, dir.file("sub/real"));
-  EXPECT_EQ(fs->link_target(dir.file("sub/real")).value, dir.file("sub/real"));
-  EXPECT_EQ(fs->link_target(dir.file("new")).value, dir.file("new"));
-  EXPECT_EQ(fs->link_target(dir.file("dangling")).value, dir.file("nothing"));
-  EXPECT_EQ(fs->link_target(dir.file("loop")).error, Fault::kPathNotFound);
+  const struct {
+    const char* name;
+    bool exists, dangling, replaceable;
+    EntryKind kind;
+  } rows[] = {
+      {"plain", true, false, true, EntryKind::kRegular},  {"twice", true, false, false, EntryKind::kRegular},
+      {"near", true, false, false, EntryKind::kRegular},  {"dangling", true, true, false, EntryKind::kOther},
+      {"sub", true, false, false, EntryKind::kDirectory}, {"missing", false, false, false, EntryKind::kRegular},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Result<OutputEntry> entry = fs->output_entry(dir.file(row.name));
+    ASSERT_TRUE(entry.ok());
+    EXPECT_EQ(entry.value.exists, row.exists);
+    EXPECT_EQ(entry.value.dangling, row.dangling);
+    EXPECT_EQ(entry.value.replaceable, row.replaceable);
+    EXPECT_EQ(entry.value.target.kind, row.kind);
+  }
+  EXPECT_EQ(fs->output_entry(dir.file("loop")).error, Fault::kPathNotFound);
+  EXPECT_EQ(fs->output_entry(dir.file("plain/x")).error, Fault::kPathNotFound);
 }
 
 TEST(PosixFileSystem, ReadingAndErrors) {

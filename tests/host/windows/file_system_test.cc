@@ -4,6 +4,7 @@
 #include "host/windows/windows_file_system.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,8 @@
 #include <random>
 #include <string>
 
+#include "error/numbered_error.h"
+#include "files/files.h"
 #include "host/windows/wide_names.h"
 
 namespace veldrask::host::windows {
@@ -77,44 +80,103 @@ TEST_F(WindowsFileSystemTest, CreatesOpensWritesReadsCutsAndCloses) {
   ASSERT_TRUE(output.ok());
   EXPECT_EQ(files->is_character_device(output.value).value, false);
   EXPECT_EQ(write_text(output.value, "ABC\r\nDEF\x1A\xFF"), Fault::kNone);
-  EXPECT_EQ(files->truncate_here(output.value), Fault::kNone);  // already ends here
   EXPECT_EQ(files->close(output.value), Fault::kNone);
   EXPECT_EQ(read_all("SUNSET.BPA"), "ABC\r\nDEF\x1A\xFF");
 
-  // Opening keeps the contents; the cut comes where the writing stopped.
-  output = files->open_for_writing(full("sunset.bpa"));
+  // Opening keeps the contents; bytes are read and written where asked,
+  // and the cut comes where it is asked for.
+  output = files->open_for_update(full("sunset.bpa"));
   ASSERT_TRUE(output.ok());
   EXPECT_EQ(read_all("SUNSET.BPA"), "ABC\r\nDEF\x1A\xFF");
-  EXPECT_EQ(write_text(output.value, "xy"), Fault::kNone);
-  EXPECT_EQ(files->truncate_here(output.value), Fault::kNone);
+  EXPECT_EQ(files->size_of(output.value).value, 10u);
+  std::uint8_t old[3];
+  EXPECT_EQ(files->read_at(output.value, 5, old).value, 3u);
+  EXPECT_EQ(std::string(old, old + 3), "DEF");
+  const std::string_view xy = "xy";
+  EXPECT_EQ(files->write_at(output.value, 1, std::span(reinterpret_cast<const std::uint8_t*>(xy.data()), 2)).value, 2u);
+  EXPECT_EQ(files->cut_at(output.value, 4), Fault::kNone);
   EXPECT_EQ(files->close(output.value), Fault::kNone);
-  EXPECT_EQ(read_all("SUNSET.BPA"), "xy");
+  EXPECT_EQ(read_all("SUNSET.BPA"), "Axy\r");
 
   EXPECT_EQ(files->close(output.value), Fault::kBadHandle);
   EXPECT_EQ(files->read(output.value, std::span<std::uint8_t>()).error, Fault::kBadHandle);
 }
 
-// A temporary file beside its target, put in its place in one step.
-TEST_F(WindowsFileSystemTest, TemporaryFilesReplaceTheirTargetInOneStep) {
+// A temporary file beside its target, put in its place in one step; a new
+// name that came into being meanwhile is not replaced.
+TEST_F(WindowsFileSystemTest, TemporaryFilesArePublishedUnderTheirTargetsName) {
   { std::ofstream(folder_ / "SUNSET.BPA") << "old bytes"; }
-  const Result<Temporary> first = files->create_temporary(full("SUNSET.BPA"));
-  const Result<Temporary> second = files->create_temporary(full("sunset.bpa"));
+  const Result<Temporary> first = files->create_temporary(full("SUNSET.BPA"), true);
+  const Result<Temporary> second = files->create_temporary(full("NEW.BPA"), false);
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_NE(first.value.path, second.value.path);
   EXPECT_EQ(first.value.path.rfind(full(""), 0), 0u) << first.value.path;
   EXPECT_EQ(write_text(first.value.handle, "new"), Fault::kNone);
-  EXPECT_EQ(files->close(first.value.handle), Fault::kNone);
   EXPECT_EQ(read_all("SUNSET.BPA"), "old bytes");
-  EXPECT_EQ(files->replace(first.value.path, full("SUNSET.BPA")), Fault::kNone);
+  EXPECT_EQ(files->publish(first.value, full("SUNSET.BPA"), true), Fault::kNone);
   EXPECT_EQ(read_all("SUNSET.BPA"), "new");
-  EXPECT_EQ(files->close(second.value.handle), Fault::kNone);
-  EXPECT_EQ(files->remove(second.value.path), Fault::kNone);
+  { std::ofstream(folder_ / "NEW.BPA") << "theirs"; }
+  EXPECT_EQ(files->publish(second.value, full("NEW.BPA"), false), Fault::kExists);
+  EXPECT_EQ(read_all("NEW.BPA"), "theirs");
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"SUNSET.BPA", "sub"}));
-  EXPECT_EQ(files->create_temporary(full("NOWHERE\\X.BPA")).error, Fault::kPathNotFound);
-  EXPECT_EQ(files->link_target(full("SUNSET.BPA")).value, full("SUNSET.BPA"));
+  EXPECT_EQ(names, (std::vector<std::string>{"NEW.BPA", "SUNSET.BPA", "sub"}));
+  EXPECT_EQ(files->create_temporary(full("NOWHERE\\X.BPA"), false).error, Fault::kPathNotFound);
+}
+
+// Only a plain file with one name is to be replaced; a hard link or a
+// symbolic link is written through.
+TEST_F(WindowsFileSystemTest, OutputEntries) {
+  { std::ofstream(folder_ / "PLAIN.BPA") << "x"; }
+  { std::ofstream(folder_ / "sub" / "REAL.BPA") << "x"; }
+  fs::create_hard_link(folder_ / "PLAIN.BPA", folder_ / "TWICE.BPA");
+  std::error_code linked;
+  fs::create_symlink(folder_ / "sub" / "REAL.BPA", folder_ / "LINK.BPA", linked);
+  Result<OutputEntry> entry = files->output_entry(full("PLAIN.BPA"));
+  ASSERT_TRUE(entry.ok());
+  EXPECT_TRUE(entry.value.exists);
+  EXPECT_FALSE(entry.value.replaceable);  // it has two names now
+  fs::remove(folder_ / "TWICE.BPA");
+  EXPECT_TRUE(files->output_entry(full("PLAIN.BPA")).value.replaceable);
+  EXPECT_FALSE(files->output_entry(full("MISSING.BPA")).value.exists);
+  EXPECT_EQ(files->output_entry(full("SUB")).value.target.kind, EntryKind::kDirectory);
+  if (!linked) {
+    entry = files->output_entry(full("LINK.BPA"));
+    ASSERT_TRUE(entry.ok());
+    EXPECT_TRUE(entry.value.exists);
+    EXPECT_FALSE(entry.value.replaceable);
+  }
+}
+
+// Channels over this file system: NAME.BPA held open by another program
+// that lets others write is written in place (the replacement is refused);
+// held without that, 70 with the old bytes kept. (A folder named like a
+// device, con\ramp, is in the batch table, which makes it on the Linux side.)
+TEST_F(WindowsFileSystemTest, AHeldFileIsWrittenInPlaceWhereItsHolderAllowsIt) {
+  fs::current_path(folder_);
+  const auto write_palette = [&](const std::string& name) {
+    files::Channels channels(*files);
+    try {
+      channels.open_channel(name, 2, files::Mode::kOutput);
+      channels.write_line_to_channel(2, std::string(768, 'p'));
+      channels.close_channels({2});
+    } catch (const NumberedError& error) {
+      return error.number();
+    }
+    return 0;
+  };
+  for (const DWORD sharing : {DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}, DWORD{FILE_SHARE_READ}}) {
+    SCOPED_TRACE(sharing);
+    { std::ofstream(folder_ / "HELD.BPA") << std::string(2000, 'o'); }
+    const HANDLE held = CreateFileW((folder_ / "HELD.BPA").c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const bool shares_writing = (sharing & FILE_SHARE_WRITE) != 0;
+    EXPECT_EQ(write_palette("held.bpa"), shares_writing ? 0 : err::kPermissionDenied);
+    CloseHandle(held);
+    EXPECT_EQ(read_all("HELD.BPA"), shares_writing ? std::string(768, 'p') + "\r\n" : std::string(2000, 'o'));
+  }
 }
 
 TEST_F(WindowsFileSystemTest, MissingEntriesAndFoldersHaveTheirFaults) {
