@@ -29,11 +29,11 @@ SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "ntdl
 README_TOPICS = [
     ("PowerShell's way of starting it", ".\\veldrask"),
     ("the help's Windows option", "veldrask /?"),
-    ("the wait of a double-clicked window", "press a key to\r\nclose this window"),
-    ("the line ends and the byte-order mark it reads", 'a line\r\nfeed alone (Unix tools'),
-    ("nothing to convert first", "There is nothing to\r\nconvert first."),
+    ("the wait of a double-clicked window", "press a key to close this window"),
+    ("the line ends and the byte-order mark it reads", 'a line feed alone (Unix tools'),
+    ("nothing to convert first", "There is nothing to convert first."),
     ("a file another program holds open", '70 "Permission denied"'),
-    ("the reserved device names", "CON, NUL, AUX, PRN, COM0 to\r\nCOM9, LPT0 to LPT9"),
+    ("the reserved device names", "CON, NUL, AUX, PRN, COM0 to COM9, LPT0 to LPT9"),
     ("the reserved console names", "CONIN$ and CONOUT$"),
     ("the superscript port digits", "superscript 1, 2 or 3"),
     ("the 129-character rule", "at most 129 characters long"),
@@ -56,9 +56,14 @@ def check_crlf(name, data):
     print(f"{name}: {lines} lines, every one ending in CR LF")
 
 
+def words(text):
+    return " ".join(text.split())
+
+
 def check_readme(data):
-    text = data.decode("ascii")
-    missing = [topic for topic, phrase in README_TOPICS if phrase not in text]
+    # Compared word by word, so that refilling a paragraph changes nothing.
+    text = words(data.decode("ascii"))
+    missing = [topic for topic, phrase in README_TOPICS if words(phrase) not in text]
     if missing:
         fail(f"README.txt does not tell {'; '.join(missing)}")
     print(f"README.txt: tells all {len(README_TOPICS)} topics")
