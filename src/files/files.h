@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/file_system.h"
 
@@ -35,6 +37,21 @@ struct FullFileName {
 // 64 "Bad file name", or 68 "Device unavailable" for a relative name on a
 // drive without a current directory.
 FullFileName build_full_file_name(host::FileSystem& fs, std::string_view name);
+
+// The folders whose names a lookup ignoring case had to list, kept so that
+// each folder is listed once: the palette and the binary palette beside it
+// share one listing. Only listings that succeeded are kept.
+class FolderListings {
+ public:
+  // The names in `folder`, listed on the first call for it.
+  const host::Result<std::vector<std::string>>& names(host::FileSystem& fs, const std::string& folder);
+  // Lists every folder anew from here on.
+  void forget() { listed_.clear(); }
+
+ private:
+  std::vector<std::pair<std::string, host::Result<std::vector<std::string>>>> listed_;
+  host::Result<std::vector<std::string>> failed_;
+};
 
 struct ChannelRecord {
   Mode mode = Mode::kInput;
@@ -104,6 +121,9 @@ class Channels {
 
   host::FileSystem& fs_;
   std::map<int, std::unique_ptr<ChannelRecord>> records_;
+  // Kept from one name's lookup to the next until an output is opened,
+  // which may change the folder.
+  FolderListings listings_;
 };
 
 }  // namespace veldrask::files

@@ -86,24 +86,22 @@ EntryKind kind_of(mode_t mode) {
 class PosixFileSystem final : public FileSystem {
  public:
   // Drive C: is the whole file system; its current directory is the
-  // working directory.
+  // working directory. It is read once for each name: current_directory(),
+  // which a relative name's full form starts from, reads it, and
+  // working_directory(), asked while that name is mapped onto the host,
+  // answers from that reading.
   Result<std::string> current_directory(char drive) override {
     if (drive != 'C') return {{}, Fault::kNoDevice};
-    std::vector<char> buffer(PATH_MAX);
-    for (;;) {
-      if (getcwd(buffer.data(), buffer.size()) != nullptr) return {full_name_directory(buffer.data()), Fault::kNone};
-      if (errno != ERANGE) return {{}, last_fault()};
-      buffer.resize(buffer.size() * 2);
-    }
+    Result<std::string> working = read_working_directory();
+    read_working_ = working.ok();
+    if (!working.ok()) return {{}, working.error};
+    last_working_ = std::move(working.value);
+    return {full_name_directory(last_working_), Fault::kNone};
   }
 
   Result<std::string> working_directory() override {
-    std::vector<char> buffer(PATH_MAX);
-    for (;;) {
-      if (getcwd(buffer.data(), buffer.size()) != nullptr) return {buffer.data(), Fault::kNone};
-      if (errno != ERANGE) return {{}, last_fault()};
-      buffer.resize(buffer.size() * 2);
-    }
+    if (read_working_) return {last_working_, Fault::kNone};
+    return read_working_directory();
   }
 
   Result<std::vector<std::string>> list_directory(const std::string& path) override {
@@ -224,6 +222,21 @@ class PosixFileSystem final : public FileSystem {
     if (fstat(handle, &st) != 0) return {false, last_fault()};
     return {S_ISCHR(st.st_mode), Fault::kNone};
   }
+
+ private:
+  static Result<std::string> read_working_directory() {
+    char here[PATH_MAX];
+    if (getcwd(here, sizeof here) != nullptr) return {here, Fault::kNone};
+    std::vector<char> buffer(sizeof here);
+    while (errno == ERANGE) {
+      buffer.resize(buffer.size() * 2);
+      if (getcwd(buffer.data(), buffer.size()) != nullptr) return {buffer.data(), Fault::kNone};
+    }
+    return {{}, last_fault()};
+  }
+
+  std::string last_working_;  // as current_directory() last read it
+  bool read_working_ = false;
 };
 
 }  // namespace
