@@ -104,21 +104,29 @@ class PosixFileSystem final : public FileSystem {
     return read_working_directory();
   }
 
+  // The entries are read straight into a buffer on the stack: a directory
+  // stream of the C library would take 32 KiB of the heap, and touch its
+  // pages, for a folder of a few palettes.
   Result<std::vector<std::string>> list_directory(const std::string& path) override {
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) return {{}, last_fault()};
+    const int fd = retry([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); });
+    if (fd < 0) return {{}, last_fault()};
     std::vector<std::string> names;
+    alignas(dirent64) char buffer[4096];
     for (;;) {
-      errno = 0;
-      const dirent* entry = readdir(dir);
-      if (entry == nullptr) break;
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
+      const ssize_t got = retry([&] { return getdents64(fd, buffer, sizeof buffer); });
+      if (got <= 0) {
+        const Fault failed = got < 0 ? last_fault() : Fault::kNone;
+        ::close(fd);
+        if (failed != Fault::kNone) return {{}, failed};
+        return {std::move(names), Fault::kNone};
+      }
+      for (ssize_t at = 0; at < got;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+        at += entry->d_reclen;
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+      }
     }
-    const int error = errno;
-    closedir(dir);
-    if (error != 0) return {{}, fault_from_errno(error)};
-    return {std::move(names), Fault::kNone};
   }
 
   Result<FileStatus> status(const std::string& path) override {
