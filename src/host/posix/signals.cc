@@ -297,6 +297,9 @@ void SignalPipe::clear_crash_give_back() {
 }
 
 void SignalPipe::give_back_terminal() {
+  // Only this side writes the descriptor, so it may be read unblocked: a run
+  // without a terminal has nothing to give back.
+  if (g_state.output_fd < 0) return;
   sigset_t old;
   block_all(old);
   give_back_terminal_now();
