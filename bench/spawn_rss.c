@@ -1,7 +1,7 @@
 /* Runs one program with standard input from a file and standard output to
  * /dev/null, and prints its wall time in seconds, its peak resident memory
- * in KiB and its exit status. Being small itself, it keeps the parent's
- * memory out of the child's peak.
+ * in KiB, its exit status, and its minor and major page faults. Being small
+ * itself, it keeps the parent's memory out of the child's figures.
  *     spawn_rss INPUT_FILE PROGRAM */
 #include <fcntl.h>
 #include <stdio.h>
@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
   if (wait4(pid, &status, 0, &usage) < 0) return 2;
   clock_gettime(CLOCK_MONOTONIC, &end);
   double seconds = (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) / 1e9;
-  printf("%.6f %ld %d\n", seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  /* The faults counted from the fork on: the child's own copy-on-write
+   * faults before the exec are the same for both programs. */
+  printf("%.6f %ld %d %ld %ld\n", seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+         usage.ru_minflt, usage.ru_majflt);
   return 0;
 }

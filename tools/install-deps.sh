@@ -11,7 +11,7 @@
 set -euo pipefail
 
 build=(g++ cmake ninja-build libncurses-dev ncurses-base ncurses-term)
-test=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux groff-base man-db python3 librsvg2-bin
+test=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux groff-base man-db python3 librsvg2-bin strace
   fonts-dejavu-core)
 ci=(clang clang-format libclang-rt-14-dev valgrind wine wine64 g++-mingw-w64-x86-64-posix acl attr)
 

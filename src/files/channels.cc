@@ -65,7 +65,8 @@ void Channels::open_channel(std::string_view name, int channel, Mode mode) {
     raise_error(err::kOutOfMemory);
   }
 
-  const HostPath place = map_to_host_path(fs_, full);
+  const HostPath place = map_to_host_path(fs_, full, &listings_);
+  if (mode == Mode::kOutput) listings_.forget();
   record->mode = mode;
   if (mode == Mode::kInput) {
     record->handle = open_for_input(place);

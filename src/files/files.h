@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "files/text_source.h"
 #include "host/file_system.h"
@@ -46,6 +48,22 @@ enum class OutputWay {
 
 // The way for what stands at the output name (an entry that may be written).
 OutputWay choose_output_way(const host::OutputEntry& entry);
+
+
+// The folders whose names a lookup ignoring case had to list, kept so that
+// each folder is listed once: the palette and the binary palette beside it
+// share one listing. Only listings that succeeded are kept.
+class FolderListings {
+ public:
+  // The names in `folder`, listed on the first call for it.
+  const host::Result<std::vector<std::string>>& names(host::FileSystem& fs, const std::string& folder);
+  // Lists every folder anew from here on.
+  void forget() { listed_.clear(); }
+
+ private:
+  std::vector<std::pair<std::string, host::Result<std::vector<std::string>>>> listed_;
+  host::Result<std::vector<std::string>> failed_;
+};
 
 struct ChannelRecord {
   Mode mode = Mode::kInput;
@@ -141,6 +159,9 @@ class Channels {
 
   host::FileSystem& fs_;
   std::map<int, std::unique_ptr<ChannelRecord>> records_;
+  // Kept from one name's lookup to the next until an output is opened,
+  // which may change the folder.
+  FolderListings listings_;
 };
 
 }  // namespace veldrask::files

@@ -30,8 +30,8 @@ bool right_kind(const host::FileStatus& status, bool want_folder) {
 
 // The entry of `folder` that `part` names: a folder when `want_folder`,
 // else anything but a folder, where entries of both kinds match.
-Match find_entry(host::FileSystem& fs, const std::string& folder, const std::string& part, bool want_folder,
-                 char separator) {
+Match find_entry(host::FileSystem& fs, FolderListings& listings, const std::string& folder, const std::string& part,
+                 bool want_folder, char separator) {
   // An entry spelled exactly as the part, of the kind wanted, wins at once.
   const host::Result<host::FileStatus> exact = fs.status(join(folder, part, separator));
   if (exact.ok() && right_kind(exact.value, want_folder)) return {part, Fault::kNone};
@@ -39,7 +39,7 @@ Match find_entry(host::FileSystem& fs, const std::string& folder, const std::str
   const bool device_folder = want_folder && exact.error == Fault::kNoDevice;
   if (!exact.ok() && exact.error != Fault::kNotFound && !device_folder) return {std::nullopt, exact.error};
 
-  const host::Result<std::vector<std::string>> names = fs.list_directory(folder);
+  const host::Result<std::vector<std::string>>& names = listings.names(fs, folder);
   if (!names.ok()) {
     if (exact.ok()) return {part, Fault::kNone};
     return {std::nullopt, names.error == Fault::kNotFound ? Fault::kPathNotFound : names.error};
@@ -88,13 +88,14 @@ bool has_empty_part(std::string_view parts) {
 
 // Looks up each of `parts` from `folder` on. By the 8.3 rule a part "PALS."
 // is "PALS".
-HostPath walk(host::FileSystem& fs, std::string folder, const std::vector<std::string>& parts, char separator) {
+HostPath walk(host::FileSystem& fs, FolderListings& listings, std::string folder, const std::vector<std::string>& parts,
+              char separator) {
   HostPath result;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     std::string part = parts[i];
     if (part.size() > 1 && part.back() == '.') part.pop_back();
     const bool last = i + 1 == parts.size();
-    const Match match = find_entry(fs, folder, part, !last, separator);
+    const Match match = find_entry(fs, listings, folder, part, !last, separator);
     if (match.error != Fault::kNone) {
       result.error = match.error;
       return result;
@@ -139,7 +140,22 @@ std::optional<std::string> current_folder_part(const std::string& working, std::
 
 }  // namespace
 
-HostPath map_to_host_path(host::FileSystem& fs, const FullFileName& full) {
+const host::Result<std::vector<std::string>>& FolderListings::names(host::FileSystem& fs, const std::string& folder) {
+  for (const auto& [listed, names] : listed_) {
+    if (listed == folder) return names;
+  }
+  host::Result<std::vector<std::string>> names = fs.list_directory(folder);
+  if (!names.ok()) {
+    failed_ = std::move(names);
+    return failed_;
+  }
+  listed_.emplace_back(folder, std::move(names));
+  return listed_.back().second;
+}
+
+HostPath map_to_host_path(host::FileSystem& fs, const FullFileName& full, FolderListings* listings) {
+  FolderListings this_name_only;
+  FolderListings& kept = listings != nullptr ? *listings : this_name_only;
   const std::string& name = full.name;
   HostPath result;
   if (name.size() < 3 || name[1] != ':' || (name[2] != '\\' && name[2] != '/') ||
@@ -155,7 +171,7 @@ HostPath map_to_host_path(host::FileSystem& fs, const FullFileName& full) {
       result.error = status.ok() ? Fault::kNone : status.error;
       return result;
     }
-    return walk(fs, name.substr(0, 3), split_parts(name.substr(3)), '\\');
+    return walk(fs, kept, name.substr(0, 3), split_parts(name.substr(3)), '\\');
   }
   if (name[0] != 'C') {
     result.error = Fault::kPathNotFound;
@@ -184,7 +200,7 @@ HostPath map_to_host_path(host::FileSystem& fs, const FullFileName& full) {
     result.error = Fault::kPathNotFound;
     return result;
   }
-  return walk(fs, folder, split_parts(std::string_view(name).substr(typed)), '/');
+  return walk(fs, kept, folder, split_parts(std::string_view(name).substr(typed)), '/');
 }
 
 }  // namespace veldrask::files

@@ -33,6 +33,10 @@ struct HostPath {
 // in byte order. A last part that matches nothing keeps the full name's
 // spelling, so a new file gets it. A missing folder or another drive gives
 // Fault::kPathNotFound.
-HostPath map_to_host_path(host::FileSystem& fs, const FullFileName& full);
+//
+// A folder is listed only where the rules need its other entries: when no
+// entry has the part's exact spelling (and of the kind the step needs).
+// With `listings`, a folder listed for an earlier name is not listed again.
+HostPath map_to_host_path(host::FileSystem& fs, const FullFileName& full, FolderListings* listings = nullptr);
 
 }  // namespace veldrask::files

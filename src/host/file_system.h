@@ -94,7 +94,8 @@ class FileSystem {
   // The host path of the current directory ("/home/user/pals"), for a host
   // that does not take full names: the part of a full name that came from
   // current_directory() is mapped back onto it whole, however its parts
-  // are spelled.
+  // are spelled. A host may answer with what its last current_directory()
+  // call read: a name is mapped right after its full form was built.
   virtual Result<std::string> working_directory() { return {{}, Fault::kInvalid}; }
   // The names in a directory, "." and ".." left out.
   virtual Result<std::vector<std::string>> list_directory(const std::string& path) = 0;

@@ -62,14 +62,13 @@ void PaletteReader::convert_entry(const Text& entry_text) {
     // The table has slots 0..10 only: a character bound for a later slot is
     // dropped. Only slots 1..3 ever reach the output.
     if (slot >= kSlotCount) continue;
-    text::assign_text(space_, component_slots_[slot], text::concatenate(space_, component_slots_[slot], character));
+    text::append_text(space_, component_slots_[slot], character);
   }
 
   for (float k = 1; k <= 3; k += 1) {
     const int slot = text::round_to_integer(k);
     const std::int16_t value = text::round_to_integer(text::text_to_number(component_slots_[slot]));
-    text::assign_text(space_, palette_bytes_,
-                      text::concatenate(space_, palette_bytes_, text::char_from_code(space_, value)));
+    text::append_text(space_, palette_bytes_, text::char_from_code(space_, value));
   }
   for (int slot = 1; slot <= 3; ++slot) text::assign_text(space_, component_slots_[slot], "");
 }

@@ -23,16 +23,7 @@ void StringSpace::change(std::size_t old_length, std::size_t new_length) {
   used_ = others + new_length;
 }
 
-std::int16_t round_to_integer(double value) {
-  // Anything this large (and NaN) is out of range whichever way it rounds.
-  if (!(std::fabs(value) < 65536.0)) raise_error(err::kOverflow);
-  double whole = std::floor(value);
-  const double fraction = value - whole;  // exact: |value| < 2^16
-  // whole is an integer below 2^16 in magnitude, so its parity is exact.
-  if (fraction > 0.5 || (fraction == 0.5 && (static_cast<std::int32_t>(whole) & 1) != 0)) whole += 1.0;
-  if (whole < -32768.0 || whole > 32767.0) raise_error(err::kOverflow);
-  return static_cast<std::int16_t>(whole);
-}
+void raise_overflow() { raise_error(err::kOverflow); }
 
 Text char_from_code(StringSpace& space, int code) {
   if (code < 0 || code > 255) raise_error(err::kIllegalFunctionCall);
@@ -68,6 +59,14 @@ void assign_text(StringSpace& space, Text& variable, std::string_view value) {
 void assign_text(StringSpace& space, Text& variable, Text&& value) {
   space.change(variable.size(), value.size());
   variable.swap(value);
+}
+
+void append_text(StringSpace& space, Text& variable, std::string_view tail) {
+  const std::size_t length = variable.size() + tail.size();
+  if (length > static_cast<std::size_t>(kMaxTextLength)) raise_error(err::kIllegalFunctionCall);
+  space.require(length);
+  space.change(variable.size(), length);
+  variable.append(tail);
 }
 
 Text upper_case(StringSpace& space, std::string_view text) {

@@ -7,6 +7,7 @@
 // (error/numbered_error.h) and stores no partial result.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -51,8 +52,21 @@ class StringSpace {
 // range and 13 "Type mismatch" for a type character that does not fit.
 double text_to_number(std::string_view text);
 
+// Raises 6 "Overflow".
+[[noreturn]] void raise_overflow();
+
 // The nearest integer, ties to even; raises 6 "Overflow" outside -32768..32767.
-std::int16_t round_to_integer(double value);
+// Inline: the palette reader rounds every position and counter it steps.
+inline std::int16_t round_to_integer(double value) {
+  // Anything this large (and NaN) is out of range whichever way it rounds.
+  if (!(std::fabs(value) < 65536.0)) raise_overflow();
+  double whole = std::floor(value);
+  const double fraction = value - whole;  // exact: |value| < 2^16
+  // whole is an integer below 2^16 in magnitude, so its parity is exact.
+  if (fraction > 0.5 || (fraction == 0.5 && (static_cast<std::int32_t>(whole) & 1) != 0)) whole += 1.0;
+  if (whole < -32768.0 || whole > 32767.0) raise_overflow();
+  return static_cast<std::int16_t>(whole);
+}
 
 // The one-byte text of a code 0..255; raises 5 for any other code.
 Text char_from_code(StringSpace& space, int code);
@@ -71,6 +85,11 @@ void assign_text(StringSpace& space, Text& variable, Text&& value);
 inline void assign_text(StringSpace& space, Text& variable, const char* value) {
   assign_text(space, variable, std::string_view(value));
 }
+// What assign_text(space, variable, concatenate(space, variable, tail))
+// does, with its checks in their order (5 past 32767 bytes, then 14 unless
+// the whole new text fits beside what the variables hold), the bytes
+// appended in place rather than copied into a new text.
+void append_text(StringSpace& space, Text& variable, std::string_view tail);
 
 // A copy with a..z made capitals; every other byte unchanged.
 Text upper_case(StringSpace& space, std::string_view text);

@@ -71,6 +71,34 @@ TEST_F(ChannelChecksTest, OpeningChecksInTheirOrder) {
   EXPECT_EQ(error_of([&] { open("a.pal", 3, kOutput); }), err::kFileAlreadyOpen);
 }
 
+// A folder listed because a name's exact spelling is missing is listed once
+// for the palette and the binary palette beside it: the second lookup finds
+// what the first listing showed (an old binary palette spelled in small
+// letters). Once an output is opened the folder may change, and the next
+// name lists it anew. A name with its exact spelling needs no listing.
+TEST_F(ChannelChecksTest, AFolderIsListedOnceFromOneNameToTheNext) {
+  fs_.add_file("/WORK/sunset.pal", "pal");
+  fs_.add_file("/WORK/sunset.bpa", "old");
+  open("sunset.pal", 1, kInput);
+  channels_.close_channels({1});
+  EXPECT_EQ(fs_.calls(host::FsCall::kList), 1);
+  open("sunset.bpa", 2, kOutput);
+  channels_.write_line_to_channel(2, "new");
+  channels_.close_channels({2});
+  EXPECT_EQ(fs_.calls(host::FsCall::kList), 1);
+  EXPECT_EQ(fs_.contents("/WORK/sunset.bpa"), "new\r\n");
+  EXPECT_FALSE(fs_.exists("/WORK/SUNSET.BPA"));
+
+  fs_.add_file("/WORK/ramp.pal", "ramp");
+  open("ramp.pal", 1, kInput);
+  EXPECT_EQ(read_all(1), "ramp");
+  channels_.close_channels({1});
+  EXPECT_EQ(fs_.calls(host::FsCall::kList), 2);
+  fs_.add_file("/WORK/EXACT.PAL", "exact");
+  open("exact.pal", 1, kInput);
+  EXPECT_EQ(fs_.calls(host::FsCall::kList), 2);
+}
+
 TEST_F(ChannelChecksTest, WriteAndCloseChecks) {
   fs_.add_file("/WORK/in.pal", "x");
   open("in.pal", 1, kInput);

@@ -172,6 +172,49 @@ TEST(StringSpace, Error14WhenExhaustedAndNothingStored) {
   EXPECT_EQ(error_of([&] { char_from_code(space, 65); }), err::kOutOfStringSpace);
 }
 
+// Appending in place is assigning the concatenation: the same text, the
+// same charge, and the same error at the same limit, the variable kept.
+TEST(StringSpace, AppendingIsAssigningTheConcatenation) {
+  const struct {
+    std::size_t budget;
+    std::size_t held;  // by another variable
+    std::size_t length;
+    std::size_t tail;
+    int error;
+  } rows[] = {
+      {100, 0, 10, 5, 0},
+      {100, 0, 0, 0, 0},
+      {100, 30, 20, 30, 0},
+      {100, 30, 20, 31, err::kOutOfStringSpace},
+      // The whole new text must fit beside the old one, as a concatenation.
+      {100, 0, 60, 1, err::kOutOfStringSpace},
+      {1 << 17, 0, 32766, 1, 0},
+      {1 << 17, 0, 32767, 0, 0},
+      {1 << 17, 0, 32766, 2, err::kIllegalFunctionCall},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.budget) + " " + std::to_string(row.held) + " " + std::to_string(row.length) + " " +
+                 std::to_string(row.tail));
+    StringSpace assigned_space(row.budget);
+    StringSpace appended_space(row.budget);
+    Text other_assigned;
+    Text other_appended;
+    assign_text(assigned_space, other_assigned, Text(row.held, 'o'));
+    assign_text(appended_space, other_appended, Text(row.held, 'o'));
+    Text assigned;
+    Text appended;
+    assign_text(assigned_space, assigned, Text(row.length, 'v'));
+    assign_text(appended_space, appended, Text(row.length, 'v'));
+    const Text tail(row.tail, 't');
+    EXPECT_EQ(error_of([&] { assign_text(assigned_space, assigned, concatenate(assigned_space, assigned, tail)); }),
+              row.error);
+    EXPECT_EQ(error_of([&] { append_text(appended_space, appended, tail); }), row.error);
+    EXPECT_EQ(appended, assigned);
+    EXPECT_EQ(appended.size(), row.length + (row.error == 0 ? row.tail : 0));
+    EXPECT_EQ(appended_space.used(), assigned_space.used());
+  }
+}
+
 TEST(StringSpace, DefaultBudgetHoldsTheReaderAtItsLimits) {
   // The reader's growing slots 4..10 reach their 32767-byte limit (error 5)
   // long before the default budget: with every slot full, the entry text at

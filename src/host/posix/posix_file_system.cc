@@ -176,41 +176,47 @@ Fault copy_attributes(int fd, const std::string& from) {
 class PosixFileSystem final : public FileSystem {
  public:
   // Drive C: is the whole file system; its current directory is the
-  // working directory.
+  // working directory. It is read once for each name: current_directory(),
+  // which a relative name's full form starts from, reads it, and
+  // working_directory(), asked while that name is mapped onto the host,
+  // answers from that reading.
   Result<std::string> current_directory(char drive) override {
     if (drive != 'C') return {{}, Fault::kNoDevice};
-    std::vector<char> buffer(PATH_MAX);
-    for (;;) {
-      if (getcwd(buffer.data(), buffer.size()) != nullptr) return {full_name_directory(buffer.data()), Fault::kNone};
-      if (errno != ERANGE) return {{}, last_fault()};
-      buffer.resize(buffer.size() * 2);
-    }
+    Result<std::string> working = read_working_directory();
+    read_working_ = working.ok();
+    if (!working.ok()) return {{}, working.error};
+    last_working_ = std::move(working.value);
+    return {full_name_directory(last_working_), Fault::kNone};
   }
 
   Result<std::string> working_directory() override {
-    std::vector<char> buffer(PATH_MAX);
-    for (;;) {
-      if (getcwd(buffer.data(), buffer.size()) != nullptr) return {buffer.data(), Fault::kNone};
-      if (errno != ERANGE) return {{}, last_fault()};
-      buffer.resize(buffer.size() * 2);
-    }
+    if (read_working_) return {last_working_, Fault::kNone};
+    return read_working_directory();
   }
 
+  // The entries are read straight into a buffer on the stack: a directory
+  // stream of the C library would take 32 KiB of the heap, and touch its
+  // pages, for a folder of a few palettes.
   Result<std::vector<std::string>> list_directory(const std::string& path) override {
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) return {{}, last_fault()};
+    const int fd = retry([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); });
+    if (fd < 0) return {{}, last_fault()};
     std::vector<std::string> names;
+    alignas(dirent64) char buffer[4096];
     for (;;) {
-      errno = 0;
-      const dirent* entry = readdir(dir);
-      if (entry == nullptr) break;
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
+      const ssize_t got = retry([&] { return getdents64(fd, buffer, sizeof buffer); });
+      if (got <= 0) {
+        const Fault failed = got < 0 ? last_fault() : Fault::kNone;
+        ::close(fd);
+        if (failed != Fault::kNone) return {{}, failed};
+        return {std::move(names), Fault::kNone};
+      }
+      for (ssize_t at = 0; at < got;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+        at += entry->d_reclen;
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+      }
     }
-    const int error = errno;
-    closedir(dir);
-    if (error != 0) return {{}, fault_from_errno(error)};
-    return {std::move(names), Fault::kNone};
   }
 
   Result<FileStatus> status(const std::string& path) override {
@@ -393,6 +399,20 @@ class PosixFileSystem final : public FileSystem {
     ::unlink(path.c_str());
     return fault;
   }
+
+  static Result<std::string> read_working_directory() {
+    char here[PATH_MAX];
+    if (getcwd(here, sizeof here) != nullptr) return {here, Fault::kNone};
+    std::vector<char> buffer(sizeof here);
+    while (errno == ERANGE) {
+      buffer.resize(buffer.size() * 2);
+      if (getcwd(buffer.data(), buffer.size()) != nullptr) return {buffer.data(), Fault::kNone};
+    }
+    return {{}, last_fault()};
+  }
+
+  std::string last_working_;  // as current_directory() last read it
+  bool read_working_ = false;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The POSIX host set up for a run.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,8 +24,12 @@ namespace {
 // pipe, a palette file) takes its number: a closed standard input then reads
 // as an empty one, a closed standard output discards what is written to it.
 void open_missing_standard_descriptors() {
+  // One poll tells which of the three are closed: those it calls invalid.
+  pollfd standard[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  const bool polled = poll(standard, 3, 0) >= 0;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const bool closed = polled ? (standard[fd].revents & POLLNVAL) != 0 : fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+    if (!closed) continue;
     // The lowest free number is this one, the lower ones being open.
     const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) {
@@ -43,7 +48,7 @@ class PosixPlatform final : public Platform {
         process_(signals_),
         streams_(process_),
         file_system_(posix::make_file_system()),
-        device_(posix::open_terminal_device(process_)) {
+        device_(posix::open_terminal_device(process_, !streams_.stdin_redirected(), !streams_.stdout_redirected())) {
     if (!device_) return;
     // The locale's character set decides how the screen's glyphs are sent.
     std::setlocale(LC_CTYPE, "");

@@ -80,9 +80,15 @@ void PosixStreams::flush_stdout() {
   // One that stopped taking bytes is waited for, watching for the end of the
   // run. The first failure is kept for the report at the end.
   int error = 0;
-  if (!write_all(STDOUT_FILENO, bytes, process_, &error) && error != 0 && stdout_failure_.empty()) {
+  if (bytes.empty()) return;
+  if (!write_all(STDOUT_FILENO, bytes, process_, &error, guard_stdout()) && error != 0 && stdout_failure_.empty()) {
     stdout_failure_ = std::strerror(error);
   }
+}
+
+bool PosixStreams::guard_stdout() {
+  if (stdout_guard_ < 0) stdout_guard_ = !stdout_redirected_ || may_stall(STDOUT_FILENO) ? 1 : 0;
+  return stdout_guard_ == 1;
 }
 
 void PosixStreams::write_stderr(std::string_view bytes) { write_all(STDERR_FILENO, bytes, process_); }

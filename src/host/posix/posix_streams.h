@@ -26,6 +26,9 @@ class PosixStreams final : public Streams {
  private:
   // Fills the buffer; false at the end of the input.
   bool refill();
+  // Whether the writes to standard output need the stall guard: always on a
+  // terminal, else as the descriptor's kind says, asked at the first write.
+  bool guard_stdout();
 
   PosixProcess& process_;
   bool stdin_redirected_;
@@ -34,6 +37,7 @@ class PosixStreams final : public Streams {
   unsigned char buffer_[4096];
   int buffered_ = 0;
   int position_ = 0;
+  int stdout_guard_ = -1;  // -1 until asked, then 0 or 1
   std::string pending_output_;
   std::string stdout_failure_;
 };

@@ -176,9 +176,13 @@ std::unique_ptr<ansi::TerminalDevice> make_terminal_device(int output_fd, bool o
 }
 
 std::unique_ptr<ansi::TerminalDevice> open_terminal_device(PosixProcess& process) {
-  const bool input_is_terminal = isatty(STDIN_FILENO) != 0;
+  return open_terminal_device(process, isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0);
+}
+
+std::unique_ptr<ansi::TerminalDevice> open_terminal_device(PosixProcess& process, bool input_is_terminal,
+                                                           bool output_is_terminal) {
   const int input_fd = input_is_terminal ? STDIN_FILENO : -1;
-  if (isatty(STDOUT_FILENO) != 0) return make_terminal_device(STDOUT_FILENO, false, input_fd, process);
+  if (output_is_terminal) return make_terminal_device(STDOUT_FILENO, false, input_fd, process);
   if (!input_is_terminal) return nullptr;
   // Standard output goes elsewhere: the screen is drawn on the controlling
   // terminal, or, without one (a session of its own), on the terminal that

@@ -19,6 +19,9 @@ std::unique_ptr<ansi::TerminalDevice> make_terminal_device(int output_fd, bool o
 // The user's terminal: the device on standard output when it is a terminal,
 // else on the controlling terminal when standard input is one, else null.
 std::unique_ptr<ansi::TerminalDevice> open_terminal_device(PosixProcess& process);
+// The same, for a caller that asked already which of the two are terminals.
+std::unique_ptr<ansi::TerminalDevice> open_terminal_device(PosixProcess& process, bool input_is_terminal,
+                                                           bool output_is_terminal);
 
 // The Terminal over a device, with the capabilities of $TERM, the glyphs of
 // the locale's character set and the Esc delay of $ESCDELAY.

@@ -32,9 +32,14 @@ struct HandlerState {
   bool has_modes = false;
   char give_back_bytes[128] = {};
   std::size_t give_back_length = 0;
-  // The signals that were ignored when the handlers were installed: they are
-  // left ignored, as the caller asked (nohup, a shell's background job).
-  sigset_t left_ignored{};
+  // The signals whose actions the pipe set, and only those, get their
+  // default actions back at the end; one that was ignored when the handlers
+  // were installed is not among them: it stays ignored, as the caller asked
+  // (nohup, a shell's background job).
+  sigset_t taken_over{};
+  // Whether the crash handlers are in place: only once a terminal is taken
+  // over is there anything for them to put back.
+  bool crash_handlers = false;
 };
 HandlerState g_state;
 
@@ -51,10 +56,6 @@ constexpr int kEnding[] = {
     SIGIO,
 #endif
 };
-// Signals that become other events. Only the stop is left ignored when it
-// was ignored at the start: ignoring a change of size or a continue changes
-// nothing for the process, and the run needs to know of both.
-constexpr int kForwarded[] = {SIGWINCH, SIGTSTP, SIGCONT};
 constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 
 void put_byte(int fd, int signal_number) {
@@ -129,8 +130,9 @@ void crash_signal(int signal_number) {
   raise(signal_number);
 }
 
-// `block_others`: every other signal waits while the handler runs.
-void install(int signal_number, void (*handler)(int), int flags, bool block_others = false) {
+// The action that runs `handler`; `block_others`: every other signal waits
+// while the handler runs.
+struct sigaction action_for(void (*handler)(int), int flags, bool block_others) {
   struct sigaction action {};
   action.sa_handler = handler;
   if (block_others) {
@@ -139,19 +141,33 @@ void install(int signal_number, void (*handler)(int), int flags, bool block_othe
     sigemptyset(&action.sa_mask);
   }
   action.sa_flags = flags;
+  return action;
+}
+
+void install(int signal_number, void (*handler)(int), int flags, bool block_others = false) {
+  const struct sigaction action = action_for(handler, flags, block_others);
   sigaction(signal_number, &action, nullptr);
 }
 
-bool ignored_now(int signal_number) {
-  struct sigaction current {};
-  return sigaction(signal_number, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
-         current.sa_handler == SIG_IGN;
+// Sets `handler` for the signal in the one call that also tells the action
+// it replaces; where that was to ignore the signal, it is put back. Called
+// with every signal blocked, so none arrives between the two calls (and one
+// that came meanwhile is dropped once its ignoring is back).
+void take_over(int signal_number, void (*handler)(int), int flags) {
+  const struct sigaction action = action_for(handler, flags, true);
+  struct sigaction old {};
+  if (sigaction(signal_number, &action, &old) != 0) return;
+  if ((old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_IGN) {
+    sigaction(signal_number, &old, nullptr);
+    return;
+  }
+  sigaddset(&g_state.taken_over, signal_number);
 }
 
-// Installs `handler` for the signal unless it was left ignored.
-void take_over(int signal_number, void (*handler)(int), int flags) {
-  if (sigismember(&g_state.left_ignored, signal_number) == 1) return;
-  install(signal_number, handler, flags, true);
+// Sets `handler` for the signal whatever its action was.
+void take_over_always(int signal_number, void (*handler)(int), int flags, bool block_others) {
+  install(signal_number, handler, flags, block_others);
+  sigaddset(&g_state.taken_over, signal_number);
 }
 
 // Calls `visit` with each signal that ends the run: those of kEnding and
@@ -162,20 +178,20 @@ void for_each_ending_signal(Visit visit) {
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) visit(signal_number);
 }
 
-void install_ending(void (*handler)(int), bool catch_interrupt) {
-  for_each_ending_signal([&](int signal_number) {
-    if (signal_number != SIGINT || catch_interrupt) take_over(signal_number, handler, 0);
-  });
-}
-
-// Notes which of the signals the run would take over are ignored now.
-void note_ignored_signals() {
-  sigemptyset(&g_state.left_ignored);
-  const auto note = [](int signal_number) {
-    if (ignored_now(signal_number)) sigaddset(&g_state.left_ignored, signal_number);
-  };
-  for_each_ending_signal(note);
-  note(SIGTSTP);
+// The crash handlers and the alternate stack they run on, the first time a
+// terminal is taken over. Called with every signal blocked.
+void install_crash_handlers() {
+  if (g_state.crash_handlers) return;
+  g_state.crash_handlers = true;
+  // An alternate stack lets the crash handlers run after a stack overflow.
+  static char alternate_stack[64 * 1024];
+  stack_t stack{};
+  stack.ss_sp = alternate_stack;
+  stack.ss_size = sizeof alternate_stack;
+  sigaltstack(&stack, nullptr);
+  for (int signal_number : kCrashes) {
+    take_over_always(signal_number, crash_signal, SA_ONSTACK | SA_RESETHAND | SA_NODEFER, false);
+  }
 }
 
 void block_all(sigset_t& old) {
@@ -211,31 +227,34 @@ SignalPipe::SignalPipe(bool catch_interrupt) {
   g_state.end_write_fd = end_write_fd_;
   g_state.end_signal = 0;
 
-  // An alternate stack lets the crash handlers run after a stack overflow.
-  static char alternate_stack[64 * 1024];
-  stack_t stack{};
-  stack.ss_sp = alternate_stack;
-  stack.ss_size = sizeof alternate_stack;
-  sigaltstack(&stack, nullptr);
-
-  note_ignored_signals();
+  sigemptyset(&g_state.taken_over);
+  g_state.crash_handlers = false;
+  sigset_t old_mask;
+  block_all(old_mask);
   // No SA_RESTART: a call blocked when the run is to end returns at once.
-  install_ending(forward_ending_signal, catch_interrupt);
-  for (int signal_number : kForwarded) take_over(signal_number, forward_signal, SA_RESTART);
-  for (int signal_number : kCrashes) {
-    install(signal_number, crash_signal, SA_ONSTACK | SA_RESETHAND | SA_NODEFER);
-  }
+  for_each_ending_signal([&](int signal_number) {
+    if (signal_number != SIGINT || catch_interrupt) take_over(signal_number, forward_ending_signal, 0);
+  });
+  // Only the stop is left ignored when it was ignored at the start:
+  // ignoring a change of size or a continue changes nothing for the
+  // process, and the run needs to know of both.
+  take_over(SIGTSTP, forward_signal, SA_RESTART);
+  take_over_always(SIGWINCH, forward_signal, SA_RESTART, true);
+  take_over_always(SIGCONT, forward_signal, SA_RESTART, true);
   // A closed standard output must not kill the program with its terminal raw.
   install(SIGPIPE, SIG_IGN, 0);
   // A file size limit must show as a failed or short write (a full disk),
   // not end the program.
   install(SIGXFSZ, SIG_IGN, 0);
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
 SignalPipe::~SignalPipe() {
-  install_ending(SIG_DFL, true);
-  for (int signal_number : kForwarded) take_over(signal_number, SIG_DFL, 0);
-  for (int signal_number : kCrashes) install(signal_number, SIG_DFL, 0);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (sigismember(&g_state.taken_over, signal_number) == 1) install(signal_number, SIG_DFL, 0);
+  }
+  sigemptyset(&g_state.taken_over);
+  g_state.crash_handlers = false;
   clear_crash_give_back();
   g_state.write_fd = -1;
   g_state.end_write_fd = -1;
@@ -259,6 +278,7 @@ int SignalPipe::end_signal() const { return g_state.end_signal; }
 void SignalPipe::set_crash_give_back(int output_fd, int modes_fd, const termios* modes, std::string bytes) {
   sigset_t old;
   block_all(old);
+  install_crash_handlers();
   g_state.output_fd = output_fd;
   g_state.output_flags = fcntl(output_fd, F_GETFL);
   g_state.modes_fd = modes_fd;
@@ -277,6 +297,9 @@ void SignalPipe::clear_crash_give_back() {
 }
 
 void SignalPipe::give_back_terminal() {
+  // Only this side writes the descriptor, so it may be read unblocked: a run
+  // without a terminal has nothing to give back.
+  if (g_state.output_fd < 0) return;
   sigset_t old;
   block_all(old);
   give_back_terminal_now();
@@ -291,9 +314,9 @@ void SignalPipe::stop_process() {
   sigaddset(&stop_and_continue, SIGCONT);
   sigset_t old;
   sigprocmask(SIG_BLOCK, &stop_and_continue, &old);
+  const struct sigaction stop_action = action_for(SIG_DFL, 0, false);
   struct sigaction handler {};
-  sigaction(SIGTSTP, nullptr, &handler);
-  install(SIGTSTP, SIG_DFL, 0);
+  sigaction(SIGTSTP, &stop_action, &handler);
   raise(SIGTSTP);
   // Unblocked, the stop takes effect before the call returns, and the call
   // returns once the process continues, with SIGCONT pending. The kernel

@@ -32,12 +32,14 @@ class SignalPipe {
  public:
   // Installs the handlers for the signals that end the run (SIGINT only when
   // `catch_interrupt`), without SA_RESTART, so that a blocked call returns;
-  // for SIGWINCH, SIGTSTP and SIGCONT; and the crash handlers for SIGSEGV,
-  // SIGBUS, SIGABRT, SIGFPE and SIGILL. A signal that ends the run, and
-  // SIGTSTP, are left alone when they are ignored already (nohup, a shell's
-  // background job): they stay ignored, and the destructor leaves them so.
-  // SIGPIPE and SIGXFSZ are ignored, so that their failures come back from
-  // the calls. One instance per process.
+  // and for SIGWINCH, SIGTSTP and SIGCONT, one call a signal. A signal that
+  // ends the run, and SIGTSTP, are left alone when they are ignored already
+  // (nohup, a shell's background job): they stay ignored, and the destructor
+  // leaves them so. SIGPIPE and SIGXFSZ are ignored, so that their failures
+  // come back from the calls. The crash handlers for SIGSEGV, SIGBUS,
+  // SIGABRT, SIGFPE and SIGILL come with the first set_crash_give_back(),
+  // since until then a crash has nothing to put back. One instance per
+  // process.
   explicit SignalPipe(bool catch_interrupt);
   ~SignalPipe();
   SignalPipe(const SignalPipe&) = delete;
@@ -55,8 +57,8 @@ class SignalPipe {
 
   // What a crash handler writes to the terminal on `output_fd` and the modes
   // it puts back on `modes_fd` (none when `modes` is null) before the
-  // default action; set when the terminal is taken over, cleared when it is
-  // given back.
+  // default action; set when the terminal is taken over (the first call
+  // installs the crash handlers), cleared when it is given back.
   void set_crash_give_back(int output_fd, int modes_fd, const termios* modes, std::string bytes);
   void clear_crash_give_back();
   // Does now what a crash handler would, when the terminal is still taken

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace veldrask::host::posix {
 
@@ -115,9 +118,21 @@ void queue_after_stall(int fd, const char* bytes, std::size_t length) {
   while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
 }
 
-bool write_all(int fd, std::string_view bytes, WriteWait& wait, int* error) {
+bool may_stall(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return true;
+  if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return false;
+#ifdef __linux__
+  // Linux's memory devices, major 1: null, zero, full, random and the others.
+  if (S_ISCHR(st.st_mode) && major(st.st_rdev) == 1) return false;
+#endif
+  return true;
+}
+
+bool write_all(int fd, std::string_view bytes, WriteWait& wait, int* error, bool guard) {
   if (bytes.empty()) return true;
-  const NonBlocking non_blocking(fd);
+  std::optional<NonBlocking> non_blocking;
+  if (guard) non_blocking.emplace(fd);
   while (!bytes.empty()) {
     const ssize_t done = ::write(fd, bytes.data(), bytes.size());
     if (done > 0) {

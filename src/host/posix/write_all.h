@@ -22,8 +22,16 @@ class WriteWait {
 // however the call ends), and while it is full the call waits in `wait`.
 // False when the descriptor fails or the wait gives up: the rest is then
 // dropped. `error`, when given, is set to the failure's errno, or to 0 when
-// the wait gave up.
-bool write_all(int fd, std::string_view bytes, WriteWait& wait, int* error = nullptr);
+// the wait gave up. A descriptor that `may_stall` says never waits for
+// anyone is written as it is, without the flag's two calls around each
+// write.
+bool write_all(int fd, std::string_view bytes, WriteWait& wait, int* error = nullptr, bool guard = true);
+
+// Whether a write to `fd` can wait for another process for ever: a
+// terminal, a pipe or FIFO, a socket, a device. A regular file, a block
+// device and the null device (with the other memory devices) take every
+// write at once or fail. True when the descriptor cannot be asked.
+bool may_stall(int fd);
 
 // For an ending that gave up writing to a terminal that takes nothing: what
 // is queued for the terminal is dropped, and `bytes` (what puts its modes

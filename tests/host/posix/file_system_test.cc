@@ -231,6 +231,16 @@ TEST(PosixFileSystem, StatusListingAndWorkingDirectory) {
   EXPECT_EQ(cwd.value, full_name_directory(std::filesystem::canonical(dir.file("sub")).string()));
   EXPECT_EQ(cwd.value.find('/'), std::string::npos);
   EXPECT_EQ(fs->current_directory('D').error, Fault::kNoDevice);
+  // A name is mapped back onto the reading its full form was built from:
+  // the host path comes from the last current_directory() call, whatever
+  // the working directory is by then, and the next call reads it anew.
+  const std::string sub = std::filesystem::canonical(dir.file("sub")).string();
+  const std::string top = std::filesystem::canonical(dir.path()).string();
+  EXPECT_EQ(fs->working_directory().value, sub);
+  const testing::ScopedWorkingDirectory in_top(top);
+  EXPECT_EQ(fs->current_directory('C').value, full_name_directory(top));
+  EXPECT_EQ(fs->working_directory().value, top);
+  EXPECT_EQ(posix::make_file_system()->working_directory().value, top);
 }
 
 TEST(PosixFaults, ErrnoTable) {

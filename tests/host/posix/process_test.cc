@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "host/posix/posix_terminal_device.h"
 #include "support/child_process.h"
 #include "support/pty_session.h"
+#include "support/temp_dir.h"
 
 namespace veldrask::host::posix {
 namespace {
@@ -331,6 +333,41 @@ TEST(PosixProcess, TheEndOfTheRunLeavesAWaitingWrite) {
     EXPECT_EQ(event, (Event{EventKind::kEndRun, SIGALRM}));
   }
   EXPECT_EQ(fcntl(full.write_end(), F_GETFL), flags);
+}
+
+// Only a descriptor that can keep a write waiting for another process gets
+// the stall guard; the others are written as they are, all of the bytes.
+TEST(WriteAll, TheGuardIsForDescriptorsThatCanStall) {
+  testing::TempDir dir;
+  const int file = open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  int pipe_fds[2];
+  int socket_fds[2];
+  ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, socket_fds), 0);
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  ASSERT_GE(null, 0);
+  ASSERT_GE(terminal, 0);
+  const struct {
+    const char* what;
+    int fd;
+    bool stalls;
+  } rows[] = {
+      {"regular file", file, false},   {"null device", null, false}, {"pipe", pipe_fds[1], true},
+      {"socket", socket_fds[0], true}, {"terminal", terminal, true}, {"closed", 999, true},
+  };
+  for (const auto& row : rows) EXPECT_EQ(may_stall(row.fd), row.stalls) << row.what;
+
+  SignalPipe signals(false);
+  PosixProcess process(signals);
+  const std::string bytes(10000, 'b');
+  EXPECT_TRUE(write_all(file, bytes, process, nullptr, false));
+  EXPECT_EQ(dir.read("out"), bytes);
+  int error = -1;
+  EXPECT_FALSE(write_all(999, bytes, process, &error, false));
+  EXPECT_EQ(error, EBADF);
+  for (const int fd : {file, null, pipe_fds[0], pipe_fds[1], socket_fds[0], socket_fds[1], terminal}) close(fd);
 }
 
 // How the process ends: by the run's signal, else by a signal that ended
