@@ -5,6 +5,7 @@
 #include "support/printable.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -52,7 +53,7 @@ struct Rig {
   Console console;
 };
 
-const std::string kXtermTakeOver = "\x1b[?7l\x1b[?1h\x1b=\x1b[?25l\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J";
+const std::string kXtermTakeOver = "\x1b[?7l\x1b[?1h\x1b=\x1b[?2004h\x1b[?25l\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J";
 
 // On a window of the area's size (or one row less), a clear is all it takes.
 TEST(Renderer, FirstPresentTakesTheTerminalOverAndClearsIt) {
@@ -275,14 +276,14 @@ TEST(Renderer, RestorePutsTheTerminalBack) {
   rig.device().clear_written();
   rig.console.display().give_back();
   EXPECT_EQ(printable(rig.device().written()),
-            printable("\x1b[?25l\x1b[6B\r\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[0 q\x1b[?12l\x1b[?25h"));
+            printable("\x1b[?25l\x1b[6B\r\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[?2004l\x1b[0 q\x1b[?12l\x1b[?25h"));
   EXPECT_FALSE(rig.device().raw());
   // Restoring twice sends nothing more.
   rig.device().clear_written();
   rig.console.display().give_back();
   EXPECT_EQ(rig.device().written(), "");
   // What a crash handler would write instead.
-  EXPECT_EQ(rig.device().give_back_bytes(), "\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[0 q\x1b[?12l\x1b[?25h");
+  EXPECT_EQ(rig.device().give_back_bytes(), "\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[?2004l\x1b[0 q\x1b[?12l\x1b[?25h");
 
   // Resumed after a stop: raw mode again and a redraw from scratch.
   rig.console.display().take_over();
@@ -484,13 +485,18 @@ TEST(Capabilities, DirectColourFromTheEntry) {
 }
 
 TEST(Renderer, BellOnTheTerminalNeverInRedirectedOutput) {
-  Rig rig;
-  rig.console.clear_screen();
-  rig.present();
-  rig.console.display().ring_bell();
-  EXPECT_EQ(rig.present(), "\a");
-  rig.console.output().put_char(7);
-  EXPECT_EQ(rig.present(), "\a");
+  // The line editor's bell, and a byte 7 written as text.
+  for (const bool as_text : {false, true}) {
+    Rig rig;
+    rig.console.clear_screen();
+    rig.present();
+    if (as_text) {
+      rig.console.output().put_char(7);
+    } else {
+      rig.console.display().ring_bell();
+    }
+    EXPECT_EQ(rig.present(), "\a") << as_text;
+  }
 
   Rig redirected("xterm-256color", {25, 80}, true);
   redirected.console.output().put_char(7);
@@ -499,6 +505,23 @@ TEST(Renderer, BellOnTheTerminalNeverInRedirectedOutput) {
   redirected.console.display().ring_bell();
   EXPECT_NE(redirected.present().find('\a'), std::string::npos);
   EXPECT_EQ(redirected.streams.output(), "\a");
+}
+
+// Bells rung less than kBellGap apart sound once, whether within one redraw
+// or in redraws one after another (the pieces of a paste that overflows the
+// line, on a terminal that marks no pastes); a later one sounds again.
+TEST(Renderer, BellsCloseTogetherSoundOnce) {
+  Rig rig;
+  rig.console.clear_screen();
+  rig.present();
+  rig.console.display().ring_bell();
+  rig.console.display().ring_bell();
+  EXPECT_EQ(rig.present(), "\a");
+  rig.console.display().ring_bell();
+  EXPECT_EQ(rig.present(), "");
+  std::this_thread::sleep_for(kBellGap);
+  rig.console.display().ring_bell();
+  EXPECT_EQ(rig.present(), "\a");
 }
 
 // With standard output on the same terminal as the screen (veldrask | cat),
@@ -540,7 +563,8 @@ TEST(Renderer, UnknownTerminalTypeUsesTheBuiltInDefaults) {
   rig.console.set_colors(14, 4);
   rig.console.write_text("a");
   const std::string sent = rig.present();
-  EXPECT_EQ(printable(sent), printable("\x1b[?7l\x1b[?25l\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J\x1b[1m\x1b[33m\x1b[41ma"));
+  EXPECT_EQ(printable(sent),
+            printable("\x1b[?7l\x1b[?2004h\x1b[?25l\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J\x1b[1m\x1b[33m\x1b[41ma"));
 }
 
 // --- Keys through the console ---------------------------------------------------
