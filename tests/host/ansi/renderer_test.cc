@@ -318,6 +318,64 @@ TEST(Renderer, BottomRightCellOnlyWithAutowrapOff) {
   EXPECT_EQ(device.written().find('Z'), std::string::npos);
 }
 
+// Bracketed paste is on from the take-over (and again after a resume) and
+// off at every give-back, the crash handler's included: the entry's BE and
+// BD, else the xterm forms for the families of the xterm line whose entries
+// leave them out, and nothing for the others.
+TEST(Renderer, BracketedPasteWhileTheTerminalIsTakenOver) {
+  const std::string on = "\x1b[?2004h";
+  const std::string off = "\x1b[?2004l";
+  struct Case {
+    const char* type;
+    bool marks;
+  };
+  const Case cases[] = {
+      {"xterm-256color", true},  {"tmux-256color", true}, {"rxvt-unicode-256color", true},
+      {"screen-256color", true}, {"xterm-kitty", true},   {"no-such-terminal", true},
+      {"linux", false},          {"vt100", false},        {"dumb", false},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.type);
+    rig.console.clear_screen();
+    const std::string taken = rig.present();
+    EXPECT_EQ(count(taken, on), c.marks ? 1 : 0) << c.type;
+    EXPECT_EQ(count(rig.device().give_back_bytes(), off), c.marks ? 1 : 0) << c.type;
+    rig.device().clear_written();
+    rig.console.display().give_back();
+    EXPECT_EQ(count(rig.device().written(), off), c.marks ? 1 : 0) << c.type;
+    EXPECT_EQ(count(rig.device().written(), on), 0) << c.type;
+    rig.device().clear_written();
+    rig.console.display().take_over();
+    EXPECT_EQ(count(rig.device().written(), on), c.marks ? 1 : 0) << c.type;
+    if (!c.marks) {
+      EXPECT_EQ(taken.find("2004"), std::string::npos) << c.type;
+    }
+  }
+}
+
+// Entries without erase or cursor strings (dumb has neither, vt100 no
+// cursor strings) get the ANSI forms, as for the cursor's moves: the window
+// is erased around the picture, and the cursor is hidden and shown.
+TEST(Renderer, TerminalsWithoutEraseOrCursorStringsGetTheAnsiForms) {
+  for (const char* type : {"dumb", "vt100"}) {
+    Rig rig(type, {30, 120});
+    rig.console.clear_screen();
+    const std::string taken = rig.present();
+    // The cursor hidden first; each row of the area erased from column 81
+    // on, then everything below the area (where each lands is checked on
+    // an emulator, in the tests of the terminal's window).
+    EXPECT_LT(taken.find("\x1b[?25l"), taken.find("\x1b[K")) << type << ": " << printable(taken);
+    EXPECT_NE(taken.find("\x1b[1;81H\x1b[K"), std::string::npos) << type << ": " << printable(taken);
+    EXPECT_EQ(count(taken, "\x1b[K"), kRows) << type << ": " << printable(taken);
+    EXPECT_EQ(count(taken, "\x1b[J"), 1) << type << ": " << printable(taken);
+    rig.console.move_cursor(3, 45);
+    rig.show_cursor(7, 7);
+    EXPECT_EQ(printable(rig.present()), printable("\x1b[3;45H\x1b[?25h")) << type;
+    rig.console.hide_cursor();
+    EXPECT_EQ(printable(rig.present()), printable("\x1b[?25l")) << type;
+  }
+}
+
 TEST(Renderer, RowTailsOfBlanksAreErased) {
   Rig rig;
   rig.console.clear_screen();
@@ -665,6 +723,51 @@ TEST(ConsoleTerminalKeys, DiscardDropsEverythingTyped) {
   EXPECT_FALSE(rig.console.keyboard().key_waiting());
   rig.device().add_input("d");
   EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{'d', 32}));
+}
+
+// A paste still arriving when the terminal is given back (its first q
+// ended the run) is read to its end mark, in as many pieces as it comes in,
+// the end mark split between two of them, and dropped: nothing of it is
+// left for the shell. What comes after the piece with the end mark is not
+// waited for. The keys that had arrived before stay for a take-over.
+TEST(ConsoleTerminalKeys, GiveBackReadsAPasteStillArrivingToItsEndAndDropsIt) {
+  Rig rig;
+  rig.console.clear_screen();
+  rig.present();
+  rig.device().add_input(std::string(kPasteStart) + "sunset\rqq");
+  for (const char c : std::string("sunset\rq")) {
+    EXPECT_EQ(rig.console.keyboard().next_key().value_or(PcKey{}).char_code, static_cast<std::uint8_t>(c));
+  }
+  rig.device().add_later(std::string(5000, 'q'));
+  rig.device().add_later("\rtouch RAN-A\r\x1b[20");
+  rig.device().add_later("1~typed after the paste");
+  rig.device().add_later("typed later");
+  rig.device().clear_written();
+  rig.console.display().give_back();
+  EXPECT_EQ(rig.device().input_left(), 1u);
+  const std::string given_back = rig.device().written();
+  EXPECT_EQ(given_back.find("RAN-A"), std::string::npos);
+  EXPECT_NE(given_back.find("\x1b[?2004l"), std::string::npos) << printable(given_back);
+  EXPECT_FALSE(rig.device().raw());
+
+  rig.console.display().take_over();
+  EXPECT_EQ(rig.scripted.terminal.take_key(), (PcKey{'q', 16}));
+  EXPECT_EQ(rig.scripted.terminal.take_key(), std::nullopt);
+  EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{'t', 20}));
+}
+
+// Without a paste under way the give-back waits for nothing.
+TEST(ConsoleTerminalKeys, GiveBackWithoutAPasteUnderWayWaitsForNothing) {
+  for (const std::string& typed : {std::string("ab"), std::string(kPasteStart) + "ab" + std::string(kPasteEnd)}) {
+    Rig rig;
+    rig.device().add_input(typed);
+    EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{'a', 30}));
+    rig.device().add_later("c");
+    const int waits = rig.device().waits();
+    rig.console.display().give_back();
+    EXPECT_EQ(rig.device().waits(), waits) << printable(typed);
+    EXPECT_EQ(rig.device().input_left(), 1u) << printable(typed);
+  }
 }
 
 TEST(ConsoleTerminalKeys, HungUpTerminalEndsTheRun) {
