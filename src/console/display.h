@@ -30,16 +30,26 @@ class Display {
   // Gives the terminal back as it was (modes, cursor, colours); the picture
   // stays. A later take_over() takes it again and draws everything.
   void give_back();
+  // The give-back leaves the cursor at the start of the row below the
+  // picture's last used row (the typed text, a message), or where it stands
+  // when that is the start of an empty row below them: for an ending that
+  // writes no line end of its own (a signal), so that what the shell then
+  // writes starts on a row of its own.
+  void give_back_below_picture() { below_picture_ = true; }
   void take_over();
   // The window changed its size: draws everything again.
   void handle_resize();
   void ring_bell();
 
  private:
+  // The frame the terminal is given back with.
+  host::Frame frame_to_give_back() const;
+
   const Screen& screen_;
   host::Streams& streams_;
   host::Terminal* terminal_;
   bool given_back_ = false;
+  bool below_picture_ = false;
 };
 
 }  // namespace veldrask::console

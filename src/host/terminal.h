@@ -39,7 +39,9 @@ class Terminal {
   // colours, autowrap, the cursor's shape and visibility, a window's title.
   // The picture stays, with the cursor shown where the frame has it (a
   // terminal of escape sequences on column 80 for a pending wrap), where the
-  // next command's output begins.
+  // next command's output begins. Here alone the frame's cursor may stand on
+  // row 26, column 1: the start of the row below the picture (the terminal
+  // scrolls where it has no such row).
   virtual void give_back(const Frame& frame) = 0;
 
   // Draws what differs between the terminal and `frame`. Bells rung since the

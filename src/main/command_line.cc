@@ -49,15 +49,30 @@ std::string usage(HelpForms forms) {
   return text;
 }
 
+// The text with the line ends of its forms: CR LF on Windows, where
+// Notepad and `type` expect them of `veldrask /? > help.txt`.
+std::string with_line_ends(std::string_view text, HelpForms forms) {
+  if (forms != HelpForms::kWindows) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace
 
 CommandLine read_command_line(int argc, const char* const* argv, HelpForms forms) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i] != nullptr ? argv[i] : "";
     const bool windows_help = forms == HelpForms::kWindows && argument == "/?";
-    if (argument == "--help" || argument == "-h" || windows_help) return {CommandLine::Action::kPrint, usage(forms)};
+    if (argument == "--help" || argument == "-h" || windows_help) {
+      return {CommandLine::Action::kPrint, with_line_ends(usage(forms), forms)};
+    }
     if (argument == "--version") {
-      return {CommandLine::Action::kPrint, std::string("veldrask ") + VELDRASK_VERSION + "\n"};
+      return {CommandLine::Action::kPrint, with_line_ends(std::string("veldrask ") + VELDRASK_VERSION + "\n", forms)};
     }
   }
   return {};

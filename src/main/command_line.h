@@ -16,7 +16,8 @@ struct CommandLine {
 };
 
 // Whose conventions the help follows: a POSIX shell's, or cmd's (where /?
-// asks for the help too, and the commands are written the Windows way).
+// asks for the help too, the commands are written the Windows way, and the
+// help and the version end their lines with CR LF).
 enum class HelpForms { kPosix, kWindows };
 
 // What `argv[1]` to `argv[argc - 1]` ask for: the first of them that is

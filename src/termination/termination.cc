@@ -77,6 +77,8 @@ void Termination::end_by_signal(int signal_number) {
   exit_code_ = 128 + signal_number;
   // Nobody is there to answer a key wait.
   key_wait_allowed_ = false;
+  // What the shell says of the signal ("Terminated") starts a row of its own.
+  console_.display().give_back_below_picture();
   finish();
 }
 

@@ -271,8 +271,8 @@ void draw_dialogue(Console& con) {
 // during the run and after it, and row 1 is red exactly over the area's
 // columns.
 TEST(EmulatedTerminal, OutsideTheAreaIsBlankInTheWindowsOwnColours) {
-  const char* const types[] = {"xterm-256color", "tmux-256color", "screen-256color", "linux", "xterm",
-                               "konsole-direct", "vt100"};
+  const char* const types[] = {"xterm-256color", "tmux-256color",  "screen-256color", "linux",
+                               "xterm",          "konsole-direct", "vt100",           "dumb"};
   const host::TerminalSize sizes[] = {{24, 80}, {25, 80}, {40, 120}, {20, 60}, {30, 80}, {25, 100}};
   for (const char* type : types) {
     for (const host::TerminalSize size : sizes) {

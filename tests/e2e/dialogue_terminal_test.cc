@@ -21,12 +21,20 @@ using namespace std::chrono_literals;
 const std::string kProgram = VELDRASK_BINARY;
 using testing::kPromptRow;
 
+// Whether marked pastes are off again, as far as the program turned them on.
+bool pastes_unmarked(const PtySession& session) {
+  const std::string& out = session.output();
+  const std::size_t on = out.rfind("\x1b[?2004h");
+  return on == std::string::npos || out.find("\x1b[?2004l", on) != std::string::npos;
+}
+
 // The terminal left as the program found it: the same modes, a visible
-// cursor, the main screen.
+// cursor, the main screen, pastes unmarked.
 void expect_terminal_restored(PtySession& session) {
   EXPECT_TRUE(testing::same_modes(session.modes(), session.initial_modes()));
   EXPECT_TRUE(session.screen().cursor().visible);
   EXPECT_FALSE(session.screen().alternate_screen());
+  EXPECT_TRUE(pastes_unmarked(session));
 }
 
 class DialogueTest : public ::testing::TestWithParam<const char*> {
@@ -186,6 +194,8 @@ TEST_F(EndingTest, StopAndContinue) {
   // process has stopped, as a shell's job control sends it.
   ASSERT_TRUE(session.wait_until([&] { return testing::same_modes(session.modes(), session.initial_modes()); }));
   ASSERT_TRUE(session.wait_until([&] { return process_state(job) == 'T'; }));
+  ASSERT_NE(session.output().find("\x1b[?2004h"), std::string::npos);
+  EXPECT_TRUE(session.wait_until([&] { return pastes_unmarked(session); }));
   kill(job, SIGCONT);
   ASSERT_TRUE(session.wait_until([&] { return !testing::same_modes(session.modes(), session.initial_modes()); }));
   session.send("c\x03");

@@ -8,9 +8,11 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/palettes.h"
+#include "support/printable.h"
 #include "support/pty_session.h"
 #include "support/temp_dir.h"
 
@@ -143,11 +145,20 @@ TEST_P(SignalInState, EndsByItWithTheTerminalAsItWas) {
   EXPECT_EQ(session.exit_code(), 128 + c.signal_number);
   EXPECT_TRUE(testing::same_modes(session.modes(), session.initial_modes()));
   EXPECT_TRUE(session.screen().cursor().visible);
+  // What the shell says of the signal starts a row of its own: the cursor
+  // at the start of the empty row below the typed text or the last message.
+  const testing::Emulator::Cursor cursor = session.screen().cursor();
+  EXPECT_EQ(cursor.column, 1);
+  EXPECT_EQ(session.screen().row_text(cursor.row), "");
+  EXPECT_NE(session.screen().row_text(cursor.row - 1), "");
   EXPECT_TRUE(testing::wraps_at_right_margin(session.screen()));
-  // The keypad is back out of transmit mode.
-  const std::size_t keypad_off = session.output().rfind("\x1b[?1l\x1b>");
-  ASSERT_NE(keypad_off, std::string::npos);
-  EXPECT_GT(keypad_off, session.output().rfind("\x1b[?1h\x1b="));
+  // The keypad is back out of transmit mode, pastes are unmarked again.
+  for (const auto& [on, off] : {std::pair<std::string, std::string>{"\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+                                std::pair<std::string, std::string>{"\x1b[?2004h", "\x1b[?2004l"}}) {
+    const std::size_t turned_off = session.output().rfind(off);
+    ASSERT_NE(turned_off, std::string::npos) << testing::printable(off);
+    EXPECT_GT(turned_off, session.output().rfind(on)) << testing::printable(off);
+  }
 }
 
 // Every signal whose default action ends the process, in every state.
@@ -206,6 +217,9 @@ TEST_P(StalledTerminal, EndsWhileTheTerminalTakesNoOutput) {
   EXPECT_TRUE(session.wait_until([&] { return session.screen().cursor().visible; }));
   session.wait_quiet();
   EXPECT_TRUE(testing::wraps_at_right_margin(session.screen()));
+  const std::string& out = session.output();
+  EXPECT_GT(out.rfind("\x1b[?2004l"), out.rfind("\x1b[?2004h")) << testing::printable(out);
+  EXPECT_NE(out.rfind("\x1b[?2004l"), std::string::npos);
 }
 
 const StallCase kStallCases[] = {

@@ -10,7 +10,12 @@ Backspace, Left, Del, Ins and characters) and presses Enter, checks the
 screen's rows and the title bar's colours, presses a key, then checks the
 exit status (written by the pane's shell) and the 770 bytes of SUNSET.BPA,
 worked out here from the palette's own numbers. A second run types a few
-characters and Ctrl-C: the break, its key wait, and exit status 130. Every
+characters and Ctrl-C: the break, its key wait, and exit status 130. A
+third pastes a text at the final key wait (tmux's paste-buffer) whose
+first character ends the run: nothing of its rest reaches the shell that
+follows the program in the pane (Wine's console goes with the program, so
+what this shows is the whole of Wine and the program; the discard of the
+queued input records itself is tested on the fake console). Every
 wait polls with a deadline. Each run has a tmux server of its own, its
 socket in a folder of its own that goes with it; no key is typed before
 Wine's console has turned the terminal's echo off.
@@ -228,6 +233,40 @@ def check_break(pane, folder, palette):
         raise Failure("a file was written after the break")
 
 
+def check_paste(pane, folder, palette):
+    """A text pasted at the final key wait: its first character ends the
+    run, and nothing of the rest reaches the shell that follows the
+    program in the pane (it would run touch RAN-A)."""
+    pane.wait_for_prompt(60)
+    pane.tmux("send-keys", "-l", "sunset")
+    pane.wait_for("line 'sunset'", prompt_row_is("sunset"), 10)
+    pane.tmux("send-keys", "Enter")
+    pane.wait_for("final key wait", lambda rows: len(rows) > 7 and rows[7] == DIALOGUE[7], 30)
+    paste = os.path.join(folder, "paste")
+    with open(paste, "w") as text:
+        text.write("q" * 2000 + "\rtouch RAN-A\r")
+    pane.tmux("load-buffer", paste)
+    pane.tmux("paste-buffer", "-d")
+    status_file = os.path.join(folder, "status")
+    deadline = time.monotonic() + 30
+    while not (os.path.exists(status_file) and open(status_file).read().endswith("\n")):
+        if time.monotonic() > deadline:
+            raise Failure("the program did not end within 30 s of the paste")
+        time.sleep(0.05)
+    if open(status_file).read().strip() != "0":
+        raise Failure(f"exit status {open(status_file).read().strip()} after the paste, not 0")
+    # The shell has run what it got before this command once DONE exists.
+    pane.tmux("send-keys", "-l", "touch DONE")
+    pane.tmux("send-keys", "Enter")
+    deadline = time.monotonic() + 30
+    while not os.path.exists(os.path.join(folder, "DONE")):
+        if time.monotonic() > deadline:
+            raise Failure("the shell after the program did not run touch DONE")
+        time.sleep(0.05)
+    if os.path.exists(os.path.join(folder, "RAN-A")):
+        raise Failure("the rest of the paste ran as a command in the shell after the program")
+
+
 def run_session(check, program, palette, loader, prefix):
     folder = tempfile.mkdtemp(prefix="veldrask-dialogue-")
     pane = Pane()
@@ -237,7 +276,7 @@ def run_session(check, program, palette, loader, prefix):
         # may be printed in the pane before it starts. Ctrl-C also interrupts
         # the pane's shell, which ignores it so as to write the status; Wine
         # sets its own handler.
-        command = f"trap '' INT; '{loader}' '{program}'; echo $? > status; exec sleep 600"
+        command = f"trap '' INT; '{loader}' '{program}'; echo $? > status; exec sh"
         pane.start("-x", "80", "-y", "25", "-c", folder, "-e", f"WINEPREFIX={prefix}", "-e", "WINEDEBUG=-all",
                    command)
         check(pane, folder, palette)
@@ -260,7 +299,7 @@ def main():
         return 1
     own_prefix = None if os.environ.get("WINEPREFIX") else make_prefix()
     try:
-        for check in (check_conversion, check_break):
+        for check in (check_conversion, check_break, check_paste):
             run_session(check, program, palette, loader, own_prefix or os.environ["WINEPREFIX"])
             print(f"passed: {check.__name__}")
     except Failure as failure:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -58,6 +59,20 @@ class LineEditorOnATerminal : public ::testing::Test {
     return static_cast<int>(std::count(w.begin(), w.end(), '\a'));
   }
 
+  // Up, Alt-X, a paste of 300 bytes and a d typed after it, each arriving
+  // `gap` after the one before: of the 300 pasted bytes, the first 253 fill
+  // the line to 255; the rest, and the d, are refused. Gives the bells.
+  int bells_of_keys_without_use_and_the_full_line(std::chrono::milliseconds gap) {
+    scripted_.device.add_input("ab\x1b[A");    // Up
+    scripted_.device.add_later("\x1bx", gap);  // Alt-X
+    const std::string paste = bytes_from('A', 300);
+    scripted_.device.add_later(paste, gap);
+    scripted_.device.add_later("d", gap);
+    scripted_.device.add_later("\r");
+    EXPECT_EQ(edit(), "ab" + paste.substr(0, 253));
+    return bells();
+  }
+
   testing::ScriptedTerminal scripted_{"xterm-256color"};
   host::FakeStreams streams_;
   Console console_;
@@ -93,20 +108,31 @@ TEST_F(LineEditorOnATerminal, KeySequences) {
   }
 }
 
+// Keys that ring the bell kBellGap apart or more ring it each: Up, Alt-X,
+// the refused rest of the paste (drawn in one redraw with what it kept, and
+// sounding once), and the d.
 TEST_F(LineEditorOnATerminal, TheBellForKeysWithoutUseAndTheFullLine) {
-  scripted_.device.add_input("ab\x1b[A");  // Up
-  scripted_.device.add_later("\x1bx");     // Alt-X
-  const std::string paste = bytes_from('A', 300);
-  scripted_.device.add_later(paste);
-  scripted_.device.add_later("d");
+  EXPECT_EQ(bells_of_keys_without_use_and_the_full_line(host::ansi::kBellGap), 4);
+}
+
+// The same keys arriving together, as the pieces of a paste do: one bell.
+TEST_F(LineEditorOnATerminal, BellsOfKeysArrivingTogetherSoundOnce) {
+  EXPECT_EQ(bells_of_keys_without_use_and_the_full_line(std::chrono::milliseconds(0)), 1);
+}
+
+// A marked paste that overflows the line rings the bell once, however far
+// apart its pieces arrive (each is drawn before the next comes); a key typed
+// after it rings again.
+TEST_F(LineEditorOnATerminal, AMarkedPasteRingsTheBellOnce) {
+  const std::string paste = bytes_from('a', 600);
+  scripted_.device.add_input(std::string(host::ansi::kPasteStart) + paste.substr(0, 200));
+  scripted_.device.add_later(paste.substr(200, 200), host::ansi::kBellGap);
+  scripted_.device.add_later(paste.substr(400, 100), host::ansi::kBellGap);
+  scripted_.device.add_later(paste.substr(500) + std::string(host::ansi::kPasteEnd), host::ansi::kBellGap);
+  scripted_.device.add_later("\x1b[A", host::ansi::kBellGap);  // Up
   scripted_.device.add_later("\r");
-  const std::string line = edit();
-  // Of the 300 pasted bytes, the first 253 fill the line to 255; the rest,
-  // and the d typed after them, are refused.
-  EXPECT_EQ(line, "ab" + paste.substr(0, 253));
-  // Up, Alt-X, the refused rest of the paste (drawn in one redraw with what
-  // it kept, and sounding once), and the d.
-  EXPECT_EQ(bells(), 4);
+  EXPECT_EQ(edit(), paste.substr(0, 255));
+  EXPECT_EQ(bells(), 2);
 }
 
 // A paste of 300 letters, and one of 100 KB, all there before the editor
@@ -115,6 +141,8 @@ TEST_F(LineEditorOnATerminal, TheBellForKeysWithoutUseAndTheFullLine) {
 // the bell once.
 TEST_F(LineEditorOnATerminal, LongPasteKeepsItsFirstBytesInOneRedrawWithOneBell) {
   for (const int length : {300, 100 * 1024}) {
+    // Long enough after the last paste's bell for this one's to sound.
+    std::this_thread::sleep_for(host::ansi::kBellGap);
     const std::string paste = bytes_from('a', length);
     scripted_.device.add_input(paste);
     scripted_.device.add_later("\r");

@@ -30,13 +30,40 @@ DeviceWait FakeTerminalDevice::wait_for_input(int timeout_ms) {
   }
   if (!available_.empty()) return DeviceWait::kInput;
   if (!later_.empty()) {
-    available_ += later_.front();
-    later_.pop_front();
+    deliver_later();
     return DeviceWait::kInput;
   }
   if (hung_up_ || timeout_ms < 0) return DeviceWait::kClosed;
   std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
   return DeviceWait::kTimeout;
+}
+
+DeviceWait FakeTerminalDevice::wait_at_give_back(int timeout_ms) {
+  ++waits_;
+  last_timeout_ = timeout_ms;
+  if (!available_.empty()) return DeviceWait::kInput;
+  if (!later_.empty()) {
+    deliver_later();
+    return DeviceWait::kInput;
+  }
+  if (hung_up_ || timeout_ms < 0) return DeviceWait::kClosed;
+  std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+  return DeviceWait::kTimeout;
+}
+
+void FakeTerminalDevice::deliver_later() {
+  std::this_thread::sleep_for(later_.front().delay);
+  available_ += later_.front().bytes;
+  later_.pop_front();
+}
+
+void FakeTerminalDevice::give_back() {
+  // Only what had arrived: chunks still to come arrive after the give-back.
+  if (raw_) {
+    input_dropped_ += available_;
+    available_.clear();
+  }
+  raw_ = false;
 }
 
 void FakeTerminalDevice::take_over(std::string_view give_back_bytes) {

@@ -3,12 +3,14 @@
 //
 // Input comes in two kinds: bytes that are there at once (add_input), and
 // chunks that arrive one by one, each when a wait for input is made
-// (add_later) — the way bytes trickle in from a real terminal. A scripted
+// (add_later), after a delay of its own where one is given — the way bytes
+// trickle in from a real terminal. A scripted
 // event is handed to the event handler by the next wait. A wait with nothing
 // scripted sleeps for its timeout (so an Esc delay really passes) or, with
 // no timeout, reports kClosed instead of hanging the test.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <string>
 #include <vector>
@@ -26,7 +28,9 @@ class FakeTerminalDevice final : public TerminalDevice {
 
   // --- Scripting ---
   void add_input(std::string bytes) { available_ += bytes; }
-  void add_later(std::string bytes) { later_.push_back(std::move(bytes)); }
+  void add_later(std::string bytes, std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
+    later_.push_back(Later{std::move(bytes), delay});
+  }
   void add_event(Event event) { events_.push_back(event); }
   void set_event_handler(EventHandler* handler) { handler_ = handler; }
   void set_size(TerminalSize size) { size_ = size; }
@@ -48,6 +52,8 @@ class FakeTerminalDevice final : public TerminalDevice {
   int last_timeout() const { return last_timeout_; }
   const std::string& give_back_bytes() const { return give_back_bytes_; }
   std::size_t input_left() const { return available_.size() + later_.size(); }
+  // What the modes' give-back dropped of the input, all together.
+  const std::string& input_dropped() const { return input_dropped_; }
 
   // --- TerminalDevice ---
   std::string type_name() const override { return type_name_; }
@@ -57,8 +63,11 @@ class FakeTerminalDevice final : public TerminalDevice {
   bool reads_keys() const override { return reads_keys_; }
   int read_available(char* buffer, int capacity) override;
   DeviceWait wait_for_input(int timeout_ms) override;
+  // As wait_for_input, handing on no event.
+  DeviceWait wait_at_give_back(int timeout_ms) override;
   void take_over(std::string_view give_back_bytes) override;
-  void give_back() override { raw_ = false; }
+  // The modes back, and what was scripted and not read dropped.
+  void give_back() override;
   std::uint8_t erase_byte() const override { return erase_; }
 
  private:
@@ -67,8 +76,15 @@ class FakeTerminalDevice final : public TerminalDevice {
   TerminalSize size_;
   bool reads_keys_ = true;
   std::uint8_t erase_ = 127;
+  struct Later {
+    std::string bytes;
+    std::chrono::milliseconds delay;
+  };
+  // The next chunk to come, after its delay.
+  void deliver_later();
+
   std::string available_;
-  std::deque<std::string> later_;
+  std::deque<Later> later_;
   std::deque<Event> events_;
   EventHandler* handler_ = nullptr;
   bool hung_up_ = false;
@@ -79,6 +95,7 @@ class FakeTerminalDevice final : public TerminalDevice {
   int waits_ = 0;
   int last_timeout_ = 0;
   std::string give_back_bytes_;
+  std::string input_dropped_;
 };
 
 }  // namespace veldrask::host::ansi

@@ -50,9 +50,10 @@ TEST(CommandLine, NoArgumentVectorAtAll) {
   EXPECT_EQ(read_command_line(0, argv).action, Action::kRun);
 }
 
-// The Windows program's help: /? asks for it too, and it shows cmd's
-// commands and README.txt where the POSIX one shows a shell's and the
-// manual. Elsewhere /? is an argument like any other.
+// The Windows program's help: /? asks for it too, it shows cmd's commands
+// and README.txt where the POSIX one shows a shell's and the manual, and it
+// ends its lines with CR LF, as the version does. Elsewhere /? is an
+// argument like any other.
 TEST(CommandLine, WindowsFormsOfTheHelp) {
   const CommandLine windows = read({"/?"}, HelpForms::kWindows);
   ASSERT_EQ(windows.action, Action::kPrint);
@@ -62,6 +63,18 @@ TEST(CommandLine, WindowsFormsOfTheHelp) {
   EXPECT_EQ(read({"/h", "-?", "/help"}, HelpForms::kWindows).action, Action::kRun);
 
   const std::string posix = read({"--help"}).text;
+  // CR LF line ends, and no other carriage return.
+  std::string lines;
+  for (std::size_t at = 0; at < windows.text.size(); ++at) {
+    if (windows.text[at] == '\r') {
+      ASSERT_EQ(windows.text.substr(at, 2), "\r\n") << at;
+      continue;
+    }
+    ASSERT_TRUE(windows.text[at] != '\n' || (at > 0 && windows.text[at - 1] == '\r')) << at;
+    lines += windows.text[at];
+  }
+  EXPECT_EQ(read({"--version"}, HelpForms::kWindows).text, std::string("veldrask ") + VELDRASK_VERSION + "\r\n");
+  EXPECT_EQ(posix.find('\r'), std::string::npos);
   struct Case {
     const char* text;
     bool in_windows;
@@ -77,7 +90,7 @@ TEST(CommandLine, WindowsFormsOfTheHelp) {
       {"Converts the 256-colour JASC-PAL text palette NAME.pal", true, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(windows.text.find(c.text) != std::string::npos, c.in_windows) << c.text;
+    EXPECT_EQ(lines.find(c.text) != std::string::npos, c.in_windows) << c.text;
     EXPECT_EQ(posix.find(c.text) != std::string::npos, c.in_posix) << c.text;
   }
 }

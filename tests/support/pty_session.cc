@@ -261,14 +261,39 @@ void PtySession::start(const std::function<void()>& in_child, const PtyOptions& 
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     clearenv();
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    if (options.as_job) run_as_job(in_child);
+    if (options.as_job) run_as_job(in_child, options.leftover_path);
     in_child();
     _exit(127);
   }
   close(slave);
 }
 
-void PtySession::run_as_job(const std::function<void()>& in_child) {
+namespace {
+
+// What the next reader of the terminal on standard input would get now,
+// read raw and without waiting (a line not ended yet included), into the
+// file at `path`.
+void save_leftover_input(const std::string& path) {
+  termios raw{};
+  if (tcgetattr(STDIN_FILENO, &raw) != 0) return;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  std::string left;
+  char buffer[4096];
+  for (ssize_t got; (got = read(STDIN_FILENO, buffer, sizeof buffer)) > 0;) {
+    left.append(buffer, static_cast<std::size_t>(got));
+  }
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  write_all(fd, left);
+  close(fd);
+}
+
+}  // namespace
+
+void PtySession::run_as_job(const std::function<void()>& in_child, const std::string& leftover_path) {
   // The job starts once it is the foreground group, as a shell starts one.
   int ready[2];
   if (pipe(ready) != 0) _exit(125);
@@ -290,6 +315,12 @@ void PtySession::run_as_job(const std::function<void()>& in_child) {
   int status = 0;
   while (waitpid(job, &status, 0) < 0) {
     if (errno != EINTR) _exit(125);
+  }
+  if (!leftover_path.empty()) {
+    // The terminal back from the ended job, as a shell takes it.
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(STDIN_FILENO, getpgrp());
+    save_leftover_input(leftover_path);
   }
   _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
@@ -391,10 +422,19 @@ termios PtySession::modes() const {
   return modes;
 }
 
-void PtySession::stop_output(bool stopped) {
+int PtySession::child_side() {
   if (slave_ < 0) slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (slave_ < 0) throw std::runtime_error("cannot open the terminal's child side");
-  tcflow(slave_, stopped ? TCOOFF : TCOON);
+  return slave_;
+}
+
+void PtySession::stop_output(bool stopped) { tcflow(child_side(), stopped ? TCOOFF : TCOON); }
+
+int PtySession::input_queued() {
+  // Counted as the child's modes have it: all of it while they are raw.
+  int queued = 0;
+  if (ioctl(child_side(), TIOCINQ, &queued) != 0) return -1;
+  return queued;
 }
 
 bool wraps_at_right_margin(Emulator& screen) {

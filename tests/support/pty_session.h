@@ -126,6 +126,10 @@ struct PtyOptions {
   // so that job control can stop it (a session leader's group is orphaned).
   // pid() is then the leader's, foreground_group() the job's.
   bool as_job = false;
+  // With as_job: once the job has ended, the session leader reads what is
+  // left of the terminal's input, as the shell would get it, into this file
+  // (nothing when empty).
+  std::string leftover_path;
 };
 
 // A child process whose controlling terminal is a new pseudo-terminal, its
@@ -192,11 +196,16 @@ class PtySession {
   // nothing more: the child's writes wait), or lets it go on again.
   void stop_output(bool stopped);
 
+  // The bytes sent to the child that it has not read yet.
+  int input_queued();
+
  private:
   void start(const std::function<void()>& in_child, const PtyOptions& options);
   // In the session leader: runs `in_child` as its foreground job, then ends.
-  [[noreturn]] static void run_as_job(const std::function<void()>& in_child);
+  [[noreturn]] static void run_as_job(const std::function<void()>& in_child, const std::string& leftover_path);
   void reap(bool block);
+  // The child's side, opened again (and kept open) for the test's own use.
+  int child_side();
 
   Emulator screen_;
   int master_ = -1;
@@ -205,7 +214,7 @@ class PtySession {
   int exit_code_ = -1;
   termios initial_modes_{};
   std::string output_;
-  int slave_ = -1;  // the child's side, opened again for stop_output()
+  int slave_ = -1;  // the child's side, opened again by child_side()
 };
 
 // Whether the terminal wraps at the right margin (autowrap on), found out by

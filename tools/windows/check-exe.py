@@ -11,7 +11,7 @@
 - an icon with the 16, 32, 48 and 256 pixel images;
 - with RUNNER (such as tools/windows/wine-run.sh), the program run: /?,
   -h and --help print the same help, in the Windows forms, and --version
-  prints VERSION.
+  prints VERSION, each line ending with CR LF.
 
 The resources are read from the file itself (its sections, the resource
 tree, the version block), with nothing beyond Python. Prints what it found;
@@ -165,17 +165,19 @@ def check_help(runner, program, version):
     for argument in ("-h", "--help"):
         if run(runner, program, argument) != help_text:
             fail(f"veldrask {argument} does not print what veldrask /? prints")
+    # CR LF line ends, as Notepad and type expect of veldrask /? > help.txt.
+    if help_text.count("\n") != help_text.count("\r\n") or help_text.count("\r") != help_text.count("\r\n"):
+        fail("the help's lines do not all end with CR LF")
+    help_text = help_text.replace("\r\n", "\n")
     for phrase in ("Usage: veldrask\n", "echo NAME| veldrask > log.txt\n", "/?, -h, --help", "README.txt", ".\\veldrask"):
         if phrase not in help_text:
             fail(f"the help lacks {phrase!r}:\n{help_text}")
     for phrase in ("man veldrask", "printf"):
         if phrase in help_text:
             fail(f"the Windows help shows the POSIX form {phrase!r}")
-    if "\r" in help_text:
-        fail("the help has carriage returns")
-    if run(runner, program, "--version") != f"veldrask {version}\n":
-        fail("veldrask --version does not print the version")
-    print("veldrask.exe: /?, -h and --help print the help in the Windows forms; --version the version")
+    if run(runner, program, "--version") != f"veldrask {version}\r\n":
+        fail("veldrask --version does not print the version on a line of its own ending with CR LF")
+    print("veldrask.exe: /?, -h and --help print the help in the Windows forms; --version the version; CR LF line ends")
 
 
 def main():

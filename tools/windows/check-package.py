@@ -39,6 +39,7 @@ README_TOPICS = [
     ("the 129-character rule", "at most 129 characters long"),
     ("the short-name relief", "named by its short form"),
     ("the SmartScreen warning", "SmartScreen warning"),
+    ("what is left of a paste at the end", "does not run in cmd or PowerShell"),
 ]
 
 

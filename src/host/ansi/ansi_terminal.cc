@@ -16,8 +16,39 @@ AnsiTerminal::AnsiTerminal(TerminalDevice& device, Capabilities capabilities, Gl
 void AnsiTerminal::take_over() { device_.take_over(renderer_.give_back_sequence()); }
 
 void AnsiTerminal::give_back(const Frame& frame) {
+  renderer_.present(frame);
+  if (device_.reads_keys()) {
+    pump();
+    drop_rest_of_paste();
+  }
   renderer_.give_back(frame);
   device_.give_back();
+}
+
+void AnsiTerminal::drop_rest_of_paste() {
+  using Clock = KeyStream::Clock;
+  const Clock::time_point deadline = Clock::now() + kPasteEndLimit;
+  char buffer[4096];
+  while (stream_.paste_arriving()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return;
+    const int got = device_.read_available(buffer, sizeof buffer);
+    if (got < 0) return;
+    if (got > 0) {
+      stream_.pass_over(std::string_view(buffer, static_cast<std::size_t>(got)));
+    } else if (device_.wait_at_give_back(static_cast<int>(left)) != DeviceWait::kInput) {
+      return;
+    }
+  }
+}
+
+void AnsiTerminal::ring_bell() {
+  // The keys of one paste ring once, however many pieces it came in.
+  if (taken_paste_ != 0) {
+    if (taken_paste_ == belled_paste_) return;
+    belled_paste_ = taken_paste_;
+  }
+  renderer_.ring_bell();
 }
 
 void AnsiTerminal::redraw_all() {
@@ -44,6 +75,7 @@ bool AnsiTerminal::key_ready() {
     pump();
     next_ = stream_.take(KeyStream::Clock::now());
   }
+  if (next_) next_paste_ = stream_.paste_of_last_key();
   return next_.has_value();
 }
 
@@ -51,6 +83,7 @@ std::optional<PcKey> AnsiTerminal::take_key() {
   if (!key_ready()) return std::nullopt;
   const PcKey key = *next_;
   next_.reset();
+  taken_paste_ = next_paste_;
   return key;
 }
 

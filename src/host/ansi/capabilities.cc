@@ -81,6 +81,8 @@ Capabilities builtin_capabilities() {
   caps.bel.assign(1, '\a');
   caps.smam = "\x1b[?7h";
   caps.rmam = "\x1b[?7l";
+  caps.be = "\x1b[?2004h";
+  caps.bd = "\x1b[?2004l";
   return caps;
 }
 

@@ -29,6 +29,7 @@ struct Capabilities {
   std::string cup, cuu1, cud1, cuf1, cub1, cuu, cud, cuf, cub, hpa, vpa, cr;
   std::string clear, el, ed, ech, sgr0, setaf, setab, bold, blink, civis, cnorm, bel, smam, rmam;
   std::string smkx, rmkx;  // keypad transmit mode on and off
+  std::string be, bd;      // bracketed paste on and off (the extended BE and BD)
 
   std::vector<KeyEntry> keys;  // the entry's key strings
 };

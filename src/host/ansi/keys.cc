@@ -358,15 +358,50 @@ std::chrono::milliseconds esc_delay_setting(const char* value) {
   return std::min(std::chrono::milliseconds(milliseconds), kLongestEscDelay);
 }
 
+void PasteMarks::feed(std::string_view bytes) {
+  if (!held_.empty()) {
+    // Rare: the last piece ended in what may begin a mark.
+    const std::string joined = held_ + std::string(bytes);
+    held_.clear();
+    scan(joined);
+    return;
+  }
+  scan(bytes);
+}
+
+void PasteMarks::scan(std::string_view bytes) {
+  for (std::size_t at = bytes.find('\x1b'); at != std::string_view::npos; at = bytes.find('\x1b', at + 1)) {
+    const std::string_view from = bytes.substr(at);
+    if (from.size() < kPasteStart.size()) {
+      // Perhaps the beginning of a mark that the next piece finishes.
+      if (kPasteStart.substr(0, from.size()) == from || kPasteEnd.substr(0, from.size()) == from) {
+        held_ = from;
+        return;
+      }
+      continue;
+    }
+    if (from.substr(0, kPasteStart.size()) == kPasteStart) open_ = true;
+    if (from.substr(0, kPasteEnd.size()) == kPasteEnd) open_ = false;
+  }
+}
+
 void KeyStream::feed(std::string_view bytes, Clock::time_point now) {
   if (bytes.empty()) return;
   pending_.append(bytes);
   last_byte_ = now;
+  marks_.feed(bytes);
 }
 
 void KeyStream::clear() {
   pending_.clear();
   start_ = 0;
+  // The keys of a paste that is still arriving still come from it, its
+  // start mark dropped or not.
+  if (!marks_.open()) {
+    paste_ = 0;
+  } else if (paste_ == 0) {
+    paste_ = ++pastes_;
+  }
 }
 
 void KeyStream::drop(std::size_t count) {
@@ -374,7 +409,8 @@ void KeyStream::drop(std::size_t count) {
   // The bytes taken are let go of once they are most of the buffer, so that
   // a long paste costs no more than its length.
   if (start_ >= pending_.size()) {
-    clear();
+    pending_.clear();
+    start_ = 0;
   } else if (start_ > 4096 && start_ * 2 > pending_.size()) {
     pending_.erase(0, start_);
     start_ = 0;
@@ -394,12 +430,18 @@ std::optional<PcKey> KeyStream::next(bool final) {
         return key;
       }
       case KeyDecoder::Status::kComplete:
+        if (!result.key) note_swallowed(held.substr(0, static_cast<std::size_t>(result.used)));
         drop(static_cast<std::size_t>(result.used));
         if (result.key) return result.key;
         break;  // a swallowed sequence
     }
   }
   return std::nullopt;
+}
+
+void KeyStream::note_swallowed(std::string_view sequence) {
+  if (sequence == kPasteStart) paste_ = ++pastes_;
+  if (sequence == kPasteEnd) paste_ = 0;
 }
 
 std::optional<PcKey> KeyStream::take(Clock::time_point now) { return next(now - last_byte_ >= esc_delay_); }

@@ -19,7 +19,9 @@
 //
 // A KeyStream feeds bytes through the decoder as they arrive and owns the
 // Esc delay: bytes that could still grow into a sequence are held until
-// the delay has passed since the last byte arrived.
+// the delay has passed since the last byte arrived. It also follows the
+// marks of bracketed paste: whether the bytes that arrived leave a paste
+// open (its end mark still to come), and which paste each key came from.
 #pragma once
 
 #include <chrono>
@@ -102,6 +104,25 @@ inline constexpr std::chrono::milliseconds kLongestEscDelay{60000};
 // kLongestEscDelay); the default when `value` is null or anything else.
 std::chrono::milliseconds esc_delay_setting(const char* value);
 
+// The marks a terminal in bracketed paste mode puts around a paste.
+inline constexpr std::string_view kPasteStart = "\x1b[200~";
+inline constexpr std::string_view kPasteEnd = "\x1b[201~";
+
+// Whether the bytes of a stream, as they arrive in pieces, leave a paste
+// open: its start mark came last, its end mark is still to come. A mark
+// split between two pieces counts once both have arrived.
+class PasteMarks {
+ public:
+  void feed(std::string_view bytes);
+  bool open() const { return open_; }
+
+ private:
+  void scan(std::string_view bytes);
+
+  std::string held_;  // the end of the last piece, where it may begin a mark
+  bool open_ = false;
+};
+
 class KeyStream {
  public:
   using Clock = std::chrono::steady_clock;
@@ -122,15 +143,29 @@ class KeyStream {
   void clear();
   std::chrono::milliseconds esc_delay() const { return esc_delay_; }
 
+  // Whether the bytes fed so far leave a paste open.
+  bool paste_arriving() const { return marks_.open(); }
+  // Bytes that are not to become keys (the rest of a paste at an ending):
+  // only their paste marks count.
+  void pass_over(std::string_view bytes) { marks_.feed(bytes); }
+  // The paste the key taken last came from: a number of its own for each
+  // paste, 0 for a key typed outside one.
+  int paste_of_last_key() const { return paste_; }
+
  private:
   std::optional<PcKey> next(bool final);
   void drop(std::size_t count);
+  // A sequence the decoder swallowed: a paste mark opens or closes a paste.
+  void note_swallowed(std::string_view sequence);
 
   const KeyDecoder& decoder_;
   const std::chrono::milliseconds esc_delay_;
   std::string pending_;    // bytes fed, of which those from start_ on are held
   std::size_t start_ = 0;  // taking a key moves this on, not the held bytes
   Clock::time_point last_byte_{};
+  PasteMarks marks_;  // the marks of the bytes fed
+  int paste_ = 0;     // the paste of the keys being taken, 0 outside one
+  int pastes_ = 0;    // the pastes begun so far
 };
 
 }  // namespace veldrask::host::ansi

@@ -417,6 +417,7 @@ void Renderer::present(const Frame& frame) {
   if (!known_.program_modes) {
     out_ += caps_.rmam;
     out_ += caps_.smkx;
+    out_ += caps_.be;
     known_.program_modes = true;
   }
   update_viewport(frame);
@@ -430,7 +431,7 @@ void Renderer::present(const Frame& frame) {
   for (int r = 1; r <= view_.rows; ++r) draw_row(frame, r);
   place_cursor(frame);
   if (bell_pending_) {
-    out_ += caps_.bel;
+    sound_bell();
     bell_pending_ = false;
   }
   if (!out_.empty()) device_.write(out_);
@@ -438,27 +439,40 @@ void Renderer::present(const Frame& frame) {
   last_frame_ = frame;
 }
 
+void Renderer::sound_bell() {
+  // Bells close together (a paste that overflows the line, arriving in
+  // pieces with a redraw each) sound once.
+  const Clock::time_point now = Clock::now();
+  const bool close = last_bell_ && now - *last_bell_ < kBellGap;
+  last_bell_ = now;
+  if (!close) out_ += caps_.bel;
+}
+
 void Renderer::give_back(const Frame& frame) {
-  present(frame);
+  // The frame's cursor may stand below the picture (on row 26).
+  Frame shown = frame;
+  shown.cursor_row = std::min(frame.cursor_row, kScreenRows);
+  present(shown);
   const int row = frame.cursor_row - view_.top + 1;
   const int column = std::min({frame.cursor_column, kScreenColumns, size_.columns});
-  if (row > view_.rows && view_.rows == size_.rows) {
+  if (row > size_.rows) {
     // The cursor stands below the terminal's last row (row 25 on a terminal
-    // of 24): the terminal scrolls, in its own colours, so that what comes
-    // after the program starts below the picture instead of over its last
-    // row.
-    move_to(view_.rows, 1);
+    // of 24, or below the picture on one of 25): the terminal scrolls, in
+    // its own colours, so that what comes after the program starts below
+    // the picture instead of over its last row.
+    move_to(size_.rows, 1);
     out_ += caps_.sgr0;
-    out_.append(static_cast<std::size_t>(row - view_.rows), '\n');
+    out_.append(static_cast<std::size_t>(row - size_.rows), '\n');
     out_ += caps_.cr;
-    known_.cursor = Known::Position{view_.rows, 1};
-    move_to(view_.rows, column);
+    known_.cursor = Known::Position{size_.rows, 1};
+    move_to(size_.rows, column);
   } else {
-    move_to(std::clamp(row, 1, view_.rows), column);
+    move_to(std::max(row, 1), column);
     out_ += caps_.sgr0;
   }
   out_ += caps_.smam;
   out_ += caps_.rmkx;
+  out_ += caps_.bd;
   if (shape_touched_) out_ += shape_reset();
   out_ += caps_.cnorm;
   device_.write(out_);
@@ -475,7 +489,7 @@ void Renderer::resize() {
 }
 
 std::string Renderer::give_back_sequence() const {
-  return caps_.sgr0 + caps_.smam + caps_.rmkx + shape_reset() + caps_.cnorm;
+  return caps_.sgr0 + caps_.smam + caps_.rmkx + caps_.bd + shape_reset() + caps_.cnorm;
 }
 
 }  // namespace veldrask::host::ansi

@@ -33,13 +33,18 @@
 // setaf, setab, bold, blink for colours; civis, cnorm for the cursor; smam,
 // rmam for autowrap; smkx, rmkx for the keypad's transmit mode (on while the
 // program has the terminal, as some terminals send the entry's key strings
-// only then); bel for the bell. Written here rather than taken from the
+// only then); BE, BD for bracketed paste (on while the program has the
+// terminal, so that a paste still arriving at the end can be told and
+// dropped); bel for the bell, which sounds once for bells rung less than
+// kBellGap apart (a paste that arrives in pieces, each with a redraw of
+// its own, and overflows the line). Written here rather than taken from the
 // entry: the cursor's shape as DECSCUSR (CSI n SP q) where the entry has Ss
 // or the family takes it, as CSI ? n c on the Linux console; line feeds on
 // the last row when the terminal is given back with the cursor below it, so
 // that what follows starts below the picture.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,6 +57,9 @@
 
 namespace veldrask::host::ansi {
 
+// Bells rung less than this apart sound once.
+inline constexpr std::chrono::milliseconds kBellGap{100};
+
 class Renderer {
  public:
   Renderer(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs, ParameterEngine parameters);
@@ -59,12 +67,14 @@ class Renderer {
   // Sends what differs between the terminal and `frame`; nothing at all when
   // it is the frame presented last.
   void present(const Frame& frame);
-  // The bell goes out with the next present.
+  // The bell goes out with the next present, unless one rang less than
+  // kBellGap before.
   void ring_bell() { bell_pending_ = true; }
   // Presents `frame`, then puts back what the program changed: colours,
-  // autowrap, the keypad's mode, the cursor shape, and the cursor shown
-  // where the frame's cursor stands. A later present takes the terminal
-  // over again.
+  // autowrap, the keypad's mode, bracketed paste, the cursor shape, and the
+  // cursor shown where the frame's cursor stands (on row 26: at the start
+  // of the row below the picture, the terminal scrolling when it has no
+  // such row). A later present takes the terminal over again.
   void give_back(const Frame& frame);
   // The terminal's contents and state are unknown (after a stop, or when
   // another program may have drawn): the next present sets the modes and
@@ -81,6 +91,8 @@ class Renderer {
   TerminalSize size() const { return size_; }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   struct Pen {
     int foreground = -1;  // ANSI colour number; -1 the terminal's default
     int background = -1;
@@ -122,6 +134,8 @@ class Renderer {
   void reset_pen();
   Pen pen_for(std::uint8_t attribute) const;
   void place_cursor(const Frame& frame);
+  // The bell, unless one sounded (or was held back) less than kBellGap ago.
+  void sound_bell();
   std::string shape_sequence(CursorShape shape) const;
   std::string shape_reset() const;
   bool has_colour() const;
@@ -147,7 +161,7 @@ class Renderer {
       std::uint16_t attribute = kDefaultColors;
     };
     std::optional<std::vector<FrontCell>> cells;  // what the view's cells show
-    bool program_modes = false;                   // autowrap off, the keypad transmitting
+    bool program_modes = false;                   // autowrap off, the keypad transmitting, pastes marked
     std::optional<PenState> pen;
     std::optional<Position> cursor;
     std::optional<bool> cursor_shown;
@@ -181,7 +195,8 @@ class Renderer {
   Known known_;
   bool shape_touched_ = false;  // a shape was sent since the terminal was last given back
   bool bell_pending_ = false;
-  Frame last_frame_{};  // the frame of the last present
+  std::optional<Clock::time_point> last_bell_;  // when a bell last went out or was held back
+  Frame last_frame_{};                          // the frame of the last present
   std::string out_;
 };
 

@@ -41,13 +41,19 @@ class TerminalDevice {
   // Waits until a byte can be read, an event reached the run, or
   // `timeout_ms` milliseconds have passed (-1: no limit).
   virtual DeviceWait wait_for_input(int timeout_ms) = 0;
+  // The same wait while the terminal is being given back, for the rest of
+  // a paste: no event is handed on, and it gives kClosed at once when the
+  // run ends by a signal (whose ending must not wait) or when one comes
+  // meanwhile.
+  virtual DeviceWait wait_at_give_back(int timeout_ms) = 0;
 
   // Raw mode on the key side (no echo, no line editing, Ctrl-C and Ctrl-Z as
   // bytes); nothing when keys are not read here. Again after give_back().
   // `give_back_bytes` is what puts the terminal's drawing state back, for an
   // ending that cannot draw (a crash).
   virtual void take_over(std::string_view give_back_bytes) = 0;
-  // Puts the modes found at the first take_over() back.
+  // Puts the modes found at the first take_over() back; what was typed and
+  // not read yet is dropped, so that it does not reach the next program.
   virtual void give_back() = 0;
 
   // The byte the Backspace key sends (the erase character of the modes found

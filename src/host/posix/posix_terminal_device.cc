@@ -126,6 +126,26 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
     }
   }
 
+  DeviceWait wait_at_give_back(int timeout_ms) override {
+    if (input_fd_ < 0 || hung_up_ || process_.ending()) return DeviceWait::kClosed;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      // The pipe that stays readable once a signal ends the run.
+      pollfd fds[2] = {{input_fd_, POLLIN, 0}, {process_.signals().end_fd(), POLLIN, 0}};
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      const int ready = poll(fds, 2, left > 0 ? static_cast<int>(left) : 0);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return DeviceWait::kClosed;
+      }
+      if (ready == 0) return DeviceWait::kTimeout;
+      if ((fds[1].revents & POLLIN) != 0) return DeviceWait::kClosed;
+      if ((fds[0].revents & POLLIN) != 0) return DeviceWait::kInput;
+      return DeviceWait::kClosed;
+    }
+  }
+
   void take_over(std::string_view give_back_bytes) override {
     give_back_bytes_ = give_back_bytes;
     if (input_fd_ >= 0 && !saved_ && tcgetattr(input_fd_, &saved_modes_) == 0) saved_ = true;
@@ -148,6 +168,8 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
   void give_back() override {
     process_.signals().clear_crash_give_back();
     if (!saved_ || !raw_) return;
+    // What was typed and not read would reach the shell.
+    tcflush(input_fd_, TCIFLUSH);
     tcsetattr(input_fd_, TCSANOW, &saved_modes_);
     raw_ = false;
   }

@@ -35,12 +35,26 @@ bool direct_color(const Capabilities& caps) {
 // underline cursor, so its own block is the better choice there.
 constexpr const char* kShapeFamilies[] = {"rxvt-unicode", "xterm-kitty", "kitty"};
 
-bool takes_cursor_shapes(const std::string& type_name) {
-  for (const std::string family : kShapeFamilies) {
-    if (type_name == family || type_name.rfind(family + "-", 0) == 0) return true;
+// Whether `type_name` belongs to one of the families: the family's name, or
+// a name that begins with it and a dash or a dot (screen.xterm-256color).
+template <std::size_t N>
+bool in_family(const std::string& type_name, const char* const (&families)[N]) {
+  for (const std::string family : families) {
+    if (type_name == family || type_name.rfind(family + "-", 0) == 0 || type_name.rfind(family + ".", 0) == 0) {
+      return true;
+    }
   }
   return false;
 }
+
+bool takes_cursor_shapes(const std::string& type_name) { return in_family(type_name, kShapeFamilies); }
+
+// Terminal families of the xterm line that take bracketed paste mode
+// (DECSET 2004), or ignore it, whether or not their entries say so (kitty's,
+// rxvt-unicode's and screen's do not; tmux takes it under any of them).
+// The Linux console, vt100 and dumb are not among them.
+constexpr const char* kPasteFamilies[] = {"xterm",   "rxvt", "kitty", "alacritty", "st",     "vte",     "gnome",
+                                          "konsole", "foot", "tmux",  "screen",    "mlterm", "wezterm", "putty"};
 
 // What entries leave out or get wrong, put right.
 void amend(Capabilities& caps, const std::string& type_name) {
@@ -53,9 +67,19 @@ void amend(Capabilities& caps, const std::string& type_name) {
     if (caps.ech.empty()) caps.ech = fallback.ech;
   }
   caps.linux_cursor = type_name.rfind("linux", 0) == 0;
-  // Entries without these cannot be drawn on as a screen; fall back.
+  // Entries without these cannot be drawn on as a screen; fall back. The
+  // erases and the cursor's hiding and showing are those of every terminal
+  // that moves the cursor with the ANSI forms (dumb's and vt100's entries
+  // lack some), so that the window is blank around the picture and no
+  // cursor shows at a key wait.
   if (caps.cup.empty()) caps.cup = fallback.cup;
   if (caps.clear.empty()) caps.clear = fallback.clear;
+  if (caps.el.empty()) caps.el = fallback.el;
+  if (caps.ed.empty()) caps.ed = fallback.ed;
+  if (caps.civis.empty() || caps.cnorm.empty()) {
+    caps.civis = fallback.civis;
+    caps.cnorm = fallback.cnorm;
+  }
   if (caps.sgr0.empty()) caps.sgr0 = fallback.sgr0;
   if (caps.cr.empty()) caps.cr.assign(1, '\r');
   if (caps.bel.empty()) caps.bel.assign(1, '\a');
@@ -113,6 +137,13 @@ Capabilities load_capabilities(const std::string& type_name) {
   caps.smkx = string_capability("smkx");
   caps.rmkx = string_capability("rmkx");
   caps.ss = !string_capability("Ss").empty() || takes_cursor_shapes(type_name);
+  caps.be = string_capability("BE");
+  caps.bd = string_capability("BD");
+  if (caps.be.empty() || caps.bd.empty()) {
+    const bool xterm_like = in_family(type_name, kPasteFamilies);
+    caps.be = xterm_like ? ansi::builtin_capabilities().be : std::string();
+    caps.bd = xterm_like ? ansi::builtin_capabilities().bd : std::string();
+  }
   caps.keys = ansi::terminfo_key_entries([](const char* name) { return string_capability(name); });
   caps.direct_color = direct_color(caps);
 

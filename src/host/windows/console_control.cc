@@ -46,6 +46,8 @@ void give_back_console(const ConsoleGiveBack& held) {
   SetConsoleTextAttribute(held.output, saved.attributes);
   if (saved.title) SetConsoleTitleW(saved.title->c_str());
   SetConsoleCursorPosition(held.output, COORD{static_cast<SHORT>(saved.end_x), static_cast<SHORT>(saved.end_y)});
+  // Input records still queued (the rest of a paste) would reach the shell.
+  if (held.input != nullptr) FlushConsoleInputBuffer(held.input);
 }
 
 LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS*) {

@@ -56,7 +56,8 @@ enum class WaitOutcome {
 WaitOutcome wait_for(void* handle, int timeout_ms, bool watch_control);
 
 // What a crash or the routine puts back on the console with the given
-// handles; cleared once the program has put it back itself.
+// handles, the input records still queued discarded with it; cleared once
+// the program has put it back itself.
 void set_console_give_back(void* input, void* output, const SavedConsole& saved);
 void clear_console_give_back();
 // Puts the recorded console state back, once; best effort, from any thread.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "host/cp437.h"
 #include "host/windows/console_hold.h"
@@ -60,6 +61,7 @@ void ConsoleTerminal::take_over() {
   saved_.title = api_.title();
   if (const std::optional<ScreenInfo> info = api_.screen_info()) {
     saved_.attributes = info->attributes;
+    own_colours_ = info->attributes;
     saved_.end_x = info->cursor_x;
     saved_.end_y = info->cursor_y;
     take_place(*info);
@@ -80,8 +82,18 @@ void ConsoleTerminal::take_over() {
 }
 
 void ConsoleTerminal::give_back(const Frame& frame) {
-  present(frame);
+  Frame shown = frame;
+  shown.cursor_row = std::min(frame.cursor_row, kScreenRows);
+  present(shown);
   if (!taken_over_) return;
+  if (frame.cursor_row > kScreenRows && end_) {
+    // The start of the buffer row below the area, where the buffer has one.
+    const std::optional<ScreenInfo> info = api_.screen_info();
+    const int below = view_.y + view_.rows;
+    end_ = Place{view_.x, info && below < info->buffer_rows ? below : end_->y};
+  }
+  // Input records still queued would reach the shell.
+  if (reads_keys_) api_.flush_input();
   if (saved_.input_mode) api_.set_input_mode(*saved_.input_mode);
   if (saved_.output_mode) api_.set_output_mode(*saved_.output_mode);
   api_.set_cursor(saved_.cursor);
@@ -117,8 +129,10 @@ void ConsoleTerminal::present(const Frame& frame) {
     view_ = view;
     front_valid_ = false;
   }
+  if (!front_valid_) around_blank_ = false;
   for (int row = view_.top; row < view_.top + view_.rows; ++row) draw_row(frame, row);
   front_valid_ = true;
+  if (!around_blank_) blank_around_area(*info);
   place_cursor(frame);
   if (bell_pending_) {
     api_.write_text(L"\a");
@@ -168,6 +182,33 @@ void ConsoleTerminal::draw_row(const Frame& frame, int row) {
                    std::span<const ConsoleCell>(cells.data(), static_cast<std::size_t>(last - first + 1)));
 }
 
+void ConsoleTerminal::blank_around_area(const ScreenInfo& info) {
+  around_blank_ = true;
+  if (!own_colours_) own_colours_ = info.attributes;
+  const ConsoleRect area{view_.x, view_.y, view_.x + view_.columns - 1, view_.y + view_.rows - 1};
+  const ConsoleRect& window = info.window;
+  // The area's rows beside it, across the buffer.
+  blank(ConsoleRect{0, area.top, area.left - 1, area.bottom});
+  blank(ConsoleRect{area.right + 1, area.top, info.buffer_columns - 1, area.bottom});
+  // The window's rows above and below it.
+  blank(ConsoleRect{window.left, window.top, window.right, std::min(window.bottom, area.top - 1)});
+  blank(ConsoleRect{window.left, std::max(window.top, area.bottom + 1), window.right, window.bottom});
+}
+
+void ConsoleTerminal::blank(ConsoleRect region) {
+  if (region.width() <= 0 || region.height() <= 0) return;
+  // A few rows a write: the console takes only so many cells at once.
+  constexpr int kMostCells = 8000;
+  const int rows = std::max(1, kMostCells / region.width());
+  const std::vector<ConsoleCell> cells(static_cast<std::size_t>(region.width() * rows),
+                                       ConsoleCell{L' ', own_colours_.value_or(7)});
+  for (int top = region.top; top <= region.bottom; top += rows) {
+    const ConsoleRect part{region.left, top, region.right, std::min(region.bottom, top + rows - 1)};
+    api_.write_cells(
+        part, std::span<const ConsoleCell>(cells.data(), static_cast<std::size_t>(part.width() * part.height())));
+  }
+}
+
 void ConsoleTerminal::place_cursor(const Frame& frame) {
   const int row = frame.cursor_row - view_.top;
   const Place end{view_.x + std::clamp(frame.cursor_column, 1, view_.columns) - 1,
@@ -213,6 +254,9 @@ void ConsoleTerminal::bring_into_view() {
       height >= view_.rows ? follow(window.top, height, view_.y, view_.rows) : follow(window.top, height, end_->y, 1);
   if (left == window.left && top == window.top) return;
   api_.set_window(ConsoleRect{left, top, left + width - 1, top + height - 1});
+  // The window shows other cells around the area now: blanked at the next
+  // present.
+  around_blank_ = false;
 }
 
 void ConsoleTerminal::redraw_all() {

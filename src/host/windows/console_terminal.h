@@ -16,7 +16,12 @@
 // A cell's PC attribute is the console's attribute, bit 7 (blink) cleared;
 // its byte is its CP437 glyph, 0 a blank. A present writes only the cells
 // that changed since the last one, one write per row's changed span; after
-// a change of the buffer's size everything is drawn again. The cursor is
+// a change of the buffer's size everything is drawn again. Whenever the
+// picture is drawn whole (the take-over, a change of size, the window
+// brought back to the area by a key), the rest of the window and of the
+// buffer rows the area takes is blanked in the console's own attribute (the
+// one it had at the take-over), so that no old text stands beside or below
+// the picture. The cursor is
 // sized 25 for the underline shapes, 100 for the taller ones. Bells rung
 // since the last present sound once, as a BEL written to the console.
 //
@@ -31,7 +36,10 @@
 // a key), line input and echo, keys as escape sequences, mouse input and
 // QuickEdit (a click would start a selection and hold the output); size
 // changes are asked for, and the title is VELDRASK. give_back() presents,
-// puts all that back exactly, and leaves the cursor where the frame has it.
+// puts all that back exactly, leaves the cursor where the frame has it (on
+// row 26: at the start of the buffer row below the area, where there is
+// one), and discards the input records still queued: a paste is put into
+// the console's input all at once, and its rest would run in the shell.
 #pragma once
 
 #include <array>
@@ -87,6 +95,10 @@ class ConsoleTerminal final : public Terminal, public KeySink {
   Viewport viewport_for(const ScreenInfo& info, const Frame& frame);
   void take_place(const ScreenInfo& info);
   void draw_row(const Frame& frame, int row);
+  // Blanks what lies around the area: the window's cells outside it and the
+  // rest of the buffer rows it takes.
+  void blank_around_area(const ScreenInfo& info);
+  void blank(ConsoleRect region);
   void place_cursor(const Frame& frame);
   void note_end_position(Place end);
   void bring_into_view();
@@ -103,6 +115,8 @@ class ConsoleTerminal final : public Terminal, public KeySink {
 
   std::array<Cell, kScreenRows * kScreenColumns> front_{};  // what the window shows
   bool front_valid_ = false;
+  bool around_blank_ = false;                 // what lies around the area was blanked since it was drawn whole
+  std::optional<std::uint16_t> own_colours_;  // the console's attribute at the take-over
   Viewport view_{};
   std::optional<Place> area_;  // the area's buffer position, once taken
   std::optional<Place> end_;   // the buffer cell of the frame's cursor, once drawn

@@ -447,5 +447,70 @@ TEST(KeyStream, PastedTextArrivesAsTypedKeys) {
   EXPECT_EQ(keys, (std::vector<PcKey>{{'a', 30}, {'b', 48}, {13, 28}, ext(75)}));
 }
 
+// Whether the bytes fed leave a paste open, after each piece, wherever the
+// pieces split the marks.
+TEST(PasteMarks, OpenUntilTheEndMarkWhereverTheReadsSplitThem) {
+  struct Case {
+    std::vector<std::string> pieces;
+    std::vector<bool> open;  // after each piece
+  };
+  const std::vector<Case> cases = {
+      {{"\x1b[200~abc", "def\x1b[201~"}, {true, false}},
+      {{"\x1b[20", "0~abc", "\x1b[201~x"}, {false, true, false}},
+      {{"\x1b[200~x\x1b", "[201~"}, {true, false}},
+      {{"\x1b[200~x\x1b[2", "0", "1", "~q"}, {true, true, true, false}},
+      {{"a\x1b[A\x1b\x1b[2", "00~"}, {false, true}},
+      {{"\x1b[200~", "\x1b[201~\x1b[200~"}, {true, true}},
+      {{"\x1b[200~\x1b[201~a"}, {false}},
+      // Other sequences that begin alike.
+      {{"\x1b[2001~\x1b[20~\x1b[2"}, {false}},
+      {{"\x1b[200~\x1b[2011~\x1b[1;5D"}, {true}},
+  };
+  for (const Case& c : cases) {
+    PasteMarks marks;
+    for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+      marks.feed(c.pieces[i]);
+      EXPECT_EQ(marks.open(), c.open[i]) << printable(c.pieces[0]) << ", piece " << i;
+    }
+  }
+}
+
+// Each key says which paste it came from: a number of its own per paste,
+// 0 for a key typed outside one; a discard amid a paste leaves the keys
+// still to come in it.
+TEST(KeyStream, KeysKnowThePasteTheyCameFrom) {
+  const KeyDecoder decoder({}, 127);
+  KeyStream stream(decoder);
+  const auto t0 = KeyStream::Clock::now();
+  stream.feed("a\x1b[200~bc\x1b[201~d\x1b[200~e", t0);
+  std::vector<std::pair<char, int>> keys;
+  while (const std::optional<PcKey> key = stream.take(t0)) {
+    keys.emplace_back(static_cast<char>(key->char_code), stream.paste_of_last_key());
+  }
+  ASSERT_EQ(keys.size(), 5u);
+  const int first = keys[1].second;
+  const int second = keys[4].second;
+  EXPECT_NE(first, 0);
+  EXPECT_NE(second, 0);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(keys, (std::vector<std::pair<char, int>>{{'a', 0}, {'b', first}, {'c', first}, {'d', 0}, {'e', second}}));
+  EXPECT_TRUE(stream.paste_arriving());
+
+  stream.clear();
+  stream.feed("f\x1b[201~g", t0);
+  EXPECT_EQ(stream.take(t0), (PcKey{'f', 33}));
+  EXPECT_EQ(stream.paste_of_last_key(), second);
+  EXPECT_EQ(stream.take(t0), (PcKey{'g', 34}));
+  EXPECT_EQ(stream.paste_of_last_key(), 0);
+  EXPECT_FALSE(stream.paste_arriving());
+
+  // Bytes passed over make no keys; only their marks count.
+  stream.feed("\x1b[200~h", t0);
+  stream.pass_over("ijk\x1b[201~lm");
+  EXPECT_FALSE(stream.paste_arriving());
+  EXPECT_EQ(stream.take(t0), (PcKey{'h', 35}));
+  EXPECT_EQ(stream.take(t0), std::nullopt);
+}
+
 }  // namespace
 }  // namespace veldrask::host::ansi

@@ -5,6 +5,7 @@
 #include "support/printable.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -52,7 +53,7 @@ struct Rig {
   Console console;
 };
 
-const std::string kXtermTakeOver = "\x1b[?7l\x1b[?1h\x1b=\x1b[?25l\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J";
+const std::string kXtermTakeOver = "\x1b[?7l\x1b[?1h\x1b=\x1b[?2004h\x1b[?25l\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J";
 
 // On a window of the area's size (or one row less), a clear is all it takes.
 TEST(Renderer, FirstPresentTakesTheTerminalOverAndClearsIt) {
@@ -275,14 +276,14 @@ TEST(Renderer, RestorePutsTheTerminalBack) {
   rig.device().clear_written();
   rig.console.display().give_back();
   EXPECT_EQ(printable(rig.device().written()),
-            printable("\x1b[?25l\x1b[6B\r\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[0 q\x1b[?12l\x1b[?25h"));
+            printable("\x1b[?25l\x1b[6B\r\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[?2004l\x1b[0 q\x1b[?12l\x1b[?25h"));
   EXPECT_FALSE(rig.device().raw());
   // Restoring twice sends nothing more.
   rig.device().clear_written();
   rig.console.display().give_back();
   EXPECT_EQ(rig.device().written(), "");
   // What a crash handler would write instead.
-  EXPECT_EQ(rig.device().give_back_bytes(), "\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[0 q\x1b[?12l\x1b[?25h");
+  EXPECT_EQ(rig.device().give_back_bytes(), "\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[?2004l\x1b[0 q\x1b[?12l\x1b[?25h");
 
   // Resumed after a stop: raw mode again and a redraw from scratch.
   rig.console.display().take_over();
@@ -315,6 +316,64 @@ TEST(Renderer, BottomRightCellOnlyWithAutowrapOff) {
   renderer.present(frame);
   EXPECT_NE(device.written().find('Y'), std::string::npos);
   EXPECT_EQ(device.written().find('Z'), std::string::npos);
+}
+
+// Bracketed paste is on from the take-over (and again after a resume) and
+// off at every give-back, the crash handler's included: the entry's BE and
+// BD, else the xterm forms for the families of the xterm line whose entries
+// leave them out, and nothing for the others.
+TEST(Renderer, BracketedPasteWhileTheTerminalIsTakenOver) {
+  const std::string on = "\x1b[?2004h";
+  const std::string off = "\x1b[?2004l";
+  struct Case {
+    const char* type;
+    bool marks;
+  };
+  const Case cases[] = {
+      {"xterm-256color", true},  {"tmux-256color", true}, {"rxvt-unicode-256color", true},
+      {"screen-256color", true}, {"xterm-kitty", true},   {"no-such-terminal", true},
+      {"linux", false},          {"vt100", false},        {"dumb", false},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.type);
+    rig.console.clear_screen();
+    const std::string taken = rig.present();
+    EXPECT_EQ(count(taken, on), c.marks ? 1 : 0) << c.type;
+    EXPECT_EQ(count(rig.device().give_back_bytes(), off), c.marks ? 1 : 0) << c.type;
+    rig.device().clear_written();
+    rig.console.display().give_back();
+    EXPECT_EQ(count(rig.device().written(), off), c.marks ? 1 : 0) << c.type;
+    EXPECT_EQ(count(rig.device().written(), on), 0) << c.type;
+    rig.device().clear_written();
+    rig.console.display().take_over();
+    EXPECT_EQ(count(rig.device().written(), on), c.marks ? 1 : 0) << c.type;
+    if (!c.marks) {
+      EXPECT_EQ(taken.find("2004"), std::string::npos) << c.type;
+    }
+  }
+}
+
+// Entries without erase or cursor strings (dumb has neither, vt100 no
+// cursor strings) get the ANSI forms, as for the cursor's moves: the window
+// is erased around the picture, and the cursor is hidden and shown.
+TEST(Renderer, TerminalsWithoutEraseOrCursorStringsGetTheAnsiForms) {
+  for (const char* type : {"dumb", "vt100"}) {
+    Rig rig(type, {30, 120});
+    rig.console.clear_screen();
+    const std::string taken = rig.present();
+    // The cursor hidden first; each row of the area erased from column 81
+    // on, then everything below the area (where each lands is checked on
+    // an emulator, in the tests of the terminal's window).
+    EXPECT_LT(taken.find("\x1b[?25l"), taken.find("\x1b[K")) << type << ": " << printable(taken);
+    EXPECT_NE(taken.find("\x1b[1;81H\x1b[K"), std::string::npos) << type << ": " << printable(taken);
+    EXPECT_EQ(count(taken, "\x1b[K"), kRows) << type << ": " << printable(taken);
+    EXPECT_EQ(count(taken, "\x1b[J"), 1) << type << ": " << printable(taken);
+    rig.console.move_cursor(3, 45);
+    rig.show_cursor(7, 7);
+    EXPECT_EQ(printable(rig.present()), printable("\x1b[3;45H\x1b[?25h")) << type;
+    rig.console.hide_cursor();
+    EXPECT_EQ(printable(rig.present()), printable("\x1b[?25l")) << type;
+  }
 }
 
 TEST(Renderer, RowTailsOfBlanksAreErased) {
@@ -484,13 +543,18 @@ TEST(Capabilities, DirectColourFromTheEntry) {
 }
 
 TEST(Renderer, BellOnTheTerminalNeverInRedirectedOutput) {
-  Rig rig;
-  rig.console.clear_screen();
-  rig.present();
-  rig.console.display().ring_bell();
-  EXPECT_EQ(rig.present(), "\a");
-  rig.console.output().put_char(7);
-  EXPECT_EQ(rig.present(), "\a");
+  // The line editor's bell, and a byte 7 written as text.
+  for (const bool as_text : {false, true}) {
+    Rig rig;
+    rig.console.clear_screen();
+    rig.present();
+    if (as_text) {
+      rig.console.output().put_char(7);
+    } else {
+      rig.console.display().ring_bell();
+    }
+    EXPECT_EQ(rig.present(), "\a") << as_text;
+  }
 
   Rig redirected("xterm-256color", {25, 80}, true);
   redirected.console.output().put_char(7);
@@ -499,6 +563,23 @@ TEST(Renderer, BellOnTheTerminalNeverInRedirectedOutput) {
   redirected.console.display().ring_bell();
   EXPECT_NE(redirected.present().find('\a'), std::string::npos);
   EXPECT_EQ(redirected.streams.output(), "\a");
+}
+
+// Bells rung less than kBellGap apart sound once, whether within one redraw
+// or in redraws one after another (the pieces of a paste that overflows the
+// line, on a terminal that marks no pastes); a later one sounds again.
+TEST(Renderer, BellsCloseTogetherSoundOnce) {
+  Rig rig;
+  rig.console.clear_screen();
+  rig.present();
+  rig.console.display().ring_bell();
+  rig.console.display().ring_bell();
+  EXPECT_EQ(rig.present(), "\a");
+  rig.console.display().ring_bell();
+  EXPECT_EQ(rig.present(), "");
+  std::this_thread::sleep_for(kBellGap);
+  rig.console.display().ring_bell();
+  EXPECT_EQ(rig.present(), "\a");
 }
 
 // With standard output on the same terminal as the screen (veldrask | cat),
@@ -540,7 +621,8 @@ TEST(Renderer, UnknownTerminalTypeUsesTheBuiltInDefaults) {
   rig.console.set_colors(14, 4);
   rig.console.write_text("a");
   const std::string sent = rig.present();
-  EXPECT_EQ(printable(sent), printable("\x1b[?7l\x1b[?25l\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J\x1b[1m\x1b[33m\x1b[41ma"));
+  EXPECT_EQ(printable(sent),
+            printable("\x1b[?7l\x1b[?2004h\x1b[?25l\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J\x1b[1m\x1b[33m\x1b[41ma"));
 }
 
 // --- Keys through the console ---------------------------------------------------
@@ -641,6 +723,51 @@ TEST(ConsoleTerminalKeys, DiscardDropsEverythingTyped) {
   EXPECT_FALSE(rig.console.keyboard().key_waiting());
   rig.device().add_input("d");
   EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{'d', 32}));
+}
+
+// A paste still arriving when the terminal is given back (its first q
+// ended the run) is read to its end mark, in as many pieces as it comes in,
+// the end mark split between two of them, and dropped: nothing of it is
+// left for the shell. What comes after the piece with the end mark is not
+// waited for. The keys that had arrived before stay for a take-over.
+TEST(ConsoleTerminalKeys, GiveBackReadsAPasteStillArrivingToItsEndAndDropsIt) {
+  Rig rig;
+  rig.console.clear_screen();
+  rig.present();
+  rig.device().add_input(std::string(kPasteStart) + "sunset\rqq");
+  for (const char c : std::string("sunset\rq")) {
+    EXPECT_EQ(rig.console.keyboard().next_key().value_or(PcKey{}).char_code, static_cast<std::uint8_t>(c));
+  }
+  rig.device().add_later(std::string(5000, 'q'));
+  rig.device().add_later("\rtouch RAN-A\r\x1b[20");
+  rig.device().add_later("1~typed after the paste");
+  rig.device().add_later("typed later");
+  rig.device().clear_written();
+  rig.console.display().give_back();
+  EXPECT_EQ(rig.device().input_left(), 1u);
+  const std::string given_back = rig.device().written();
+  EXPECT_EQ(given_back.find("RAN-A"), std::string::npos);
+  EXPECT_NE(given_back.find("\x1b[?2004l"), std::string::npos) << printable(given_back);
+  EXPECT_FALSE(rig.device().raw());
+
+  rig.console.display().take_over();
+  EXPECT_EQ(rig.scripted.terminal.take_key(), (PcKey{'q', 16}));
+  EXPECT_EQ(rig.scripted.terminal.take_key(), std::nullopt);
+  EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{'t', 20}));
+}
+
+// Without a paste under way the give-back waits for nothing.
+TEST(ConsoleTerminalKeys, GiveBackWithoutAPasteUnderWayWaitsForNothing) {
+  for (const std::string& typed : {std::string("ab"), std::string(kPasteStart) + "ab" + std::string(kPasteEnd)}) {
+    Rig rig;
+    rig.device().add_input(typed);
+    EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{'a', 30}));
+    rig.device().add_later("c");
+    const int waits = rig.device().waits();
+    rig.console.display().give_back();
+    EXPECT_EQ(rig.device().waits(), waits) << printable(typed);
+    EXPECT_EQ(rig.device().input_left(), 1u) << printable(typed);
+  }
 }
 
 TEST(ConsoleTerminalKeys, HungUpTerminalEndsTheRun) {

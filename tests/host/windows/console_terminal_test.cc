@@ -5,10 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "fake_console.h"
+#include "fakes/fake_file_system.h"
+#include "fakes/fake_streams.h"
+#include "files/files.h"
+#include "host/events.h"
 #include "host/windows/windows_process.h"
+#include "termination/termination.h"
 
 namespace veldrask::host::windows {
 namespace {
@@ -36,11 +43,46 @@ class RecordingHandler final : public EventHandler {
   std::vector<Event> events;
 };
 
+bool inside(const ConsoleRect& region, const ConsoleRect& area) {
+  return region.left >= area.left && region.right <= area.right && region.top >= area.top &&
+         region.bottom <= area.bottom;
+}
+
+// The logged writes that fall inside `area`: those of the frame's cells.
+std::vector<ConsoleRect> writes_within(const FakeConsole& console, const ConsoleRect& area) {
+  std::vector<ConsoleRect> writes;
+  for (const ConsoleRect& write : console.writes()) {
+    if (inside(write, area)) writes.push_back(write);
+  }
+  return writes;
+}
+
+// Every cell of the window outside `area`, and of the buffer rows `area`
+// takes, is blank in `attribute`.
+void expect_blank_around(const FakeConsole& console, const ConsoleRect& area, std::uint16_t attribute,
+                         const std::string& context) {
+  const ConsoleRect window = console.window();
+  int wrong = 0;
+  for (int y = 0; y < console.buffer_rows(); ++y) {
+    for (int x = 0; x < console.buffer_columns(); ++x) {
+      const ConsoleRect cell{x, y, x, y};
+      const bool around = !inside(cell, area) && (inside(cell, window) || (y >= area.top && y <= area.bottom));
+      if (around && console.cell(x, y) != ConsoleCell{L' ', attribute} && ++wrong <= 5) {
+        ADD_FAILURE() << context << ": cell " << x << "," << y << " holds "
+                      << static_cast<int>(console.cell(x, y).glyph) << " in " << console.cell(x, y).attribute
+                      << ", not a blank in " << attribute;
+      }
+    }
+  }
+}
+
 // A 120 x 40 window, scrolled to column 10 and row 50 of a larger buffer.
 class ConsoleTerminalTest : public ::testing::Test {
  protected:
   static constexpr int kLeftEdge = 10;
   static constexpr int kTopEdge = 50;
+  // Where the frame's cells go.
+  static constexpr ConsoleRect kArea{kLeftEdge, kTopEdge, kLeftEdge + 79, kTopEdge + 24};
   FakeConsole console{200, 300, ConsoleRect{kLeftEdge, kTopEdge, kLeftEdge + 119, kTopEdge + 39}};
   WindowsProcess process;
   ConsoleTerminal terminal{console, process, true};
@@ -49,8 +91,9 @@ class ConsoleTerminalTest : public ::testing::Test {
 TEST_F(ConsoleTerminalTest, FirstPresentDrawsAllCellsIntoTheWindowsTopLeftCorner) {
   const Frame frame = patterned_frame();
   terminal.present(frame);
-  ASSERT_EQ(console.writes().size(), 25u);
-  for (const ConsoleRect& write : console.writes()) {
+  const std::vector<ConsoleRect> drawn = writes_within(console, kArea);
+  ASSERT_EQ(drawn.size(), 25u);
+  for (const ConsoleRect& write : drawn) {
     EXPECT_EQ(write.left, kLeftEdge);
     EXPECT_EQ(write.width(), 80);
     EXPECT_EQ(write.height(), 1);
@@ -62,10 +105,12 @@ TEST_F(ConsoleTerminalTest, FirstPresentDrawsAllCellsIntoTheWindowsTopLeftCorner
       ASSERT_EQ(cell.attribute, frame.at(row, column).attribute) << row << "," << column;
     }
   }
-  // Nothing beside or below the screen is touched.
-  EXPECT_EQ(console.cell(kLeftEdge + 80, kTopEdge).glyph, L'.');
-  EXPECT_EQ(console.cell(kLeftEdge, kTopEdge + 25).glyph, L'.');
-  EXPECT_EQ(console.cell(kLeftEdge - 1, kTopEdge).glyph, L'.');
+  // Beside and below the screen the window and the area's rows are blank in
+  // the console's own colours; the rest of the buffer is not touched.
+  expect_blank_around(console, kArea, 7, "first present");
+  EXPECT_EQ(console.cell(kLeftEdge, kTopEdge + 40).glyph, L'.');
+  EXPECT_EQ(console.cell(kLeftEdge, kTopEdge - 1).glyph, L'.');
+  EXPECT_EQ(console.cell(kLeftEdge + 120, kTopEdge + 30).glyph, L'.');
 }
 
 TEST_F(ConsoleTerminalTest, LaterPresentsWriteOnlyTheSpanOfChangedCells) {
@@ -227,6 +272,85 @@ TEST(ConsoleTerminalEnd, CursorIsLeftWhereTheFrameHasIt) {
   }
 }
 
+// Input records still queued when the console is given back (the rest of a
+// paste, put into the input all at once) are discarded: none is left for
+// the shell.
+TEST(ConsoleTerminalEnd, InputStillQueuedIsDiscarded) {
+  FakeConsole console{120, 300, ConsoleRect{0, 0, 119, 29}};
+  WindowsProcess process;
+  ConsoleTerminal terminal{console, process, true};
+  terminal.take_over();
+  terminal.present(patterned_frame());
+  for (int i = 0; i < 50; ++i) console.type(kKeyA);
+  terminal.give_back(patterned_frame());
+  EXPECT_EQ(console.events_waiting(), 0u);
+}
+
+// Every ending of a run, through the termination as the program has it,
+// leaves no input record queued for the shell: those of a paste still there
+// when the run ends. The endings with a key wait take their key from the
+// paste, the rest with it, and are given back with nothing queued too.
+TEST(ConsoleTerminalEnd, EveryEndingLeavesNoInputForTheShell) {
+  enum class Ending { kConverted, kRefusedHeader, kFatal, kBreak, kWindowClosed };
+  for (const Ending ending :
+       {Ending::kConverted, Ending::kRefusedHeader, Ending::kFatal, Ending::kBreak, Ending::kWindowClosed}) {
+    SCOPED_TRACE(static_cast<int>(ending));
+    FakeConsole console{120, 300, ConsoleRect{0, 0, 119, 29}};
+    WindowsProcess process;
+    ConsoleTerminal terminal{console, process, true};
+    FakeStreams streams(false, false);
+    FakeFileSystem file_system;
+    console::Console screen(streams, &terminal);
+    files::Channels channels(file_system);
+    termination::Termination termination(screen, channels, streams);
+    screen.clear_screen();
+    screen.display().present();
+    for (int i = 0; i < 40; ++i) console.type(kKeyA);
+    // A key wait drops what was typed before it (the break drops it once
+    // more before), and the paste goes on during the wait.
+    const bool waits = ending == Ending::kFatal || ending == Ending::kBreak;
+    for (int i = 0; i < 40 && waits; ++i) console.type_after_flush(kKeyA, ending == Ending::kBreak ? 2 : 1);
+    int code = -1;
+    try {
+      switch (ending) {
+        case Ending::kConverted:
+          termination.end_program();
+        case Ending::kRefusedHeader:
+          termination.end_program(termination::kExitRejected);
+        case Ending::kFatal:
+          termination.fatal_error_report(53);
+        case Ending::kBreak:
+          termination.user_break();
+        case Ending::kWindowClosed:
+          termination.end_by_signal(kHangUpSignal);
+      }
+    } catch (const termination::ProgramExit& exit) {
+      code = exit.code;
+    }
+    EXPECT_NE(code, -1);
+    EXPECT_EQ(console.events_waiting(), 0u);
+  }
+}
+
+// Given back with the cursor on row 26: at the start of the buffer row below
+// the area, where the buffer has one; else on the area's last row.
+TEST(ConsoleTerminalEnd, RowTwentySixIsTheBufferRowBelowTheArea) {
+  for (const int buffer_rows : {300, 25}) {
+    FakeConsole console{80, buffer_rows, ConsoleRect{0, 0, 79, 24}};
+    WindowsProcess process;
+    ConsoleTerminal terminal{console, process, true};
+    terminal.take_over();
+    Frame frame = patterned_frame();
+    frame.cursor_row = 26;
+    frame.cursor_column = 1;
+    terminal.give_back(frame);
+    EXPECT_EQ(console.lines_scrolled(), 0) << buffer_rows;
+    EXPECT_EQ(console.cursor_x(), 0) << buffer_rows;
+    EXPECT_EQ(console.cursor_y(), buffer_rows > 25 ? 25 : 24) << buffer_rows;
+    EXPECT_EQ(console.cell(0, 24).glyph, static_cast<wchar_t>(frame.at(25, 1).code)) << buffer_rows;
+  }
+}
+
 // A buffer smaller than the screen (a small terminal under Wine, a pseudo
 // console without scrollback): the window is all of it.
 TEST(ConsoleTerminalSmallWindow, ShowsTheRowsAroundTheCursorAndTheLeftColumns) {
@@ -280,7 +404,7 @@ TEST_F(ConsoleTerminalTest, ASizeChangeIsHandedOnAndTheNextPresentDrawsEverythin
   EXPECT_EQ(handler.events, (std::vector<Event>{Event{EventKind::kResized, 0}}));
   EXPECT_EQ(terminal.size(), (TerminalSize{30, 100}));
   terminal.present(frame);
-  EXPECT_EQ(console.writes().size(), 25u);
+  EXPECT_EQ(writes_within(console, kArea).size(), 25u);
 
   // The area stayed where it was taken.
   EXPECT_EQ(console.writes().front(), (ConsoleRect{kLeftEdge, kTopEdge, kLeftEdge + 79, kTopEdge}));
@@ -321,6 +445,51 @@ TEST_F(ConsoleTerminalTest, TheAreaKeepsItsBufferPlaceWhenTheWindowScrolls) {
   EXPECT_EQ(console.window(), (ConsoleRect{0, kTopEdge, 119, kTopEdge + 39}));
 }
 
+// cmd's window of 120 x 30 over a buffer with old text, in colours of the
+// console's own: every cell around the area is blank in those colours
+// whenever the picture is drawn whole (the take-over, a change of size, the
+// window brought back to the area by a key), and stays so.
+TEST(ConsoleTerminalAround, AWindowLargerThanTheAreaIsBlankAroundItInTheConsolesColours) {
+  constexpr std::uint16_t kOwnColours = 0x1E;
+  FakeConsole console{120, 300, ConsoleRect{0, 100, 119, 129}};
+  WindowsProcess process;
+  RecordingHandler handler;
+  process.set_event_handler(&handler);
+  ConsoleTerminal terminal{console, process, true};
+  console.set_attributes(kOwnColours);
+  terminal.take_over();
+  Frame frame = patterned_frame();
+  terminal.present(frame);
+  const ConsoleRect area{0, 100, 79, 124};
+  expect_blank_around(console, area, kOwnColours, "take-over");
+
+  // Wider and taller: the new cells hold old text too.
+  console.resize(150, 300, ConsoleRect{0, 100, 149, 139});
+  EXPECT_EQ(terminal.wait_for_key(0), WaitResult::kTimeout);
+  terminal.present(frame);
+  expect_blank_around(console, area, kOwnColours, "resize");
+
+  // Scrolled up over the old text, then a key: the window moves just far
+  // enough to show the area again, and the rows above it it shows now are
+  // blanked by the next present.
+  console.scroll_window(ConsoleRect{0, 40, 149, 79});
+  console.type(kKeyA);
+  ASSERT_TRUE(terminal.take_key().has_value());
+  ASSERT_EQ(console.window(), (ConsoleRect{0, 85, 149, 124}));
+  ASSERT_EQ(console.cell(0, 85).glyph, L'.');
+  frame.at(2, 2).code = '#';
+  terminal.present(frame);
+  expect_blank_around(console, area, kOwnColours, "back into view");
+  EXPECT_EQ(console.cell(1, 101).glyph, L'#');
+
+  // Nothing more to blank until the picture is drawn whole again.
+  console.clear_log();
+  frame.at(2, 3).code = '#';
+  terminal.present(frame);
+  EXPECT_EQ(console.writes(), (std::vector<ConsoleRect>{{2, 101, 2, 101}}));
+  process.set_event_handler(nullptr);
+}
+
 // A window smaller than the area: a key brings the frame's cursor into it.
 TEST(ConsoleTerminalSmallWindow, AKeyBringsTheCursorIntoAWindowSmallerThanTheArea) {
   FakeConsole console{200, 300, ConsoleRect{0, 100, 59, 109}};  // 60 x 10
@@ -332,7 +501,7 @@ TEST(ConsoleTerminalSmallWindow, AKeyBringsTheCursorIntoAWindowSmallerThanTheAre
   frame.cursor_column = 70;
   terminal.present(frame);
   // The whole area is drawn into the buffer, below and beside the window.
-  EXPECT_EQ(console.writes().size(), 25u);
+  EXPECT_EQ(writes_within(console, ConsoleRect{0, 100, 79, 124}).size(), 25u);
   EXPECT_EQ(console.cell(79, 124).glyph, static_cast<wchar_t>(frame.at(25, 80).code));
   EXPECT_EQ(console.window(), (ConsoleRect{0, 100, 59, 109}));
   console.type(kKeyA);
@@ -351,7 +520,7 @@ TEST_F(ConsoleTerminalTest, ABufferTooSmallForTheAreaMovesItOnceToTheTopLeft) {
   EXPECT_EQ(terminal.wait_for_key(0), WaitResult::kTimeout);
   console.clear_log();
   terminal.present(frame);
-  ASSERT_EQ(console.writes().size(), 25u);
+  ASSERT_EQ(writes_within(console, ConsoleRect{0, 0, 79, 24}).size(), 25u);
   EXPECT_EQ(console.writes().front(), (ConsoleRect{0, 0, 79, 0}));
   EXPECT_EQ(console.cell(0, 0).glyph, static_cast<wchar_t>(frame.at(1, 1).code));
 

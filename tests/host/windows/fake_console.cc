@@ -129,10 +129,15 @@ int FakeConsole::read_input(std::span<InputRecord> records) {
 bool FakeConsole::flush_input() {
   input_.clear();
   ready_.reset();
-  while (!after_flush_.empty()) {
-    queue(after_flush_.front());
-    after_flush_.pop_front();
+  std::deque<AfterFlush> later;
+  for (AfterFlush& typed : after_flush_) {
+    if (--typed.flushes <= 0) {
+      queue(typed.record);
+    } else {
+      later.push_back(typed);
+    }
   }
+  after_flush_ = std::move(later);
   return true;
 }
 

@@ -24,14 +24,18 @@ class FakeConsole final : public ConsoleApi {
   void fail_input() { input_fails_ = true; }
   // The window scrolls (the mouse wheel, a height-only resize): no event.
   void scroll_window(ConsoleRect window) { window_ = window; }
-  // A key typed once the input has been flushed next (a key pressed while
-  // the program waits).
-  void type_after_flush(const KeyEventRecord& key) { after_flush_.push_back(InputRecord{InputKind::kKey, key}); }
+  // A key typed once the input has been flushed `flushes` times more (a key
+  // pressed while the program waits).
+  void type_after_flush(const KeyEventRecord& key, int flushes = 1) {
+    after_flush_.push_back(AfterFlush{InputRecord{InputKind::kKey, key}, flushes});
+  }
   void set_attached_processes(int count) { attached_ = count; }
   void set_window_closes(bool closes) { window_closes_ = closes; }
 
   // --- Inspection -----------------------------------------------------------
   const ConsoleCell& cell(int x, int y) const { return cells_[y * columns_ + x]; }
+  int buffer_columns() const { return columns_; }
+  int buffer_rows() const { return rows_; }
   // The glyphs of `count` cells of row y from column x.
   std::wstring text(int x, int y, int count) const;
   const std::vector<ConsoleRect>& writes() const { return writes_; }
@@ -99,7 +103,11 @@ class FakeConsole final : public ConsoleApi {
   int lines_scrolled_ = 0;
   std::optional<SavedConsole> crash_give_back_;
   std::deque<InputRecord> input_;
-  std::deque<InputRecord> after_flush_;
+  struct AfterFlush {
+    InputRecord record;
+    int flushes;  // still to come before it is typed
+  };
+  std::deque<AfterFlush> after_flush_;
   std::wstring title_ = L"C:\\Windows\\system32\\cmd.exe";
   std::vector<std::wstring> titles_set_;
   std::vector<std::uint32_t> input_modes_set_;

@@ -24,7 +24,9 @@ veldrask_windows_test(windows_host_tests
   ${CMAKE_CURRENT_LIST_DIR}/platform_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/streams_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/wide_names_test.cc)
-target_link_libraries(windows_host_tests PRIVATE GTest::gtest_main)
+# The fakes of the host's interfaces: the console's endings run through the
+# termination over them.
+target_link_libraries(windows_host_tests PRIVATE veldrask_fakes GTest::gtest_main)
 
 veldrask_windows_test(windows_file_system_tests ${CMAKE_CURRENT_LIST_DIR}/file_system_test.cc)
 target_link_libraries(windows_file_system_tests PRIVATE GTest::gtest_main)
