@@ -31,7 +31,7 @@ derived=${derived#shlibs:Depends=}
 written=$(dpkg-deb -f "$deb" Depends)
 if [[ $derived != "$written" ]]; then
   echo "check-deb: $name: Depends is \"$written\", but the program needs \"$derived\"" >&2
-  echo "  (packaging/packaging.cmake writes the line: change it there, and the README's package note)" >&2
+  echo "  (packaging/packaging.cmake writes the line: change it there, in README.md and in docs/building.md)" >&2
   exit 1
 fi
 echo "check-deb: $name: Depends \"$written\" is what the program needs"

@@ -483,25 +483,29 @@ TEST(ManPage, NamesTheProjectsVersion) {
   EXPECT_NE(header.find("\"veldrask " + version + "\""), std::string::npos) << header;
 }
 
-// .ci/run runs the README's quick start, its test command and its Windows
-// build command as they stand, so that the commands a user copies are the
-// ones CI proves.
-TEST(Readme, CiRunsTheQuickStartTestAndWindowsBuildCommandsVerbatim) {
-  const std::string readme = read_file(kSourceDir + "/README.md");
+// .ci/run runs the README's quick start, its test command, its install line
+// and the Windows build command as they stand, so that the commands a user
+// copies are the ones CI proves.
+TEST(Readme, CiRunsTheQuickStartTestInstallAndWindowsBuildCommandsVerbatim) {
   const std::string ci = read_file(kSourceDir + "/.ci/run");
   const struct {
-    const char* intro;  // the README's words right before the command
+    const char* file;   // the document, under the source folder
+    const char* intro;  // its words right before the command
     const char* part;   // something the command holds
   } commands[] = {
-      {"it writes `examples/SUNSET.BPA`):\n\n    ", "--target veldrask && (cd examples && ../build/veldrask)"},
-      {"Build and run every test:\n\n    ", "ctest"},
-      {"tests, which run under Wine):\n\n    ", "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake"},
+      {"README.md", "it writes `examples/SUNSET.BPA`):\n\n    ",
+       "--target veldrask && (cd examples && ../build/veldrask)"},
+      {"README.md", "Build and run every test:\n\n    ", "ctest"},
+      {"README.md", "## Install\n\n    ", "cmake --install build"},
+      {"docs/windows.md", "tests, which run under Wine):\n\n    ",
+       "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake"},
   };
   for (const auto& c : commands) {
-    const std::size_t intro_at = readme.find(c.intro);
-    ASSERT_NE(intro_at, std::string::npos) << c.intro;
+    const std::string text = read_file(kSourceDir + "/" + c.file);
+    const std::size_t intro_at = text.find(c.intro);
+    ASSERT_NE(intro_at, std::string::npos) << c.file << ": " << c.intro;
     const std::size_t command_at = intro_at + std::string(c.intro).size();
-    const std::string command = readme.substr(command_at, readme.find('\n', command_at) - command_at);
+    const std::string command = text.substr(command_at, text.find('\n', command_at) - command_at);
     ASSERT_NE(command.find(c.part), std::string::npos) << command;
     EXPECT_NE(ci.find("\n" + command + "\n"), std::string::npos) << command;
   }

@@ -39,6 +39,9 @@ README_TOPICS = [
     ("the 129-character rule", "at most 129 characters long"),
     ("the short-name relief", "named by its short form"),
     ("the SmartScreen warning", "SmartScreen warning"),
+    ("changing the drive with the folder in cmd", "cd /d C:\\"),
+    ("a name file of plain bytes from cmd", "echo sunset> name.txt"),
+    ("a name file of plain bytes from PowerShell", "Set-Content -Encoding ascii name.txt sunset"),
 ]
 
 
