@@ -17,10 +17,10 @@
 set -euo pipefail
 
 build=(g++ cmake ninja-build libncurses-dev ncurses-base ncurses-term)
-test=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux groff-base man-db python3 librsvg2-bin
+test=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux groff-base man-db python3 librsvg2-bin strace
   fonts-dejavu-core)
 ci=(clang clang-format libclang-rt-14-dev libc++-dev libc++abi-dev valgrind wine wine64 g++-mingw-w64-x86-64-posix
-  dpkg-dev lintian)
+  dpkg-dev lintian acl attr)
 lock_wait=300
 
 usage() {
