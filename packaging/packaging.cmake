@@ -1,7 +1,8 @@
-# Installation of the manual page and the copyright file, and the Debian
-# package (cpack -G DEB in the build folder). The program's own install rule
-# is in src/CMakeLists.txt. A Windows build makes a ZIP instead. Either
-# package is made reproducible once cpack has written it.
+# Installation of the manual page, the changelog, the copyright file and
+# lintian's overrides, and the Debian package (cpack -G DEB in the build
+# folder). The program's own install rule is in src/CMakeLists.txt. A
+# Windows build makes a ZIP instead. Either package is made reproducible
+# once cpack has written it.
 set(CPACK_VELDRASK_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/reproducible.cmake")
 if(WIN32)
@@ -12,26 +13,40 @@ include(GNUInstallDirs)
 
 set(VELDRASK_MAINTAINER "VELDRASK developers <maintainers@veldrask.org>")
 
-# The manual page is installed compressed, as Debian's policy wants it, with
-# neither a file name nor a time stamp in the gzip header (-n), so that the
-# same page always gives the same bytes.
+# The manual page and the changelog are installed compressed, as Debian's
+# policy wants them, with neither a file name nor a time stamp in the gzip
+# header (-n), so that the same text always gives the same bytes. Building
+# the program builds them: whatever built the program can install it,
+# `cmake --build build --target veldrask` included.
 find_program(VELDRASK_GZIP gzip)
 mark_as_advanced(VELDRASK_GZIP)
-set(man_page ${PROJECT_SOURCE_DIR}/docs/veldrask.1)
-if(VELDRASK_GZIP)
-  set(man_page_gz ${PROJECT_BINARY_DIR}/man/veldrask.1.gz)
-  add_custom_command(OUTPUT ${man_page_gz}
-                     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-                     COMMAND ${CMAKE_COMMAND} -E copy ${man_page} ${PROJECT_BINARY_DIR}/man/veldrask.1
-                     COMMAND ${VELDRASK_GZIP} -9nf ${PROJECT_BINARY_DIR}/man/veldrask.1
-                     DEPENDS ${man_page}
-                     COMMENT "Compressing the manual page"
+# Installs `source` as `name`.gz into `destination`, made by the target
+# `target`; without gzip, uncompressed.
+function(veldrask_install_compressed target source name destination)
+  if(NOT VELDRASK_GZIP)
+    install(FILES ${source} DESTINATION ${destination} RENAME ${name})
+    return()
+  endif()
+  set(folder ${PROJECT_BINARY_DIR}/compressed)
+  add_custom_command(OUTPUT ${folder}/${name}.gz
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${source} ${folder}/${name}
+                     COMMAND ${VELDRASK_GZIP} -9nf ${folder}/${name}
+                     DEPENDS ${source}
+                     COMMENT "Compressing ${name}"
                      VERBATIM)
-  add_custom_target(veldrask_man_page ALL DEPENDS ${man_page_gz})
-  install(FILES ${man_page_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-  install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+  add_custom_target(${target} ALL DEPENDS ${folder}/${name}.gz)
+  add_dependencies(veldrask ${target})
+  install(FILES ${folder}/${name}.gz DESTINATION ${destination})
+endfunction()
+veldrask_install_compressed(veldrask_man_page ${PROJECT_SOURCE_DIR}/docs/veldrask.1 veldrask.1
+                            ${CMAKE_INSTALL_MANDIR}/man1)
+# The package is native (its version has no Debian revision), so its
+# changelog is changelog.gz, in Debian's format.
+veldrask_install_compressed(veldrask_changelog ${CMAKE_CURRENT_LIST_DIR}/changelog changelog ${CMAKE_INSTALL_DOCDIR})
+# What lintian reports and is meant so, each with its reason.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME veldrask)
 
 # The copyright file in Debian's machine-readable format, with the licence
 # text of LICENSE (its paragraphs indented by one blank, an empty line
@@ -79,19 +94,13 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The run-time dependencies come from the binary itself where dpkg-shlibdeps
-# is at hand; otherwise the shared libraries it links on Debian are named
-# here: the C library, and the terminfo library unless its static archive
-# was found (the C++ run time is always linked in).
-find_program(VELDRASK_DPKG_SHLIBDEPS dpkg-shlibdeps)
-mark_as_advanced(VELDRASK_DPKG_SHLIBDEPS)
-if(VELDRASK_DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-elseif(TINFO_STATIC_LIBRARY)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
-else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libtinfo6")
-endif()
+# The run-time dependencies, written here rather than worked out on the
+# build machine, so that the same sources give the same package wherever it
+# is made: the C library and the terminfo library, at the versions that the
+# symbols the program takes from them need when it is built with Debian 12's
+# compilers (the C++ run time is linked in). tools/check-deb.sh compares
+# this line with what dpkg-shlibdeps finds in the program.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.35), libtinfo6 (>= 6)")
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/out/" "\\\\.swp$")

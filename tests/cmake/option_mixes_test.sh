@@ -7,6 +7,12 @@
 # CMAKE_DISABLE_FIND_PACKAGE_<name>, so GoogleTest and Google Benchmark must
 # be installed (tools/install-deps.sh test).
 #
+# Then the program and every test built with clang and its own C++ library,
+# libc++ (-stdlib=libc++, the C++ library of macOS and the BSDs), and the
+# tests run: that build compiles GoogleTest from its sources and leaves the
+# benchmarks out, since Debian builds both libraries with libstdc++. It
+# needs clang and libc++ (tools/install-deps.sh ci).
+#
 #   tests/cmake/option_mixes_test.sh [CMAKE_OPTIONS...]
 #
 # The options are given to every mix (.ci/run gives -DCMAKE_BUILD_TYPE=Release
@@ -93,6 +99,24 @@ stops "fuzz targets required, with gcc" "VELDRASK_FUZZ=ON, but these were not fo
   -DVELDRASK_FUZZ=ON -DVELDRASK_TESTS=OFF
 stops "an option that is not AUTO, ON or OFF" "VELDRASK_BENCH is \"maybe\": it takes AUTO, ON or OFF" \
   -DVELDRASK_BENCH=maybe
+
+# The libc++ build, in a folder of its own (another compiler).
+if ! echo '#include <version>' | clang++ -stdlib=libc++ -x c++ -fsyntax-only - > "$work/log" 2>&1; then
+  fail "clang with libc++: not there (tools/install-deps.sh ci installs clang libc++-dev libc++abi-dev)"
+else
+  build="$work/build-libcxx"
+  common=(-G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++ "$@")
+  no_bench_libcxx="Benchmarks: not built, missing Google Benchmark built with libc++ (Debian's libbenchmark-dev links only with libstdc++)"
+  before=$failures
+  builds "clang with libc++: the program and the tests" "Tests: built|$no_bench_libcxx" -DVELDRASK_TESTS=ON
+  if ((failures == before)); then
+    if ctest --test-dir "$build" --output-on-failure -j"$(nproc)" > "$work/log" 2>&1; then
+      echo "ok: clang with libc++: $(grep -o '[0-9]*% tests passed.*' "$work/log" | head -n 1)"
+    else
+      fail "clang with libc++: tests failed"
+    fi
+  fi
+fi
 
 if ((failures)); then
   echo "$failures option mixes failed"

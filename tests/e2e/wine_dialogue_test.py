@@ -21,9 +21,13 @@ socket in a folder of its own that goes with it; no key is typed before
 Wine's console has turned the terminal's echo off.
 
 Wine's prefix is WINEPREFIX when it is set, else a throwaway one made here.
+Wine runs as tools/windows/wine-run.sh runs it, whatever the caller's
+environment: in the C.UTF-8 locale (tmux too), without a randomised address
+space, and with Wine's errors about the address space shown in the pane.
 Exits 77 (skipped) when Wine is not installed; tmux is required.
 """
 import os
+import platform
 import re
 import shutil
 import signal
@@ -51,6 +55,11 @@ DIALOGUE = [
 # 4Eh as Wine's console sends it (bright yellow 93, red 41), and nothing
 # else until the row's end.
 TITLE_LINE = re.compile(r"(?:\x1b\[93m\x1b\[41m|\x1b\[41m\x1b\[93m)" + re.escape(TITLE_ROW) + r"(?:\x1b\[[0-9;]*m)*")
+
+
+# What every Wine process here runs with, as in tools/windows/wine-run.sh.
+WINE_ENV = {"LC_ALL": "C.UTF-8", "WINEDEBUG": "-all,err+virtual"}
+NO_ASLR = ["setarch", platform.machine(), "-R"]
 
 
 class Failure(Exception):
@@ -83,7 +92,7 @@ class Pane:
         self.tty = None
 
     def tmux(self, *args, check=True):
-        env = dict(os.environ, SHELL="/bin/sh")
+        env = dict(os.environ, SHELL="/bin/sh", LC_ALL="C.UTF-8")
         env.pop("TMUX", None)
         result = subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", *args], capture_output=True,
                                 text=True, env=env, stdin=subprocess.DEVNULL)
@@ -157,8 +166,8 @@ def process_gone(pid):
 
 def make_prefix():
     prefix = tempfile.mkdtemp(prefix="veldrask-wine-")
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-    subprocess.run(["wineboot", "-i"], env=env, capture_output=True, check=False)
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDLLOVERRIDES="mscoree,mshtml=", **WINE_ENV)
+    subprocess.run(NO_ASLR + ["wineboot", "-i"], env=env, capture_output=True, check=False)
     subprocess.run(["wineserver", "-w"], env=env, check=False)
     return prefix
 
@@ -276,9 +285,10 @@ def run_session(check, program, palette, loader, prefix):
         # may be printed in the pane before it starts. Ctrl-C also interrupts
         # the pane's shell, which ignores it so as to write the status; Wine
         # sets its own handler.
-        command = f"trap '' INT; '{loader}' '{program}'; echo $? > status; exec sh"
-        pane.start("-x", "80", "-y", "25", "-c", folder, "-e", f"WINEPREFIX={prefix}", "-e", "WINEDEBUG=-all",
-                   command)
+        no_aslr = " ".join(NO_ASLR)
+        command = f"trap '' INT; {no_aslr} '{loader}' '{program}'; echo $? > status; exec sh"
+        settings = [arg for name, value in WINE_ENV.items() for arg in ("-e", f"{name}={value}")]
+        pane.start("-x", "80", "-y", "25", "-c", folder, "-e", f"WINEPREFIX={prefix}", *settings, command)
         check(pane, folder, palette)
     finally:
         pane.close()

@@ -282,10 +282,10 @@ std::string project_version() {
   return lists.substr(version_from, lists.find_first_not_of("0123456789.", version_from) - version_from);
 }
 
-// The manual page installed at `path`: gzip-compressed without a file name
-// or time stamp in its header (so the same page always gives the same
-// bytes), and the page itself once decompressed.
-void expect_compressed_man_page(const std::string& path, const testing::TempDir& scratch) {
+// The text installed at `path`: gzip-compressed without a file name or time
+// stamp in its header (so the same text always gives the same bytes), and
+// the text of `source` once decompressed.
+void expect_compressed(const std::string& path, const std::string& source, const testing::TempDir& scratch) {
   const std::string gz = read_file(path);
   ASSERT_GE(gz.size(), 10u) << path;
   EXPECT_EQ(gz.substr(0, 3), "\x1f\x8b\x08") << path;
@@ -293,7 +293,17 @@ void expect_compressed_man_page(const std::string& path, const testing::TempDir&
   EXPECT_EQ(gz.substr(4, 4), std::string(4, '\0')) << "a time stamp in the gzip header of " << path;
   const CommandResult gunzip = run_command({"gzip", "-dc", path}, scratch);
   ASSERT_EQ(gunzip.status, 0) << gunzip.err;
-  EXPECT_EQ(gunzip.out, read_file(kManPage)) << path;
+  EXPECT_EQ(gunzip.out, read_file(source)) << path;
+}
+
+// The manual page and the changelog under the installed tree's `share`
+// (PREFIX/share or usr/share); the changelog's latest entry is for the
+// project's version.
+void expect_compressed_texts(const std::string& share, const testing::TempDir& scratch) {
+  expect_compressed(share + "/man/man1/veldrask.1.gz", kManPage, scratch);
+  const std::string changelog = kSourceDir + "/packaging/changelog";
+  expect_compressed(share + "/doc/veldrask/changelog.gz", changelog, scratch);
+  EXPECT_TRUE(read_file(changelog).starts_with("veldrask (" + project_version() + ") ")) << changelog;
 }
 
 // The copyright file at `path`, in Debian's machine-readable format, holds
@@ -341,16 +351,18 @@ TEST(Install, PutsTheProgramItsManualAndItsLicenceUnderThePrefix) {
     const CommandResult install = run_command(command, scratch);
     ASSERT_EQ(install.status, 0) << install.out << install.err;
 
-    expect_compressed_man_page(prefix.file("share/man/man1/veldrask.1.gz"), scratch);
+    expect_compressed_texts(prefix.file("share"), scratch);
     expect_copyright_file(prefix.file("share/doc/veldrask/copyright"));
     // The installed program runs on its own: a missing palette is error 53.
     const std::string program = prefix.file("bin/veldrask");
     ASSERT_EQ(access(program.c_str(), X_OK), 0);
     testing::TempDir folder;
     EXPECT_EQ(testing::run_batch(program, folder.path(), "nosuch\r").exit_code, err::kFileNotFound) << strip;
-    // --strip takes the symbol table out; a plain install keeps it.
+    // --strip takes the symbol table and the compilers' version strings out;
+    // a plain install keeps them.
     const CommandResult installed = run_command({"readelf", "-S", "-W", program}, scratch);
     EXPECT_EQ(installed.out.find(".symtab") == std::string::npos, strip) << installed.out;
+    EXPECT_EQ(installed.out.find(".comment") == std::string::npos, strip) << installed.out;
   }
 }
 
@@ -449,12 +461,14 @@ TEST(DebianPackage, HoldsTheProgramTheManualAndItsDependencies) {
   EXPECT_EQ(modes["./usr/bin/veldrask"], "-rwxr-xr-x") << contents.out;
   EXPECT_EQ(modes["./usr/share/man/man1/veldrask.1.gz"], "-rw-r--r--") << contents.out;
   EXPECT_EQ(modes["./usr/share/doc/veldrask/copyright"], "-rw-r--r--") << contents.out;
+  EXPECT_EQ(modes["./usr/share/doc/veldrask/changelog.gz"], "-rw-r--r--") << contents.out;
+  EXPECT_EQ(modes["./usr/share/lintian/overrides/veldrask"], "-rw-r--r--") << contents.out;
 
   // What those files hold.
   testing::TempDir tree;
   const CommandResult extract = run_command({"dpkg-deb", "-x", deb, tree.path()}, scratch);
   ASSERT_EQ(extract.status, 0) << extract.err;
-  expect_compressed_man_page(tree.file("usr/share/man/man1/veldrask.1.gz"), scratch);
+  expect_compressed_texts(tree.file("usr/share"), scratch);
   expect_copyright_file(tree.file("usr/share/doc/veldrask/copyright"));
 }
 
@@ -469,25 +483,29 @@ TEST(ManPage, NamesTheProjectsVersion) {
   EXPECT_NE(header.find("\"veldrask " + version + "\""), std::string::npos) << header;
 }
 
-// .ci/run runs the README's quick start, its test command and its Windows
-// build command as they stand, so that the commands a user copies are the
-// ones CI proves.
-TEST(Readme, CiRunsTheQuickStartTestAndWindowsBuildCommandsVerbatim) {
-  const std::string readme = read_file(kSourceDir + "/README.md");
+// .ci/run runs the README's quick start, its test command, its install line
+// and the Windows build command as they stand, so that the commands a user
+// copies are the ones CI proves.
+TEST(Readme, CiRunsTheQuickStartTestInstallAndWindowsBuildCommandsVerbatim) {
   const std::string ci = read_file(kSourceDir + "/.ci/run");
   const struct {
-    const char* intro;  // the README's words right before the command
+    const char* file;   // the document, under the source folder
+    const char* intro;  // its words right before the command
     const char* part;   // something the command holds
   } commands[] = {
-      {"it writes `examples/SUNSET.BPA`):\n\n    ", "--target veldrask && (cd examples && ../build/veldrask)"},
-      {"Build and run every test:\n\n    ", "ctest"},
-      {"tests, which run under Wine):\n\n    ", "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake"},
+      {"README.md", "it writes `examples/SUNSET.BPA`):\n\n    ",
+       "--target veldrask && (cd examples && ../build/veldrask)"},
+      {"README.md", "Build and run every test:\n\n    ", "ctest"},
+      {"README.md", "## Install\n\n    ", "cmake --install build"},
+      {"docs/windows.md", "tests, which run under Wine):\n\n    ",
+       "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake"},
   };
   for (const auto& c : commands) {
-    const std::size_t intro_at = readme.find(c.intro);
-    ASSERT_NE(intro_at, std::string::npos) << c.intro;
+    const std::string text = read_file(kSourceDir + "/" + c.file);
+    const std::size_t intro_at = text.find(c.intro);
+    ASSERT_NE(intro_at, std::string::npos) << c.file << ": " << c.intro;
     const std::size_t command_at = intro_at + std::string(c.intro).size();
-    const std::string command = readme.substr(command_at, readme.find('\n', command_at) - command_at);
+    const std::string command = text.substr(command_at, text.find('\n', command_at) - command_at);
     ASSERT_NE(command.find(c.part), std::string::npos) << command;
     EXPECT_NE(ci.find("\n" + command + "\n"), std::string::npos) << command;
   }

@@ -39,9 +39,10 @@ echo "windows: cross build: $(seconds_since "$build_start") s"
 
 wine_start=$(now)
 # A prefix of its own, gone afterwards; no Mono or Gecko prompts, no debug
-# noise; no display is needed for console programs.
+# noise but Wine's errors about the address space (tools/windows/wine-run.sh);
+# no display is needed for console programs.
 WINEPREFIX=$(mktemp -d -t veldrask-wine.XXXXXX)
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX WINEDEBUG=-all,err+virtual WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
   # The prefix goes only once its server has ended: a server left running
   # would answer a later prefix made where this one was.
@@ -51,6 +52,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Wine's own programs start as the tests' do (tools/windows/wine-run.sh):
+# without a randomised address space, which now and then makes Wine fail to
+# start a process at all.
+wineboot() { setarch "$(uname -m)" -R wineboot "$@"; }
 wineboot -i >/dev/null 2>&1
 wineserver -w
 # One server, and one set of Wine's own background processes, for every Wine

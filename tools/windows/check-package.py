@@ -40,6 +40,9 @@ README_TOPICS = [
     ("the short-name relief", "named by its short form"),
     ("the SmartScreen warning", "SmartScreen warning"),
     ("what is left of a paste at the end", "does not run in cmd or PowerShell"),
+    ("changing the drive with the folder in cmd", "cd /d C:\\"),
+    ("a name file of plain bytes from cmd", "echo sunset> name.txt"),
+    ("a name file of plain bytes from PowerShell", "Set-Content -Encoding ascii name.txt sunset"),
 ]
 
 
