@@ -96,10 +96,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The run-time dependencies, written here rather than worked out on the
 # build machine, so that the same sources give the same package wherever it
-# is made: the C library and the terminfo library, at the versions that the
-# symbols the program takes from them need when it is built with Debian 12's
-# compilers (the C++ run time is linked in). tools/check-deb.sh compares
-# this line with what dpkg-shlibdeps finds in the program.
+# is made: the C library, at the version that the symbols the program takes
+# from it need when it is built with Debian 12's compilers (the C++ run time
+# is linked in), and the terminfo library, which the program loads once it
+# takes a terminal over. tools/check-deb.sh compares this line with what
+# dpkg-shlibdeps finds in the program and the library it loads.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.35), libtinfo6 (>= 6)")
 
 set(CPACK_SOURCE_GENERATOR TGZ)

@@ -3,8 +3,10 @@
 #   - lintian finds nothing in it, at every level (pedantic included) but
 #     what the package's own overrides say, each with its reason;
 #   - its Depends line, which packaging/packaging.cmake writes out, is the
-#     one dpkg-shlibdeps works out from the program it holds: the shared
-#     libraries it loads, at the versions its symbols need.
+#     one dpkg-shlibdeps works out from the program it holds (the shared
+#     libraries it links, at the versions its symbols need), followed by the
+#     package of each library the program loads by name while it runs (the
+#     terminfo library, once a terminal is taken over).
 #   tools/check-deb.sh PACKAGE.deb
 # Needs lintian and dpkg-dev (tools/install-deps.sh ci).
 set -euo pipefail
@@ -28,6 +30,17 @@ programs=()
 while IFS= read -r -d '' file; do programs+=("${file#"$work"/}"); done < <(find "$work/debian/$package/usr/bin" -type f -print0)
 derived=$(cd "$work" && dpkg-shlibdeps -O "${programs[@]}")
 derived=${derived#shlibs:Depends=}
+# The libraries a program names in its bytes but does not link are those it
+# loads while it runs; each adds its package, at any version of that ABI.
+for program in "${programs[@]}"; do
+  linked=$(objdump -p "$work/$program" | awk '$1 == "NEEDED" { print $2 }')
+  while IFS= read -r soname; do
+    grep -qxF "$soname" <<< "$linked" && continue
+    owner=$(dpkg -S "*/$soname" 2> /dev/null | head -n 1) || true
+    [[ -n $owner ]] || { echo "check-deb: $name: no package holds $soname, which the program loads" >&2; exit 1; }
+    derived+=", ${owner%%:*} (>= ${soname##*.so.})"
+  done < <(strings -a "$work/$program" | grep -E '^lib[a-z0-9_+-]+\.so(\.[0-9]+)+$' | sort -u)
+done
 written=$(dpkg-deb -f "$deb" Depends)
 if [[ $derived != "$written" ]]; then
   echo "check-deb: $name: Depends is \"$written\", but the program needs \"$derived\"" >&2

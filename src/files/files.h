@@ -49,7 +49,6 @@ enum class OutputWay {
 // The way for what stands at the output name (an entry that may be written).
 OutputWay choose_output_way(const host::OutputEntry& entry);
 
-
 // The folders whose names a lookup ignoring case had to list, kept so that
 // each folder is listed once: the palette and the binary palette beside it
 // share one listing. Only listings that succeeded are kept.

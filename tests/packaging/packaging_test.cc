@@ -419,10 +419,12 @@ TEST(DebianPackage, HoldsTheProgramTheManualAndItsDependencies) {
     depends.insert(name);
   }
   // Exactly the packages of the shared libraries the program loads are named
-  // (the C library always; the others only where they are not linked in).
+  // (the C library always; the others only where they are not linked in),
+  // the terminfo library among them, which it loads once a terminal is
+  // taken over.
   const CommandResult dynamic = run_command({"objdump", "-p", VELDRASK_BINARY}, scratch);
   ASSERT_EQ(dynamic.status, 0) << dynamic.err;
-  std::set<std::string> needed;
+  std::set<std::string> needed = {VELDRASK_TERMINFO_LIBRARY};
   std::istringstream dynamic_lines(dynamic.out);
   for (std::string line; std::getline(dynamic_lines, line);) {
     std::istringstream words(line);

@@ -45,6 +45,34 @@ RgbForm rgb_form(const std::string& capability, const ParameterEngine& parameter
   return RgbForm{sent.substr(0, r), first, sent.substr(b + blue.size())};
 }
 
+std::string builtin_parameters(const std::string& text, int first, int second) {
+  int parameters[2] = {first, second};
+  std::string out;
+  int pushed = 0;  // the parameter %d prints next: 1 or 2, 0 for none
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return {};
+    const char mark = text[i];
+    if (mark == '%') {
+      out += '%';
+    } else if (mark == 'i') {
+      ++parameters[0];
+      ++parameters[1];
+    } else if (mark == 'p' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
+      pushed = text[++i] - '0';
+    } else if (mark == 'd' && pushed != 0) {
+      out += std::to_string(parameters[pushed - 1]);
+      pushed = 0;
+    } else {
+      return {};
+    }
+  }
+  return out;
+}
+
 std::string RgbForm::apply(int rgb) const {
   return prefix + std::to_string((rgb >> 16) & 0xFF) + separator + std::to_string((rgb >> 8) & 0xFF) + separator +
          std::to_string(rgb & 0xFF) + suffix;

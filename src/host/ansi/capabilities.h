@@ -43,6 +43,11 @@ std::string strip_padding(const std::string& text);
 // terminfo's parameter language says.
 using ParameterEngine = std::function<std::string(const std::string& text, int first, int second)>;
 
+// The engine for the built-in strings, for when no terminfo engine can be
+// had: it knows %i, %p1, %p2, %d and %%, which are all those strings use,
+// and gives an empty string for a text with any other mark.
+std::string builtin_parameters(const std::string& text, int first, int second);
+
 // How a direct-colour setaf or setab writes an RGB colour: prefix, red,
 // separator, green, separator, blue, suffix ("\E[38:2::", ":", "m" for
 // xterm-direct; "\E[48;2;", ";", "m" for konsole-direct). Read off the string

@@ -1,6 +1,12 @@
 // Terminal facts from the terminfo database, through the terminfo library.
+//
+// The library is loaded when the first terminal is taken over, not when the
+// program starts: a batch run, which draws on no terminal, then maps and
+// relocates nothing of it. Without the library a terminal gets the built-in
+// capabilities and their parameter engine, as an unknown type does.
 #include "host/posix/terminfo.h"
 
+#include <dlfcn.h>
 #include <term.h>
 
 namespace veldrask::host::posix {
@@ -9,22 +15,61 @@ using ansi::Capabilities;
 
 namespace {
 
+// The calls of the terminfo library that the program makes, looked up in
+// the loaded library. The declarations of <term.h> give their types only;
+// nothing here links against the library itself.
+struct TerminfoCalls {
+  decltype(&::setupterm) setupterm = nullptr;
+  decltype(&::set_curterm) set_curterm = nullptr;
+  decltype(&::del_curterm) del_curterm = nullptr;
+  decltype(&::tigetstr) tigetstr = nullptr;
+  decltype(&::tigetnum) tigetnum = nullptr;
+  decltype(&::tigetflag) tigetflag = nullptr;
+  decltype(&::tiparm) tiparm = nullptr;
+  bool loaded = false;
+};
+
+template <typename Call>
+bool look_up(void* library, const char* name, Call& call) {
+  call = reinterpret_cast<Call>(dlsym(library, name));
+  return call != nullptr;
+}
+
+TerminfoCalls load_library() {
+  TerminfoCalls calls;
+  // Kept loaded for the rest of the process: what it returns (the
+  // parameter engine's strings) is used up to the last give-back.
+  void* library = dlopen(VELDRASK_TERMINFO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return calls;
+  calls.loaded = look_up(library, "setupterm", calls.setupterm) && look_up(library, "set_curterm", calls.set_curterm) &&
+                 look_up(library, "del_curterm", calls.del_curterm) && look_up(library, "tigetstr", calls.tigetstr) &&
+                 look_up(library, "tigetnum", calls.tigetnum) && look_up(library, "tigetflag", calls.tigetflag) &&
+                 look_up(library, "tiparm", calls.tiparm);
+  return calls;
+}
+
+// The process's one terminfo library, loaded at the first call.
+const TerminfoCalls& terminfo() {
+  static const TerminfoCalls calls = load_library();
+  return calls;
+}
+
 // Terminfo gives NULL for a missing standard string and (char*)-1 for a
 // missing extended one.
 std::string string_capability(const char* name) {
-  const char* value = tigetstr(name);
+  const char* value = terminfo().tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
   return ansi::strip_padding(value);
 }
 
-bool flag_capability(const char* name) { return tigetflag(name) > 0; }
+bool flag_capability(const char* name) { return terminfo().tigetflag(name) > 0; }
 
 // An entry of direct colour says so with its RGB capability (a flag, or a
 // number of bits per colour), or by a colour count of 2^24; either way its
 // setaf and setab must write RGB for the values above the indexed ones.
 bool direct_color(const Capabilities& caps) {
   constexpr int kDirectColors = 0x1000000;
-  const bool says_so = flag_capability("RGB") || tigetnum("RGB") > 0 || caps.colors >= kDirectColors;
+  const bool says_so = flag_capability("RGB") || terminfo().tigetnum("RGB") > 0 || caps.colors >= kDirectColors;
   return says_so && ansi::rgb_form(caps.setaf, terminfo_parameters).valid() &&
          ansi::rgb_form(caps.setab, terminfo_parameters).valid();
 }
@@ -96,16 +141,16 @@ void amend(Capabilities& caps, const std::string& type_name) {
 Capabilities load_capabilities(const std::string& type_name) {
   Capabilities caps = ansi::builtin_capabilities();
   caps.type_name = type_name;
-  if (type_name.empty()) return caps;
+  if (type_name.empty() || !terminfo().loaded) return caps;
   int error = 0;
-  if (setupterm(type_name.c_str(), -1, &error) != 0) {
+  if (terminfo().setupterm(type_name.c_str(), -1, &error) != 0) {
     // A family known by its name is known without its entry.
     caps.ss = takes_cursor_shapes(type_name);
     return caps;
   }
 
   caps.from_terminfo = true;
-  caps.colors = tigetnum("colors");
+  caps.colors = terminfo().tigetnum("colors");
   caps.bce = flag_capability("bce");
   caps.am = flag_capability("am");
   caps.cup = string_capability("cup");
@@ -147,14 +192,15 @@ Capabilities load_capabilities(const std::string& type_name) {
   caps.keys = ansi::terminfo_key_entries([](const char* name) { return string_capability(name); });
   caps.direct_color = direct_color(caps);
 
-  del_curterm(cur_term);
+  terminfo().del_curterm(terminfo().set_curterm(nullptr));
   amend(caps, type_name);
   return caps;
 }
 
 std::string terminfo_parameters(const std::string& text, int first, int second) {
   if (text.empty()) return {};
-  const char* result = tiparm(text.c_str(), first, second);
+  if (!terminfo().loaded) return ansi::builtin_parameters(text, first, second);
+  const char* result = terminfo().tiparm(text.c_str(), first, second);
   return result != nullptr ? std::string(result) : std::string();
 }
 
