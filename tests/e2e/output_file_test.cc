@@ -40,6 +40,20 @@ const std::string kProgram = [] {
   const std::vector<std::string> command = testing::program_command(VELDRASK_BINARY);
   return command.size() == 1 ? command[0] : std::string(VELDRASK_BINARY);
 }();
+// The program as any id can start it: a copy in a folder every id may enter,
+// for the build's own folder may be closed to others (a private temporary
+// folder that holds a whole build).
+const std::string& program_for_any_id() {
+  static const testing::TempDir folder;
+  static const std::string path = [] {
+    fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    const std::string copy = folder.file("veldrask");
+    fs::copy_file(kProgram, copy);
+    return copy;
+  }();
+  return path;
+}
 const std::string kNew = testing::sample_palette_bytes();
 const std::string kOld(3000, 'o');
 // Numeric ids that no test needs to exist as users.
@@ -85,6 +99,8 @@ int run_in(const std::string& folder, const Options& options = {}) {
   const std::string typed = options.name + "\r";
   if (write(in[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) return -1;
   close(in[1]);
+  const bool other_id = options.uid != static_cast<uid_t>(-1);
+  const std::string& program = other_id ? program_for_any_id() : kProgram;
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -95,15 +111,14 @@ int run_in(const std::string& folder, const Options& options = {}) {
     close_range(3, ~0U, 0);
     if (chdir(folder.c_str()) != 0) _exit(126);
     signal(SIGXFSZ, SIG_DFL);
-    if (options.uid != static_cast<uid_t>(-1) &&
-        (setgroups(0, nullptr) != 0 || setgid(options.uid) != 0 || setuid(options.uid) != 0)) {
+    if (other_id && (setgroups(0, nullptr) != 0 || setgid(options.uid) != 0 || setuid(options.uid) != 0)) {
       _exit(125);
     }
     for (const Limit& limit : options.limits) {
       const rlimit value{limit.value, limit.value};
       if (setrlimit(limit.resource, &value) != 0) _exit(124);
     }
-    execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(in[0]);
