@@ -18,7 +18,6 @@ namespace veldrask::files {
 
 struct HostPath;
 
-inline constexpr int kMaxFullNameLength = 129;
 inline constexpr std::size_t kBufferSize = 512;
 
 enum class Mode { kInput, kOutput };
@@ -48,7 +47,6 @@ enum class OutputWay {
 
 // The way for what stands at the output name (an entry that may be written).
 OutputWay choose_output_way(const host::OutputEntry& entry);
-
 
 // The folders whose names a lookup ignoring case had to list, kept so that
 // each folder is listed once: the palette and the binary palette beside it

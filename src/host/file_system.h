@@ -63,6 +63,11 @@ struct OutputEntry {
   bool replaceable = false;
 };
 
+// The most characters a full name (C:\WORK\SUNSET.PAL) holds: the file
+// layer refuses a longer one, and a host that names the current directory
+// leaves room in it for a last part.
+inline constexpr std::size_t kMaxFullNameLength = 129;
+
 // An open file, as the host numbers it.
 using Handle = int;
 
