@@ -110,9 +110,6 @@ class FileSystem {
   virtual Result<Handle> open_for_reading(const std::string& path) = 0;
   // An existing file, write only, its contents kept.
   virtual Result<Handle> open_for_writing(const std::string& path) = 0;
-  // A new, empty file (Fault::kExists when it exists), closed again.
-  virtual Fault create_file(const std::string& path) = 0;
-
   // An existing file, for reading and writing, its contents kept.
   virtual Result<Handle> open_for_update(const std::string& path) = 0;
 

@@ -59,6 +59,13 @@ class WindowsFileSystemTest : public ::testing::Test {
     return text;
   }
 
+  // A new file under `name`, made as the file layer makes one: a temporary
+  // file given the name.
+  Fault make_file(const std::string& name) {
+    const Result<Temporary> temporary = files->create_temporary(full(name), false);
+    return temporary.ok() ? files->publish(temporary.value, full(name), false) : temporary.error;
+  }
+
   Fault write_text(Handle handle, std::string_view text) {
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     const Result<std::size_t> put = files->write(handle, bytes);
@@ -73,8 +80,8 @@ class WindowsFileSystemTest : public ::testing::Test {
 
 TEST_F(WindowsFileSystemTest, CreatesOpensWritesReadsCutsAndCloses) {
   EXPECT_TRUE(files->takes_full_names());
-  ASSERT_EQ(files->create_file(full("SUNSET.BPA")), Fault::kNone);
-  EXPECT_EQ(files->create_file(full("SUNSET.BPA")), Fault::kExists);
+  ASSERT_EQ(make_file("SUNSET.BPA"), Fault::kNone);
+  EXPECT_EQ(make_file("SUNSET.BPA"), Fault::kExists);
 
   Result<Handle> output = files->open_for_writing(full("SUNSET.BPA"));
   ASSERT_TRUE(output.ok());
@@ -183,7 +190,7 @@ TEST_F(WindowsFileSystemTest, MissingEntriesAndFoldersHaveTheirFaults) {
   EXPECT_EQ(files->open_for_reading(full("NONE.PAL")).error, Fault::kNotFound);
   EXPECT_EQ(files->status(full("NONE.PAL")).error, Fault::kNotFound);
   EXPECT_EQ(files->open_for_writing(full("NOWHERE\\X.PAL")).error, Fault::kPathNotFound);
-  EXPECT_EQ(files->create_file(full("NOWHERE\\X.PAL")), Fault::kPathNotFound);
+  EXPECT_EQ(make_file("NOWHERE\\X.PAL"), Fault::kPathNotFound);
 
   const Result<FileStatus> folder = files->status(full("SUB"));
   ASSERT_TRUE(folder.ok());
@@ -193,7 +200,7 @@ TEST_F(WindowsFileSystemTest, MissingEntriesAndFoldersHaveTheirFaults) {
 
 TEST_F(WindowsFileSystemTest, NameBytesAreCp437Codes) {
   // Code 130 is é; the file system ignores the case of the rest.
-  ASSERT_EQ(files->create_file(full("CAF\x82.PAL")), Fault::kNone);
+  ASSERT_EQ(make_file("CAF\x82.PAL"), Fault::kNone);
   EXPECT_TRUE(fs::exists(folder_ / L"caf\u00E9.pal"));
   { std::ofstream(folder_ / L"sub" / L"\u00E6\u263A.pal") << "x"; }  // codes 145 and 1
   { std::ofstream(folder_ / L"sub" / L"\u65E5\u672C.pal") << "x"; }  // no codes
@@ -226,11 +233,11 @@ TEST_F(WindowsFileSystemTest, ReservedDeviceNamesAreNoDevicesAndNeverOpened) {
     EXPECT_EQ(files->status(full(name)).error, Fault::kNoDevice);
     EXPECT_EQ(files->open_for_reading(full(name)).error, Fault::kNoDevice);
     EXPECT_EQ(files->open_for_writing(full(name)).error, Fault::kNoDevice);
-    EXPECT_EQ(files->create_file(full(name)), Fault::kNoDevice);
+    EXPECT_EQ(make_file(name), Fault::kNoDevice);
   }
   // Names that only begin like a device's are files.
   for (const char* name : {"NULL.PAL", "COM10", "CONSOLE.BPA", "LPT.PAL", "CON_1.PAL"}) {
-    EXPECT_EQ(files->create_file(full(name)), Fault::kNone) << name;
+    EXPECT_EQ(make_file(name), Fault::kNone) << name;
   }
 }
 
