@@ -63,17 +63,8 @@ class FolderListings {
   host::Result<std::vector<std::string>> failed_;
 };
 
-struct ChannelRecord {
-  Mode mode = Mode::kInput;
-  host::Handle handle = -1;
-  std::array<std::uint8_t, kBufferSize> buffer{};
-  std::size_t buffer_index = 0;
-  std::size_t valid_count = 0;
-  bool end_of_file = false;  // input: the end of the data has been met
-  TextSource source;         // input: what the buffer is filled from
-  std::string full_file_name;
-
-  // Output.
+// What an output channel's bytes go to, and what its way of writing keeps.
+struct OutputFile {
   OutputWay way = OutputWay::kNewFile;
   std::string target_path;     // the host path the bytes are for
   std::string temporary_path;  // a temporary's hidden name; empty when it has none
@@ -89,6 +80,21 @@ struct ChannelRecord {
   std::string old_bytes;
   bool keeps_old_bytes = true;
   std::uint64_t covered = 0;  // how far the new bytes have overwritten the old
+};
+
+struct ChannelRecord {
+  Mode mode = Mode::kInput;
+  host::Handle handle = -1;  // the file read, or the one the bytes are written to
+  std::array<std::uint8_t, kBufferSize> buffer{};
+  std::size_t buffer_index = 0;
+  std::string full_file_name;
+
+  // Input.
+  std::size_t valid_count = 0;
+  bool end_of_file = false;  // the end of the data has been met
+  TextSource source;         // what the buffer is filled from
+
+  OutputFile output;
 };
 
 class Channels {
@@ -125,7 +131,8 @@ class Channels {
 
  private:
   host::Handle open_for_input(const HostPath& place);
-  // Opens the output record's target in the way its entry calls for.
+  // Looks at what stands at the output name, refuses what may not be
+  // written, and starts the way of writing that the entry calls for.
   void open_for_output(const HostPath& place, ChannelRecord& record);
   // One function for each way; 0 or the numbered error, the record left
   // with no handle on an error.
