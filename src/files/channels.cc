@@ -109,9 +109,9 @@ bool in_place_instead(host::Fault fault) {
 }
 
 // The numbered error for what stands at the output name when it may not be
-// written; 0 when it may, or when nothing stands there.
-int refusal(const host::OutputEntry& entry) {
-  if (!entry.exists) return 0;
+// written; none when it may, or when nothing stands there.
+ErrorNumber refusal(const host::OutputEntry& entry) {
+  if (!entry.exists) return err::kNone;
   // A link to nothing is not written through: that would make a file
   // wherever the link points.
   if (entry.dangling) return err::kPathFileAccessError;
@@ -124,7 +124,7 @@ int refusal(const host::OutputEntry& entry) {
   // Checked here rather than left to the host, which lets a superuser
   // write to a read-only file.
   if (target.read_only) return err::kPathFileAccessError;
-  return 0;
+  return err::kNone;
 }
 
 std::span<const std::uint8_t> bytes_of(const std::string& text) {
@@ -143,10 +143,10 @@ void Channels::open_for_output(const HostPath& place, ChannelRecord& record) {
   if (place.error != host::Fault::kNone) raise_error(file_error(FileStep::kOpenOutput, place.error));
   const host::Result<host::OutputEntry> entry = fs_.output_entry(place.path);
   if (!entry.ok()) raise_error(file_error(FileStep::kOpenOutput, entry.error));
-  if (const int refused = refusal(entry.value); refused != 0) raise_error(refused);
+  if (const ErrorNumber refused = refusal(entry.value); refused != err::kNone) raise_error(refused);
   output.target_path = place.path;
   output.way = choose_output_way(entry.value);
-  int error = 0;
+  ErrorNumber error = err::kNone;
   switch (output.way) {
     case OutputWay::kNewFile:
       error = start_new_file(record);
@@ -158,18 +158,18 @@ void Channels::open_for_output(const HostPath& place, ChannelRecord& record) {
       error = start_in_place(record);
       break;
   }
-  if (error != 0) raise_error(error);
+  if (error != err::kNone) raise_error(error);
 }
 
-int Channels::start_new_file(ChannelRecord& record) {
+ErrorNumber Channels::start_new_file(ChannelRecord& record) {
   const host::Result<host::Temporary> temporary = fs_.create_temporary(record.output.target_path, false);
   if (!temporary.ok()) return file_error(FileStep::kCreate, temporary.error);
   record.handle = temporary.value.handle;
   record.output.temporary_path = temporary.value.path;
-  return 0;
+  return err::kNone;
 }
 
-int Channels::start_replacement(ChannelRecord& record) {
+ErrorNumber Channels::start_replacement(ChannelRecord& record) {
   OutputFile& output = record.output;
   const host::Result<host::Temporary> temporary = fs_.create_temporary(output.target_path, true);
   if (!temporary.ok()) {
@@ -179,13 +179,13 @@ int Channels::start_replacement(ChannelRecord& record) {
   }
   record.handle = temporary.value.handle;
   output.temporary_path = temporary.value.path;
-  return 0;
+  return err::kNone;
 }
 
 // The file is opened for reading too, so that the old bytes the new ones
 // cover can be kept; a file that may be written but not read is written
 // without them.
-int Channels::start_in_place(ChannelRecord& record) {
+ErrorNumber Channels::start_in_place(ChannelRecord& record) {
   OutputFile& output = record.output;
   host::Result<host::Handle> opened = fs_.open_for_update(output.target_path);
   output.keeps_old_bytes = true;
@@ -205,20 +205,20 @@ int Channels::start_in_place(ChannelRecord& record) {
   output.old_size = size.value;
   output.old_bytes.clear();
   output.covered = 0;
-  return 0;
+  return err::kNone;
 }
 
-int Channels::move_in_place(ChannelRecord& record) {
+ErrorNumber Channels::move_in_place(ChannelRecord& record) {
   close_and_drop(record);
-  if (const int error = start_in_place(record); error != 0) return error;
+  if (const ErrorNumber error = start_in_place(record); error != err::kNone) return error;
   std::string written;
   written.swap(record.output.written);
   return write_in_place(record, bytes_of(written));
 }
 
-int Channels::write_in_place(ChannelRecord& record, std::span<const std::uint8_t> bytes) {
+ErrorNumber Channels::write_in_place(ChannelRecord& record, std::span<const std::uint8_t> bytes) {
   OutputFile& output = record.output;
-  if (bytes.empty()) return 0;
+  if (bytes.empty()) return err::kNone;
   const std::uint64_t end = output.position + bytes.size();
   // The old bytes this write covers are read before it.
   const std::uint64_t wanted = std::min(end, output.old_size);
@@ -245,7 +245,7 @@ int Channels::write_in_place(ChannelRecord& record, std::span<const std::uint8_t
     return put.ok() ? err::kDiskFull : file_error(FileStep::kStore, put.error);
   }
   output.position = end;
-  return 0;
+  return err::kNone;
 }
 
 void Channels::put_old_bytes_back(ChannelRecord& record) {
@@ -284,25 +284,25 @@ void Channels::close_all_channels() {
 void Channels::close_one(int channel) {
   const auto it = records_.find(channel);
   ChannelRecord& record = *it->second;
-  int error = 0;
+  ErrorNumber error = err::kNone;
   if (record.mode == Mode::kOutput) {
     error = finish_output(record);
   } else if (const host::Fault closed = fs_.close(record.handle); closed != host::Fault::kNone) {
     error = file_error(FileStep::kStore, closed);
   }
   records_.erase(it);
-  if (error != 0) raise_error(error);
+  if (error != err::kNone) raise_error(error);
 }
 
-int Channels::finish_output(ChannelRecord& record) {
+ErrorNumber Channels::finish_output(ChannelRecord& record) {
   OutputFile& output = record.output;
-  const int error = flush(record);
+  const ErrorNumber error = flush(record);
   if (record.handle < 0) return error;  // a way that failed left nothing open
   if (output.way == OutputWay::kInPlace) {
-    const int finished = finish_in_place(record);
-    return error != 0 ? error : finished;
+    const ErrorNumber finished = finish_in_place(record);
+    return error != err::kNone ? error : finished;
   }
-  if (error != 0 || output.failed) {
+  if (error != err::kNone || output.failed) {
     // Anything less than the complete file goes.
     close_and_drop(record);
     return error;
@@ -320,24 +320,24 @@ int Channels::finish_output(ChannelRecord& record) {
   const host::Fault published = fs_.publish({record.handle, output.temporary_path}, output.target_path, replacing);
   record.handle = -1;
   output.temporary_path.clear();
-  if (published == host::Fault::kNone) return 0;
+  if (published == host::Fault::kNone) return err::kNone;
   // A folder that refuses the rename, a file held open that lets others
   // write: in place.
   if (replacing && in_place_instead(published)) return finish_moved_in_place(record);
   return file_error(FileStep::kStore, published);
 }
 
-int Channels::finish_moved_in_place(ChannelRecord& record) {
-  const int error = move_in_place(record);
+ErrorNumber Channels::finish_moved_in_place(ChannelRecord& record) {
+  const ErrorNumber error = move_in_place(record);
   if (record.handle < 0) return error;
-  const int finished = finish_in_place(record);
-  return error != 0 ? error : finished;
+  const ErrorNumber finished = finish_in_place(record);
+  return error != err::kNone ? error : finished;
 }
 
 // The file is cut where the new bytes end; a failure puts the old ones back.
-int Channels::finish_in_place(ChannelRecord& record) {
+ErrorNumber Channels::finish_in_place(ChannelRecord& record) {
   OutputFile& output = record.output;
-  int error = 0;
+  ErrorNumber error = err::kNone;
   if (!output.failed && output.old_size > output.position) {
     if (const host::Fault cut = fs_.cut_at(record.handle, output.position); cut != host::Fault::kNone) {
       put_old_bytes_back(record);
@@ -346,7 +346,7 @@ int Channels::finish_in_place(ChannelRecord& record) {
   }
   const host::Fault closed = fs_.close(record.handle);
   record.handle = -1;
-  if (error == 0 && closed != host::Fault::kNone) error = file_error(FileStep::kStore, closed);
+  if (error == err::kNone && closed != host::Fault::kNone) error = file_error(FileStep::kStore, closed);
   return error;
 }
 
@@ -364,22 +364,22 @@ void Channels::close_and_drop(ChannelRecord& record) {
   output.temporary_path.clear();
 }
 
-int Channels::flush(ChannelRecord& record) {
+ErrorNumber Channels::flush(ChannelRecord& record) {
   OutputFile& output = record.output;
   const std::size_t waiting = record.buffer_index;
   record.buffer_index = 0;
-  if (waiting == 0 || output.failed || record.handle < 0) return 0;
+  if (waiting == 0 || output.failed || record.handle < 0) return err::kNone;
   const auto bytes = std::span<const std::uint8_t>(record.buffer.data(), waiting);
   if (output.way == OutputWay::kInPlace) return write_in_place(record, bytes);
   const host::Result<std::size_t> written = fs_.write(record.handle, bytes);
   if (written.ok() && written.value == waiting) {
     output.written.append(reinterpret_cast<const char*>(bytes.data()), waiting);
-    return 0;
+    return err::kNone;
   }
   // No room for the temporary file's bytes: the old file's own blocks
   // may still take them.
   if (output.way == OutputWay::kReplace && (written.ok() || written.error == host::Fault::kNoSpace)) {
-    if (const int error = move_in_place(record); error != 0) {
+    if (const ErrorNumber error = move_in_place(record); error != err::kNone) {
       output.failed = true;
       return error;
     }
@@ -392,7 +392,7 @@ int Channels::flush(ChannelRecord& record) {
 
 void Channels::store_byte(int channel, ChannelRecord& record, std::uint8_t byte) {
   if (record.buffer_index == kBufferSize) {
-    if (const int error = flush(record); error != 0) {
+    if (const ErrorNumber error = flush(record); error != err::kNone) {
       // A disk that took only part of the bytes leaves the channel closed.
       if (error == err::kDiskFull) discard(channel);
       raise_error(error);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "error/numbered_error.h"
 #include "files/text_source.h"
 #include "host/file_system.h"
 
@@ -134,32 +135,32 @@ class Channels {
   // Looks at what stands at the output name, refuses what may not be
   // written, and starts the way of writing that the entry calls for.
   void open_for_output(const HostPath& place, ChannelRecord& record);
-  // One function for each way; 0 or the numbered error, the record left
+  // One function for each way; the numbered error or none, the record left
   // with no handle on an error.
-  int start_new_file(ChannelRecord& record);
-  int start_replacement(ChannelRecord& record);
-  int start_in_place(ChannelRecord& record);
+  ErrorNumber start_new_file(ChannelRecord& record);
+  ErrorNumber start_replacement(ChannelRecord& record);
+  ErrorNumber start_in_place(ChannelRecord& record);
   // Gives up the temporary file and writes what it took in place instead.
-  int move_in_place(ChannelRecord& record);
-  int write_in_place(ChannelRecord& record, std::span<const std::uint8_t> bytes);
+  ErrorNumber move_in_place(ChannelRecord& record);
+  ErrorNumber write_in_place(ChannelRecord& record, std::span<const std::uint8_t> bytes);
   // Puts the old bytes and the old size back after a failed step in place.
   void put_old_bytes_back(ChannelRecord& record);
   // The end of an output channel: the last flush, the file given its place
-  // or cut to its new size, the handle closed. 0 or the numbered error.
-  int finish_output(ChannelRecord& record);
-  int finish_in_place(ChannelRecord& record);
+  // or cut to its new size, the handle closed. The numbered error or none.
+  ErrorNumber finish_output(ChannelRecord& record);
+  ErrorNumber finish_in_place(ChannelRecord& record);
   // The temporary given up at the end: its bytes go in place, then the end
   // in place.
-  int finish_moved_in_place(ChannelRecord& record);
+  ErrorNumber finish_moved_in_place(ChannelRecord& record);
   void close_one(int channel);
   // Closes the handle and releases the record, without a flush; a
   // temporary file goes too.
   void discard(int channel);
   // Closes the record's handle and drops its temporary file, if any.
   void close_and_drop(ChannelRecord& record);
-  // Writes the buffer out: 0, or the numbered error (61 for a disk that
+  // Writes the buffer out: none, or the numbered error (61 for a disk that
   // took fewer bytes than asked).
-  int flush(ChannelRecord& record);
+  ErrorNumber flush(ChannelRecord& record);
   void store_byte(int channel, ChannelRecord& record, std::uint8_t byte);
 
   host::FileSystem& fs_;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "console/keyboard.h"
+#include "error/numbered_error.h"
 
 namespace veldrask::console {
 class Console;
@@ -77,7 +78,7 @@ class Termination final : public console::RunEndings {
   // (or `code`, for a rejected header).
   [[noreturn]] void end_program(int code = kExitConverted);
   // The report of a numbered error that nobody caught, then the ending.
-  [[noreturn]] void fatal_error_report(int number);
+  [[noreturn]] void fatal_error_report(ErrorNumber number);
 
   // A terminating signal (SIGTERM, SIGHUP, ...): channels closed and the
   // terminal given back as an ending would, then the process ends by it.

@@ -171,7 +171,7 @@ TEST_F(WindowsFileSystemTest, AHeldFileIsWrittenInPlaceWhereItsHolderAllowsIt) {
     } catch (const NumberedError& error) {
       return error.number();
     }
-    return 0;
+    return err::kNone;
   };
   for (const DWORD sharing : {DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}, DWORD{FILE_SHARE_READ}}) {
     SCOPED_TRACE(sharing);
@@ -180,7 +180,7 @@ TEST_F(WindowsFileSystemTest, AHeldFileIsWrittenInPlaceWhereItsHolderAllowsIt) {
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const bool shares_writing = (sharing & FILE_SHARE_WRITE) != 0;
-    EXPECT_EQ(write_palette("held.bpa"), shares_writing ? 0 : err::kPermissionDenied);
+    EXPECT_EQ(write_palette("held.bpa"), shares_writing ? err::kNone : err::kPermissionDenied);
     CloseHandle(held);
     EXPECT_EQ(read_all("HELD.BPA"), shares_writing ? std::string(768, 'p') + "\r\n" : std::string(2000, 'o'));
   }
