@@ -59,6 +59,10 @@ std::vector<std::string> FakeFileSystem::absolute_parts(const std::string& path)
 }
 
 FakeFileSystem::Lookup FakeFileSystem::look_up(const std::string& path, bool follow) const {
+  // Taking full names, the fake has drive C: alone.
+  if (full_names_ && path.size() >= 2 && path[1] == ':' && path[0] != 'C' && path[0] != 'c') {
+    return {nullptr, nullptr, {}, Fault::kPathNotFound};
+  }
   std::vector<std::string> parts = absolute_parts(path);
   for (int hops = 0;; ++hops) {
     Lookup lookup;

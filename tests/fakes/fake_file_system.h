@@ -74,7 +74,8 @@ class FakeFileSystem final : public FileSystem {
   void set_working_directory(const std::string& path);
   // From now on the fake takes full names as its paths, as a Windows host
   // does ("C:\WORK\X.PAL" is "/WORK/X.PAL"), but minds the case of letters,
-  // as a folder made case-sensitive on Windows does.
+  // as a folder made case-sensitive on Windows does. A path on another
+  // drive is a path not found, as on a drive that is not there.
   void take_full_names() { full_names_ = true; }
 
   // Inspection.

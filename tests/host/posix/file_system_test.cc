@@ -159,6 +159,12 @@ TEST(PosixFileSystem, OutputEntries) {
   }
   EXPECT_EQ(fs->output_entry(dir.file("loop")).error, Fault::kPathNotFound);
   EXPECT_EQ(fs->output_entry(dir.file("plain/x")).error, Fault::kPathNotFound);
+  // A file without write bits is read-only for whoever runs, a superuser
+  // included, whom the kernel would let write it.
+  dir.write("locked", "");
+  ASSERT_EQ(chmod(dir.file("locked").c_str(), 0444), 0);
+  EXPECT_TRUE(fs->output_entry(dir.file("locked")).value.target.read_only);
+  EXPECT_FALSE(fs->output_entry(dir.file("plain")).value.target.read_only);
 }
 
 TEST(PosixFileSystem, ReadingAndErrors) {

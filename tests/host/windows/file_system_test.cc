@@ -66,6 +66,14 @@ class WindowsFileSystemTest : public ::testing::Test {
     return temporary.ok() ? files->publish(temporary.value, full(name), false) : temporary.error;
   }
 
+  // The names in the folder, as the disk spells them, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder_)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
   Fault write_text(Handle handle, std::string_view text) {
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     const Result<std::size_t> put = files->write(handle, bytes);
@@ -82,6 +90,7 @@ TEST_F(WindowsFileSystemTest, CreatesOpensWritesReadsCutsAndCloses) {
   EXPECT_TRUE(files->takes_full_names());
   ASSERT_EQ(make_file("SUNSET.BPA"), Fault::kNone);
   EXPECT_EQ(make_file("SUNSET.BPA"), Fault::kExists);
+  EXPECT_EQ(names(), (std::vector<std::string>{"SUNSET.BPA", "sub"}));  // a new file spelled as its full name
 
   Result<Handle> output = files->open_for_writing(full("SUNSET.BPA"));
   ASSERT_TRUE(output.ok());
@@ -125,11 +134,16 @@ TEST_F(WindowsFileSystemTest, TemporaryFilesArePublishedUnderTheirTargetsName) {
   { std::ofstream(folder_ / "NEW.BPA") << "theirs"; }
   EXPECT_EQ(files->publish(second.value, full("NEW.BPA"), false), Fault::kExists);
   EXPECT_EQ(read_all("NEW.BPA"), "theirs");
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"NEW.BPA", "SUNSET.BPA", "sub"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"NEW.BPA", "SUNSET.BPA", "sub"}));
   EXPECT_EQ(files->create_temporary(full("NOWHERE\\X.BPA"), false).error, Fault::kPathNotFound);
+  // An old file spelled otherwise than the full name keeps its spelling.
+  { std::ofstream(folder_ / "dusk.bpa") << "old bytes"; }
+  const Result<Temporary> third = files->create_temporary(full("DUSK.BPA"), true);
+  ASSERT_TRUE(third.ok());
+  EXPECT_EQ(write_text(third.value.handle, "new"), Fault::kNone);
+  EXPECT_EQ(files->publish(third.value, full("DUSK.BPA"), true), Fault::kNone);
+  EXPECT_EQ(names(), (std::vector<std::string>{"NEW.BPA", "SUNSET.BPA", "dusk.bpa", "sub"}));
+  EXPECT_EQ(read_all("dusk.bpa"), "new");
 }
 
 // Only a plain file with one name is to be replaced; a hard link or a
@@ -221,6 +235,8 @@ TEST_F(WindowsFileSystemTest, TheReadOnlyAttributeIsReported) {
                   fs::perm_options::remove);
   EXPECT_EQ(files->status(full("LOCKED.BPA")).value.read_only, true);
   EXPECT_EQ(files->status(full("OPEN.BPA")).value.read_only, false);
+  EXPECT_EQ(files->output_entry(full("LOCKED.BPA")).value.target.read_only, true);
+  EXPECT_EQ(files->output_entry(full("OPEN.BPA")).value.target.read_only, false);
   const Result<Handle> opened = files->open_for_reading(full("LOCKED.BPA"));
   ASSERT_TRUE(opened.ok());
   EXPECT_EQ(files->close(opened.value), Fault::kNone);
@@ -288,6 +304,12 @@ TEST_F(WindowsFileSystemTest, ADriveThatIsNotThereHasNoCurrentDirectory) {
   }
   ASSERT_NE(missing, 0) << "every drive letter is taken";
   EXPECT_EQ(files->current_directory(missing).error, Fault::kNoDevice);
+  // A name on it is a path not found, whatever is asked of it.
+  const std::string on_missing = std::string{missing} + ":\\SUNSET.PAL";
+  EXPECT_EQ(files->status(on_missing).error, Fault::kPathNotFound);
+  EXPECT_EQ(files->open_for_reading(on_missing).error, Fault::kPathNotFound);
+  EXPECT_EQ(files->output_entry(on_missing).error, Fault::kPathNotFound);
+  EXPECT_EQ(files->list_directory(std::string{missing} + ":\\").error, Fault::kPathNotFound);
   EXPECT_EQ(files->current_directory('1').error, Fault::kNoDevice);
 }
 
