@@ -95,6 +95,7 @@ struct ChannelRecord {
   bool end_of_file = false;  // the end of the data has been met
   TextSource source;         // what the buffer is filled from
 
+  // Output.
   OutputFile output;
 };
 
