@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(e.number() == veldrask::err::kBadFileName || e.number() == veldrask::err::kDeviceUnavailable);
     return 0;
   }
-  check(full.name.size() <= static_cast<std::size_t>(veldrask::files::kMaxFullNameLength));
+  check(full.name.size() <= veldrask::host::kMaxFullNameLength);
   check(full.name.size() >= 3 && full.name[1] == ':' && (full.name[2] == '\\' || full.name[2] == '/'));
   for (const char c : full.name) check(c < 'a' || c > 'z' || cwd.in_full_name_form == false);
   if (cwd.in_full_name_form) {

@@ -4,6 +4,6 @@ namespace veldrask {
 
 const char* NumberedError::what() const noexcept { return "numbered run-time error"; }
 
-void raise_error(int number) { throw NumberedError(number); }
+void raise_error(ErrorNumber number) { throw NumberedError(number); }
 
 }  // namespace veldrask

@@ -11,40 +11,49 @@
 
 namespace veldrask {
 
+// The numbers the program can raise, with the texts of the message catalogue
+// (a number is 1..255; one without a text is "Unprintable error"). A number
+// is a value of its own type: no int becomes one without a cast, while a
+// number reads as its int where it is shown or becomes the exit status.
+// kNone (0) is no error, for the steps that answer with one or none.
+namespace err {
+enum ErrorNumber : int {
+  kNone = 0,
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kOutOfMemory = 7,
+  kTypeMismatch = 13,
+  kOutOfStringSpace = 14,
+  kBadFileNameOrNumber = 52,
+  kFileNotFound = 53,
+  kBadFileMode = 54,
+  kFileAlreadyOpen = 55,
+  kDeviceIoError = 57,
+  kDiskFull = 61,
+  kInputPastEndOfFile = 62,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kDeviceUnavailable = 68,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+}  // namespace err
+
+using err::ErrorNumber;
+
 class NumberedError : public std::exception {
  public:
-  explicit NumberedError(int number) noexcept : number_(number) {}
-  int number() const noexcept { return number_; }
+  explicit NumberedError(ErrorNumber number) noexcept : number_(number) {}
+  ErrorNumber number() const noexcept { return number_; }
   const char* what() const noexcept override;
 
  private:
-  int number_;
+  ErrorNumber number_;
 };
 
-[[noreturn]] void raise_error(int number);
-
-// The numbers the program can raise, with the texts of the message catalogue.
-namespace err {
-inline constexpr int kIllegalFunctionCall = 5;
-inline constexpr int kOverflow = 6;
-inline constexpr int kOutOfMemory = 7;
-inline constexpr int kTypeMismatch = 13;
-inline constexpr int kOutOfStringSpace = 14;
-inline constexpr int kBadFileNameOrNumber = 52;
-inline constexpr int kFileNotFound = 53;
-inline constexpr int kBadFileMode = 54;
-inline constexpr int kFileAlreadyOpen = 55;
-inline constexpr int kDeviceIoError = 57;
-inline constexpr int kDiskFull = 61;
-inline constexpr int kInputPastEndOfFile = 62;
-inline constexpr int kBadFileName = 64;
-inline constexpr int kTooManyFiles = 67;
-inline constexpr int kDeviceUnavailable = 68;
-inline constexpr int kPermissionDenied = 70;
-inline constexpr int kDiskNotReady = 71;
-inline constexpr int kDiskMediaError = 72;
-inline constexpr int kPathFileAccessError = 75;
-inline constexpr int kPathNotFound = 76;
-}  // namespace err
+[[noreturn]] void raise_error(ErrorNumber number);
 
 }  // namespace veldrask

@@ -108,6 +108,25 @@ bool in_place_instead(host::Fault fault) {
          fault == host::Fault::kNoSpace || fault == host::Fault::kExists;
 }
 
+// The numbered error for what stands at the output name when it may not be
+// written; none when it may, or when nothing stands there.
+ErrorNumber refusal(const host::OutputEntry& entry) {
+  if (!entry.exists) return err::kNone;
+  // A link to nothing is not written through: that would make a file
+  // wherever the link points.
+  if (entry.dangling) return err::kPathFileAccessError;
+  const host::FileStatus& target = entry.target;
+  if (target.kind == host::EntryKind::kDirectory) return err::kPathFileAccessError;
+  // No device, FIFO or socket is opened: nothing may wait for a peer.
+  if (target.kind == host::EntryKind::kCharacterDevice || target.kind == host::EntryKind::kOther) {
+    return err::kDeviceUnavailable;
+  }
+  // Checked here rather than left to the host, which lets a superuser
+  // write to a read-only file.
+  if (target.read_only) return err::kPathFileAccessError;
+  return err::kNone;
+}
+
 std::span<const std::uint8_t> bytes_of(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -120,27 +139,15 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
 // file with other names, another user's file) is written in place through
 // its own name, where the kernel follows a link and applies its own checks.
 void Channels::open_for_output(const HostPath& place, ChannelRecord& record) {
+  OutputFile& output = record.output;
   if (place.error != host::Fault::kNone) raise_error(file_error(FileStep::kOpenOutput, place.error));
   const host::Result<host::OutputEntry> entry = fs_.output_entry(place.path);
   if (!entry.ok()) raise_error(file_error(FileStep::kOpenOutput, entry.error));
-  if (entry.value.exists) {
-    // A link to nothing is not written through: that would make a file
-    // wherever the link points.
-    if (entry.value.dangling) raise_error(err::kPathFileAccessError);
-    const host::FileStatus& target = entry.value.target;
-    if (target.kind == host::EntryKind::kDirectory) raise_error(err::kPathFileAccessError);
-    // No device, FIFO or socket is opened: nothing may wait for a peer.
-    if (target.kind == host::EntryKind::kCharacterDevice || target.kind == host::EntryKind::kOther) {
-      raise_error(err::kDeviceUnavailable);
-    }
-    // Checked here rather than left to the host, which lets a superuser
-    // write to a read-only file.
-    if (target.read_only) raise_error(err::kPathFileAccessError);
-  }
-  record.target_path = place.path;
-  record.way = choose_output_way(entry.value);
-  int error = 0;
-  switch (record.way) {
+  if (const ErrorNumber refused = refusal(entry.value); refused != err::kNone) raise_error(refused);
+  output.target_path = place.path;
+  output.way = choose_output_way(entry.value);
+  ErrorNumber error = err::kNone;
+  switch (output.way) {
     case OutputWay::kNewFile:
       error = start_new_file(record);
       break;
@@ -151,38 +158,40 @@ void Channels::open_for_output(const HostPath& place, ChannelRecord& record) {
       error = start_in_place(record);
       break;
   }
-  if (error != 0) raise_error(error);
+  if (error != err::kNone) raise_error(error);
 }
 
-int Channels::start_new_file(ChannelRecord& record) {
-  const host::Result<host::Temporary> temporary = fs_.create_temporary(record.target_path, false);
+ErrorNumber Channels::start_new_file(ChannelRecord& record) {
+  const host::Result<host::Temporary> temporary = fs_.create_temporary(record.output.target_path, false);
   if (!temporary.ok()) return file_error(FileStep::kCreate, temporary.error);
   record.handle = temporary.value.handle;
-  record.temporary_path = temporary.value.path;
-  return 0;
+  record.output.temporary_path = temporary.value.path;
+  return err::kNone;
 }
 
-int Channels::start_replacement(ChannelRecord& record) {
-  const host::Result<host::Temporary> temporary = fs_.create_temporary(record.target_path, true);
+ErrorNumber Channels::start_replacement(ChannelRecord& record) {
+  OutputFile& output = record.output;
+  const host::Result<host::Temporary> temporary = fs_.create_temporary(output.target_path, true);
   if (!temporary.ok()) {
     if (!in_place_instead(temporary.error)) return file_error(FileStep::kCreate, temporary.error);
-    record.way = OutputWay::kInPlace;
+    output.way = OutputWay::kInPlace;
     return start_in_place(record);
   }
   record.handle = temporary.value.handle;
-  record.temporary_path = temporary.value.path;
-  return 0;
+  output.temporary_path = temporary.value.path;
+  return err::kNone;
 }
 
 // The file is opened for reading too, so that the old bytes the new ones
 // cover can be kept; a file that may be written but not read is written
 // without them.
-int Channels::start_in_place(ChannelRecord& record) {
-  host::Result<host::Handle> opened = fs_.open_for_update(record.target_path);
-  record.keeps_old_bytes = true;
+ErrorNumber Channels::start_in_place(ChannelRecord& record) {
+  OutputFile& output = record.output;
+  host::Result<host::Handle> opened = fs_.open_for_update(output.target_path);
+  output.keeps_old_bytes = true;
   if (!opened.ok() && opened.error == host::Fault::kAccessDenied) {
-    opened = fs_.open_for_writing(record.target_path);
-    record.keeps_old_bytes = false;
+    opened = fs_.open_for_writing(output.target_path);
+    output.keeps_old_bytes = false;
   }
   if (!opened.ok()) return file_error(FileStep::kOpenOutput, opened.error);
   const host::Result<std::uint64_t> size = fs_.size_of(opened.value);
@@ -191,69 +200,71 @@ int Channels::start_in_place(ChannelRecord& record) {
     return file_error(FileStep::kOpenFileCall, size.error);
   }
   record.handle = opened.value;
-  record.way = OutputWay::kInPlace;
-  record.position = 0;
-  record.old_size = size.value;
-  record.old_bytes.clear();
-  record.covered = 0;
-  return 0;
+  output.way = OutputWay::kInPlace;
+  output.position = 0;
+  output.old_size = size.value;
+  output.old_bytes.clear();
+  output.covered = 0;
+  return err::kNone;
 }
 
-int Channels::move_in_place(ChannelRecord& record) {
+ErrorNumber Channels::move_in_place(ChannelRecord& record) {
   close_and_drop(record);
-  if (const int error = start_in_place(record); error != 0) return error;
+  if (const ErrorNumber error = start_in_place(record); error != err::kNone) return error;
   std::string written;
-  written.swap(record.written);
+  written.swap(record.output.written);
   return write_in_place(record, bytes_of(written));
 }
 
-int Channels::write_in_place(ChannelRecord& record, std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return 0;
-  const std::uint64_t end = record.position + bytes.size();
+ErrorNumber Channels::write_in_place(ChannelRecord& record, std::span<const std::uint8_t> bytes) {
+  OutputFile& output = record.output;
+  if (bytes.empty()) return err::kNone;
+  const std::uint64_t end = output.position + bytes.size();
   // The old bytes this write covers are read before it.
-  const std::uint64_t wanted = std::min(end, record.old_size);
-  while (record.keeps_old_bytes && record.old_bytes.size() < wanted) {
+  const std::uint64_t wanted = std::min(end, output.old_size);
+  while (output.keeps_old_bytes && output.old_bytes.size() < wanted) {
     std::uint8_t chunk[kBufferSize];
-    const std::size_t count = std::min<std::uint64_t>(sizeof chunk, wanted - record.old_bytes.size());
+    const std::size_t count = std::min<std::uint64_t>(sizeof chunk, wanted - output.old_bytes.size());
     const host::Result<std::size_t> got =
-        fs_.read_at(record.handle, record.old_bytes.size(), std::span<std::uint8_t>(chunk, count));
+        fs_.read_at(record.handle, output.old_bytes.size(), std::span<std::uint8_t>(chunk, count));
     if (!got.ok()) {
       put_old_bytes_back(record);
       return file_error(FileStep::kOpenFileCall, got.error);
     }
     if (got.value == 0) {
       // The file became shorter meanwhile: its end is the old size.
-      record.old_size = record.old_bytes.size();
+      output.old_size = output.old_bytes.size();
       break;
     }
-    record.old_bytes.append(reinterpret_cast<const char*>(chunk), got.value);
+    output.old_bytes.append(reinterpret_cast<const char*>(chunk), got.value);
   }
-  const host::Result<std::size_t> put = fs_.write_at(record.handle, record.position, bytes);
-  if (put.ok()) record.covered = std::max(record.covered, record.position + put.value);
+  const host::Result<std::size_t> put = fs_.write_at(record.handle, output.position, bytes);
+  if (put.ok()) output.covered = std::max(output.covered, output.position + put.value);
   if (!put.ok() || put.value < bytes.size()) {
     put_old_bytes_back(record);
     return put.ok() ? err::kDiskFull : file_error(FileStep::kStore, put.error);
   }
-  record.position = end;
-  return 0;
+  output.position = end;
+  return err::kNone;
 }
 
 void Channels::put_old_bytes_back(ChannelRecord& record) {
-  if (record.keeps_old_bytes) {
+  OutputFile& output = record.output;
+  if (output.keeps_old_bytes) {
     // Only what was overwritten, so a limit that stopped the new bytes does
     // not stop the old ones.
     std::size_t done = 0;
-    const std::size_t count = std::min<std::uint64_t>(record.covered, record.old_bytes.size());
+    const std::size_t count = std::min<std::uint64_t>(output.covered, output.old_bytes.size());
     while (done < count) {
       const host::Result<std::size_t> put =
-          fs_.write_at(record.handle, done, bytes_of(record.old_bytes).subspan(done, count - done));
+          fs_.write_at(record.handle, done, bytes_of(output.old_bytes).subspan(done, count - done));
       if (!put.ok() || put.value == 0) break;
       done += put.value;
     }
   }
-  if (record.covered > record.old_size) fs_.cut_at(record.handle, record.old_size);
-  record.covered = 0;
-  record.failed = true;
+  if (output.covered > output.old_size) fs_.cut_at(record.handle, output.old_size);
+  output.covered = 0;
+  output.failed = true;
 }
 
 void Channels::close_channels(std::initializer_list<int> channels) {
@@ -273,31 +284,32 @@ void Channels::close_all_channels() {
 void Channels::close_one(int channel) {
   const auto it = records_.find(channel);
   ChannelRecord& record = *it->second;
-  int error = 0;
+  ErrorNumber error = err::kNone;
   if (record.mode == Mode::kOutput) {
     error = finish_output(record);
   } else if (const host::Fault closed = fs_.close(record.handle); closed != host::Fault::kNone) {
     error = file_error(FileStep::kStore, closed);
   }
   records_.erase(it);
-  if (error != 0) raise_error(error);
+  if (error != err::kNone) raise_error(error);
 }
 
-int Channels::finish_output(ChannelRecord& record) {
-  const int error = flush(record);
+ErrorNumber Channels::finish_output(ChannelRecord& record) {
+  OutputFile& output = record.output;
+  const ErrorNumber error = flush(record);
   if (record.handle < 0) return error;  // a way that failed left nothing open
-  if (record.way == OutputWay::kInPlace) {
-    const int finished = finish_in_place(record);
-    return error != 0 ? error : finished;
+  if (output.way == OutputWay::kInPlace) {
+    const ErrorNumber finished = finish_in_place(record);
+    return error != err::kNone ? error : finished;
   }
-  if (error != 0 || record.failed) {
+  if (error != err::kNone || output.failed) {
     // Anything less than the complete file goes.
     close_and_drop(record);
     return error;
   }
-  const bool replacing = record.way == OutputWay::kReplace;
+  const bool replacing = output.way == OutputWay::kReplace;
   if (replacing) {
-    const host::Fault copied = fs_.copy_properties(record.handle, record.target_path);
+    const host::Fault copied = fs_.copy_properties(record.handle, output.target_path);
     // What cannot be carried over stays where it is: the bytes go in place.
     if (copied == host::Fault::kAccessDenied) return finish_moved_in_place(record);
     if (copied != host::Fault::kNone) {
@@ -305,35 +317,36 @@ int Channels::finish_output(ChannelRecord& record) {
       return file_error(FileStep::kStore, copied);
     }
   }
-  const host::Fault published = fs_.publish({record.handle, record.temporary_path}, record.target_path, replacing);
+  const host::Fault published = fs_.publish({record.handle, output.temporary_path}, output.target_path, replacing);
   record.handle = -1;
-  record.temporary_path.clear();
-  if (published == host::Fault::kNone) return 0;
+  output.temporary_path.clear();
+  if (published == host::Fault::kNone) return err::kNone;
   // A folder that refuses the rename, a file held open that lets others
   // write: in place.
   if (replacing && in_place_instead(published)) return finish_moved_in_place(record);
   return file_error(FileStep::kStore, published);
 }
 
-int Channels::finish_moved_in_place(ChannelRecord& record) {
-  const int error = move_in_place(record);
+ErrorNumber Channels::finish_moved_in_place(ChannelRecord& record) {
+  const ErrorNumber error = move_in_place(record);
   if (record.handle < 0) return error;
-  const int finished = finish_in_place(record);
-  return error != 0 ? error : finished;
+  const ErrorNumber finished = finish_in_place(record);
+  return error != err::kNone ? error : finished;
 }
 
 // The file is cut where the new bytes end; a failure puts the old ones back.
-int Channels::finish_in_place(ChannelRecord& record) {
-  int error = 0;
-  if (!record.failed && record.old_size > record.position) {
-    if (const host::Fault cut = fs_.cut_at(record.handle, record.position); cut != host::Fault::kNone) {
+ErrorNumber Channels::finish_in_place(ChannelRecord& record) {
+  OutputFile& output = record.output;
+  ErrorNumber error = err::kNone;
+  if (!output.failed && output.old_size > output.position) {
+    if (const host::Fault cut = fs_.cut_at(record.handle, output.position); cut != host::Fault::kNone) {
       put_old_bytes_back(record);
       error = file_error(FileStep::kOpenFileCall, cut);
     }
   }
   const host::Fault closed = fs_.close(record.handle);
   record.handle = -1;
-  if (error == 0 && closed != host::Fault::kNone) error = file_error(FileStep::kStore, closed);
+  if (error == err::kNone && closed != host::Fault::kNone) error = file_error(FileStep::kStore, closed);
   return error;
 }
 
@@ -344,40 +357,42 @@ void Channels::discard(int channel) {
 }
 
 void Channels::close_and_drop(ChannelRecord& record) {
+  OutputFile& output = record.output;
   if (record.handle >= 0) fs_.close(record.handle);
-  if (!record.temporary_path.empty()) fs_.remove(record.temporary_path);
+  if (!output.temporary_path.empty()) fs_.remove(output.temporary_path);
   record.handle = -1;
-  record.temporary_path.clear();
+  output.temporary_path.clear();
 }
 
-int Channels::flush(ChannelRecord& record) {
+ErrorNumber Channels::flush(ChannelRecord& record) {
+  OutputFile& output = record.output;
   const std::size_t waiting = record.buffer_index;
   record.buffer_index = 0;
-  if (waiting == 0 || record.failed || record.handle < 0) return 0;
+  if (waiting == 0 || output.failed || record.handle < 0) return err::kNone;
   const auto bytes = std::span<const std::uint8_t>(record.buffer.data(), waiting);
-  if (record.way == OutputWay::kInPlace) return write_in_place(record, bytes);
+  if (output.way == OutputWay::kInPlace) return write_in_place(record, bytes);
   const host::Result<std::size_t> written = fs_.write(record.handle, bytes);
   if (written.ok() && written.value == waiting) {
-    record.written.append(reinterpret_cast<const char*>(bytes.data()), waiting);
-    return 0;
+    output.written.append(reinterpret_cast<const char*>(bytes.data()), waiting);
+    return err::kNone;
   }
   // No room for the temporary file's bytes: the old file's own blocks
   // may still take them.
-  if (record.way == OutputWay::kReplace && (written.ok() || written.error == host::Fault::kNoSpace)) {
-    if (const int error = move_in_place(record); error != 0) {
-      record.failed = true;
+  if (output.way == OutputWay::kReplace && (written.ok() || written.error == host::Fault::kNoSpace)) {
+    if (const ErrorNumber error = move_in_place(record); error != err::kNone) {
+      output.failed = true;
       return error;
     }
     return write_in_place(record, bytes);
   }
-  record.failed = true;
+  output.failed = true;
   if (!written.ok()) return file_error(FileStep::kStore, written.error);
   return err::kDiskFull;
 }
 
 void Channels::store_byte(int channel, ChannelRecord& record, std::uint8_t byte) {
   if (record.buffer_index == kBufferSize) {
-    if (const int error = flush(record); error != 0) {
+    if (const ErrorNumber error = flush(record); error != err::kNone) {
       // A disk that took only part of the bytes leaves the channel closed.
       if (error == err::kDiskFull) discard(channel);
       raise_error(error);

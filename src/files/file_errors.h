@@ -1,6 +1,7 @@
 // The numbered errors that the file layer raises for the host's failures.
 #pragma once
 
+#include "error/numbered_error.h"
 #include "host/file_system.h"
 
 namespace veldrask::files {
@@ -16,6 +17,6 @@ enum class FileStep {
 };
 
 // The numbered error for a host call that failed with `fault` at `step`.
-int file_error(FileStep step, host::Fault fault);
+ErrorNumber file_error(FileStep step, host::Fault fault);
 
 }  // namespace veldrask::files

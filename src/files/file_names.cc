@@ -130,7 +130,7 @@ class NameBuilder {
   }
 
   void check_length() const {
-    if (text_.size() > static_cast<std::size_t>(kMaxFullNameLength)) raise_error(err::kBadFileName);
+    if (text_.size() > host::kMaxFullNameLength) raise_error(err::kBadFileName);
   }
 
   void start_root() {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "error/numbered_error.h"
 #include "files/text_source.h"
 #include "host/file_system.h"
 
@@ -18,7 +19,6 @@ namespace veldrask::files {
 
 struct HostPath;
 
-inline constexpr int kMaxFullNameLength = 129;
 inline constexpr std::size_t kBufferSize = 512;
 
 enum class Mode { kInput, kOutput };
@@ -64,17 +64,8 @@ class FolderListings {
   host::Result<std::vector<std::string>> failed_;
 };
 
-struct ChannelRecord {
-  Mode mode = Mode::kInput;
-  host::Handle handle = -1;
-  std::array<std::uint8_t, kBufferSize> buffer{};
-  std::size_t buffer_index = 0;
-  std::size_t valid_count = 0;
-  bool end_of_file = false;  // input: the end of the data has been met
-  TextSource source;         // input: what the buffer is filled from
-  std::string full_file_name;
-
-  // Output.
+// What an output channel's bytes go to, and what its way of writing keeps.
+struct OutputFile {
   OutputWay way = OutputWay::kNewFile;
   std::string target_path;     // the host path the bytes are for
   std::string temporary_path;  // a temporary's hidden name; empty when it has none
@@ -90,6 +81,22 @@ struct ChannelRecord {
   std::string old_bytes;
   bool keeps_old_bytes = true;
   std::uint64_t covered = 0;  // how far the new bytes have overwritten the old
+};
+
+struct ChannelRecord {
+  Mode mode = Mode::kInput;
+  host::Handle handle = -1;  // the file read, or the one the bytes are written to
+  std::array<std::uint8_t, kBufferSize> buffer{};
+  std::size_t buffer_index = 0;
+  std::string full_file_name;
+
+  // Input.
+  std::size_t valid_count = 0;
+  bool end_of_file = false;  // the end of the data has been met
+  TextSource source;         // what the buffer is filled from
+
+  // Output.
+  OutputFile output;
 };
 
 class Channels {
@@ -126,34 +133,35 @@ class Channels {
 
  private:
   host::Handle open_for_input(const HostPath& place);
-  // Opens the output record's target in the way its entry calls for.
+  // Looks at what stands at the output name, refuses what may not be
+  // written, and starts the way of writing that the entry calls for.
   void open_for_output(const HostPath& place, ChannelRecord& record);
-  // One function for each way; 0 or the numbered error, the record left
+  // One function for each way; the numbered error or none, the record left
   // with no handle on an error.
-  int start_new_file(ChannelRecord& record);
-  int start_replacement(ChannelRecord& record);
-  int start_in_place(ChannelRecord& record);
+  ErrorNumber start_new_file(ChannelRecord& record);
+  ErrorNumber start_replacement(ChannelRecord& record);
+  ErrorNumber start_in_place(ChannelRecord& record);
   // Gives up the temporary file and writes what it took in place instead.
-  int move_in_place(ChannelRecord& record);
-  int write_in_place(ChannelRecord& record, std::span<const std::uint8_t> bytes);
+  ErrorNumber move_in_place(ChannelRecord& record);
+  ErrorNumber write_in_place(ChannelRecord& record, std::span<const std::uint8_t> bytes);
   // Puts the old bytes and the old size back after a failed step in place.
   void put_old_bytes_back(ChannelRecord& record);
   // The end of an output channel: the last flush, the file given its place
-  // or cut to its new size, the handle closed. 0 or the numbered error.
-  int finish_output(ChannelRecord& record);
-  int finish_in_place(ChannelRecord& record);
+  // or cut to its new size, the handle closed. The numbered error or none.
+  ErrorNumber finish_output(ChannelRecord& record);
+  ErrorNumber finish_in_place(ChannelRecord& record);
   // The temporary given up at the end: its bytes go in place, then the end
   // in place.
-  int finish_moved_in_place(ChannelRecord& record);
+  ErrorNumber finish_moved_in_place(ChannelRecord& record);
   void close_one(int channel);
   // Closes the handle and releases the record, without a flush; a
   // temporary file goes too.
   void discard(int channel);
   // Closes the record's handle and drops its temporary file, if any.
   void close_and_drop(ChannelRecord& record);
-  // Writes the buffer out: 0, or the numbered error (61 for a disk that
+  // Writes the buffer out: none, or the numbered error (61 for a disk that
   // took fewer bytes than asked).
-  int flush(ChannelRecord& record);
+  ErrorNumber flush(ChannelRecord& record);
   void store_byte(int channel, ChannelRecord& record, std::uint8_t byte);
 
   host::FileSystem& fs_;

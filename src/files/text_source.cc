@@ -32,8 +32,8 @@ std::size_t TextSource::read_once(host::FileSystem& fs, host::Handle handle, std
 }
 
 std::size_t TextSource::fill(host::FileSystem& fs, host::Handle handle, std::span<std::uint8_t> buffer) {
-  if (const int error = pending_error_; error != 0) {
-    pending_error_ = 0;
+  if (const ErrorNumber error = pending_error_; error != err::kNone) {
+    pending_error_ = err::kNone;
     raise_error(error);
   }
   switch (line_ends_) {
@@ -123,7 +123,7 @@ std::size_t TextSource::fill_widened(host::FileSystem& fs, host::Handle handle, 
       if (!got.ok()) {
         // The bytes already in the buffer are delivered first; the next
         // fill raises the failure, and the one after it reads here again.
-        const int error = file_error(FileStep::kOpenFileCall, got.error);
+        const ErrorNumber error = file_error(FileStep::kOpenFileCall, got.error);
         if (out == 0) raise_error(error);
         pending_error_ = error;
         break;

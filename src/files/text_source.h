@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "error/numbered_error.h"
 #include "host/file_system.h"
 
 namespace veldrask::files {
@@ -71,9 +72,9 @@ class TextSource {
   std::array<std::uint8_t, kReadSize> raw_{};
   std::size_t raw_index_ = 0;
   std::size_t raw_count_ = 0;
-  bool raw_end_ = false;            // the file's end has been read
-  bool line_feed_pending_ = false;  // the 10 of a widened line feed did not fit
-  int pending_error_ = 0;           // a read failed after the last fill's bytes
+  bool raw_end_ = false;                    // the file's end has been read
+  bool line_feed_pending_ = false;          // the 10 of a widened line feed did not fit
+  ErrorNumber pending_error_ = err::kNone;  // a read failed after the last fill's bytes
 };
 
 }  // namespace veldrask::files

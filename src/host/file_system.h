@@ -63,6 +63,11 @@ struct OutputEntry {
   bool replaceable = false;
 };
 
+// The most characters a full name (C:\WORK\SUNSET.PAL) holds: the file
+// layer refuses a longer one, and a host that names the current directory
+// leaves room in it for a last part.
+inline constexpr std::size_t kMaxFullNameLength = 129;
+
 // An open file, as the host numbers it.
 using Handle = int;
 
@@ -105,9 +110,6 @@ class FileSystem {
   virtual Result<Handle> open_for_reading(const std::string& path) = 0;
   // An existing file, write only, its contents kept.
   virtual Result<Handle> open_for_writing(const std::string& path) = 0;
-  // A new, empty file (Fault::kExists when it exists), closed again.
-  virtual Fault create_file(const std::string& path) = 0;
-
   // An existing file, for reading and writing, its contents kept.
   virtual Result<Handle> open_for_update(const std::string& path) = 0;
 

@@ -22,6 +22,15 @@ class Platform {
   virtual Process& process() = 0;
 };
 
+// Whose conventions a platform's users type commands by: a POSIX shell's, or
+// those of cmd and PowerShell on Windows (where "/?" asks for help and a
+// text written to a file ends its lines with CR LF).
+enum class ShellConventions { kPosix, kWindows };
+
+// The platform's own conventions. Each platform defines it in its own
+// folder; it sets nothing up, so main() may ask before start_platform().
+ShellConventions shell_conventions();
+
 // Sets the host up for the run: the standard streams, the file system, the
 // process with its handlers that turn signals or console notifications into
 // events, and the terminal: standard output when it is one, else, when

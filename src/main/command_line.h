@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/platform.h"
+
 namespace veldrask {
 
 struct CommandLine {
@@ -17,8 +19,9 @@ struct CommandLine {
 
 // Whose conventions the help follows: a POSIX shell's, or cmd's (where /?
 // asks for the help too, the commands are written the Windows way, and the
-// help and the version end their lines with CR LF).
-enum class HelpForms { kPosix, kWindows };
+// help and the version end their lines with CR LF). The program's are its
+// platform's (host::shell_conventions()).
+using HelpForms = host::ShellConventions;
 
 // What `argv[1]` to `argv[argc - 1]` ask for: the first of them that is
 // --help (or -h, or /? in the Windows forms) or --version decides; without

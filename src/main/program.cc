@@ -10,21 +10,10 @@
 #include "termination/run_events.h"
 #include "termination/termination.h"
 
-namespace {
-
-// The build says which conventions the help follows: the Windows program's
-// build defines VELDRASK_WINDOWS_HELP.
-#ifdef VELDRASK_WINDOWS_HELP
-constexpr veldrask::HelpForms kHelpForms = veldrask::HelpForms::kWindows;
-#else
-constexpr veldrask::HelpForms kHelpForms = veldrask::HelpForms::kPosix;
-#endif
-
-}  // namespace
-
 int main(int argc, char** argv) {
   using namespace veldrask;
-  if (const CommandLine command = read_command_line(argc, argv, kHelpForms);
+  // The help follows the conventions of the platform's shells.
+  if (const CommandLine command = read_command_line(argc, argv, host::shell_conventions());
       command.action == CommandLine::Action::kPrint) {
     std::fwrite(command.text.data(), 1, command.text.size(), stdout);
     return 0;

@@ -50,7 +50,7 @@ void Termination::input_ran_out() { finish(); }
 
 void Termination::hung_up() { end_by_signal(host::kHangUpSignal); }
 
-void Termination::fatal_error_report(int number) {
+void Termination::fatal_error_report(ErrorNumber number) {
   current_error_ = number;
   exit_code_ = number;
   write_line_end();
@@ -117,10 +117,10 @@ void Termination::exit_cleanup() {
 }
 
 ProgramExit run_program(Termination& termination, const std::function<void()>& main_flow) {
-  int pending_error = 0;
+  ErrorNumber pending_error = err::kNone;
   for (;;) {
     try {
-      if (pending_error == 0) {
+      if (pending_error == err::kNone) {
         main_flow();
       } else {
         termination.fatal_error_report(pending_error);

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "console/keyboard.h"
+#include "error/numbered_error.h"
 
 namespace veldrask::console {
 class Console;
@@ -77,20 +78,21 @@ class Termination final : public console::RunEndings {
   // (or `code`, for a rejected header).
   [[noreturn]] void end_program(int code = kExitConverted);
   // The report of a numbered error that nobody caught, then the ending.
-  [[noreturn]] void fatal_error_report(int number);
+  [[noreturn]] void fatal_error_report(ErrorNumber number);
 
   // A terminating signal (SIGTERM, SIGHUP, ...): channels closed and the
   // terminal given back as an ending would, then the process ends by it.
   [[noreturn]] void end_by_signal(int signal_number);
-  // A base-level failure of class 9Ah: the "run-time error" line and
-  // the failure's own text, nothing else, exit code 255.
+  // A failure below the program's own errors, given by its catalogue key
+  // (msg::kUnexpectedInterrupt, a text that carries its own line ends): the
+  // "run-time error" line and that text, nothing else, exit code 255.
   [[noreturn]] void base_level_failure(int key);
 
   // --- console::RunEndings ---
   // The break stop: the keys typed so far dropped, "*Break*" at the cursor.
   [[noreturn]] void user_break() override;
-  // Ends as end_program does from its step 2 (closing the channels) with the
-  // current error kept.
+  // Ends as end_program does, but keeps the current error and exit code
+  // as they are: the channels closed, then the terminal given back.
   [[noreturn]] void input_ran_out() override;
   // As the hang-up signal would.
   [[noreturn]] void hung_up() override;

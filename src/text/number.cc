@@ -218,7 +218,7 @@ Parsed parse_prefixed(std::string_view after_amp) {
     if (exact < std::numeric_limits<std::int32_t>::min() || exact > std::numeric_limits<std::int32_t>::max()) {
       return {0, err::kTypeMismatch};
     }
-    return {static_cast<double>(exact), 0};
+    return {static_cast<double>(exact), err::kNone};
   }
 
   const std::uint32_t bits = negative ? 0U - digits : digits;
@@ -227,7 +227,7 @@ Parsed parse_prefixed(std::string_view after_amp) {
   if (type == '%' && (!any_digit || too_long || reading < -32768 || reading > 32767)) {
     return {0, err::kTypeMismatch};
   }
-  return {static_cast<double>(reading), 0};
+  return {static_cast<double>(reading), err::kNone};
 }
 
 std::size_t skip_leading_blanks(std::string_view text) {
@@ -274,7 +274,7 @@ Parsed parse_number(std::string_view text) {
       if (d > 9) break;
       value = value * 10 + d;
     }
-    if (i == text.size()) return {static_cast<double>(value), 0};
+    if (i == text.size()) return {static_cast<double>(value), err::kNone};
   }
   return parse_number_general(text);
 }

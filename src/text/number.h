@@ -7,13 +7,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "error/numbered_error.h"
+
 namespace veldrask::text::detail {
 
-// The number a text denotes, or the error it would raise (0 for none; then
-// `value` is the result).
+// The number a text denotes, or the error it would raise (err::kNone for
+// none; then `value` is the result).
 struct Parsed {
   double value = 0;
-  int error = 0;
+  ErrorNumber error = err::kNone;
 };
 
 // The whole conversion, with the shortcut for plain short integers.

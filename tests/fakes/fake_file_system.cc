@@ -59,6 +59,10 @@ std::vector<std::string> FakeFileSystem::absolute_parts(const std::string& path)
 }
 
 FakeFileSystem::Lookup FakeFileSystem::look_up(const std::string& path, bool follow) const {
+  // Taking full names, the fake has drive C: alone.
+  if (full_names_ && path.size() >= 2 && path[1] == ':' && path[0] != 'C' && path[0] != 'c') {
+    return {nullptr, nullptr, {}, Fault::kPathNotFound};
+  }
   std::vector<std::string> parts = absolute_parts(path);
   for (int hops = 0;; ++hops) {
     Lookup lookup;
@@ -292,21 +296,6 @@ Result<Handle> FakeFileSystem::open_for_reading(const std::string& path) { retur
 Result<Handle> FakeFileSystem::open_for_writing(const std::string& path) { return open_node(path, false, true); }
 
 Result<Handle> FakeFileSystem::open_for_update(const std::string& path) { return open_node(path, true, true); }
-
-Fault FakeFileSystem::create_file(const std::string& path) {
-  if (const Fault error = enter(FsCall::kCreate); error != Fault::kNone) return error;
-  const Lookup lookup = look_up(path);
-  if (lookup.error != Fault::kNone) return lookup.error;
-  if (!lookup.parent) return Fault::kExists;  // the root
-  if (lookup.node) return Fault::kExists;
-  if (handles_.size() >= handle_limit_) return Fault::kTooManyOpen;
-  if (new_files_left_ == 0) return Fault::kNoSpace;
-  --new_files_left_;
-  const auto node = std::make_shared<Node>();
-  node->mode = 0644;
-  lookup.parent->children[lookup.name] = node;
-  return Fault::kNone;
-}
 
 Result<OutputEntry> FakeFileSystem::output_entry(const std::string& path) {
   if (const Fault error = enter(FsCall::kStatus); error != Fault::kNone) {

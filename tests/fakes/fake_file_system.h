@@ -35,7 +35,7 @@ namespace veldrask::host {
 
 enum class FsCall {
   kOpen,      // open_for_reading, open_for_writing and open_for_update
-  kCreate,    // create_file and create_temporary
+  kCreate,    // create_temporary
   kRead,      // read and read_at
   kWrite,     // write and write_at
   kTruncate,  // cut_at
@@ -74,7 +74,8 @@ class FakeFileSystem final : public FileSystem {
   void set_working_directory(const std::string& path);
   // From now on the fake takes full names as its paths, as a Windows host
   // does ("C:\WORK\X.PAL" is "/WORK/X.PAL"), but minds the case of letters,
-  // as a folder made case-sensitive on Windows does.
+  // as a folder made case-sensitive on Windows does. A path on another
+  // drive is a path not found, as on a drive that is not there.
   void take_full_names() { full_names_ = true; }
 
   // Inspection.
@@ -117,7 +118,6 @@ class FakeFileSystem final : public FileSystem {
   Result<FileStatus> status(const std::string& path) override;
   Result<Handle> open_for_reading(const std::string& path) override;
   Result<Handle> open_for_writing(const std::string& path) override;
-  Fault create_file(const std::string& path) override;
   Result<Handle> open_for_update(const std::string& path) override;
   Result<OutputEntry> output_entry(const std::string& path) override;
   Result<Temporary> create_temporary(const std::string& path, bool private_mode) override;

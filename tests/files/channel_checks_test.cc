@@ -1,11 +1,16 @@
 // Channels over the in-memory file system: the checks of opening, writing
-// and closing in their order, and the bytes as they are stored and read.
+// and closing in their order, what missing and existing files and folders
+// do to an open, and the bytes as they are stored and read. The host's own
+// answers for those files and folders are in the tests of each host's file
+// system; what holds for POSIX hosts alone on the real disk is in
+// channels_posix_test.cc.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "error/numbered_error.h"
-#include "fakes/fake_file_system.h"
+#include "files/channels_fixture.h"
 #include "files/files.h"
 #include "support/errors.h"
 
@@ -14,25 +19,7 @@ namespace {
 
 using veldrask::testing::error_of;
 
-constexpr Mode kInput = Mode::kInput;
-constexpr Mode kOutput = Mode::kOutput;
-
-class ChannelChecksTest : public ::testing::Test {
- protected:
-  ChannelChecksTest() { fs_.set_working_directory("/WORK"); }
-
-  void open(std::string_view name, int channel, Mode mode) { channels_.open_channel(name, channel, mode); }
-  // Every byte of an input channel up to its end.
-  std::string read_all(int channel) {
-    ChannelRecord* record = channels_.find_channel(channel);
-    std::string out;
-    for (int b; (b = channels_.read_channel_byte(*record)) >= 0;) out.push_back(static_cast<char>(b));
-    return out;
-  }
-
-  host::FakeFileSystem fs_;
-  Channels channels_{fs_};
-};
+using ChannelChecksTest = ChannelsTest;
 
 TEST_F(ChannelChecksTest, LongLinesAndLineEndsAreStoredAsTheyAre) {
   std::string text;
@@ -97,6 +84,46 @@ TEST_F(ChannelChecksTest, AFolderIsListedOnceFromOneNameToTheNext) {
   fs_.add_file("/WORK/EXACT.PAL", "exact");
   open("exact.pal", 1, kInput);
   EXPECT_EQ(fs_.calls(host::FsCall::kList), 2);
+}
+
+TEST_F(ChannelChecksTest, InputOfMissingFileOrFolder) {
+  EXPECT_EQ(open_error("sunset.pal", 1, kInput), err::kFileNotFound);
+  EXPECT_EQ(open_error("nodir\\sunset.pal", 1, kInput), err::kPathNotFound);
+  EXPECT_EQ(open_error("Q:\\sunset.pal", 1, kInput), err::kPathNotFound);
+  EXPECT_EQ(open_error("Q:\\sunset.pal", 2, kOutput), err::kPathNotFound);
+  EXPECT_EQ(open_error("nodir\\sunset.bpa", 2, kOutput), err::kPathNotFound);
+  EXPECT_FALSE(channels_.any_open());
+  EXPECT_TRUE(fs_.names("/WORK").empty());
+  EXPECT_EQ(fs_.open_handles(), 0u);
+}
+
+TEST_F(ChannelChecksTest, OpenedAndClosedWithoutWritingLeavesTheFileEmpty) {
+  fs_.add_file("/WORK/old.bpa", "old bytes");
+  open("old.bpa", 2, kOutput);
+  channels_.close_all_channels();
+  EXPECT_EQ(fs_.contents("/WORK/old.bpa"), "");
+  EXPECT_EQ(fs_.names("/WORK"), std::vector<std::string>{"old.bpa"});
+}
+
+// The in-memory file system, like a superuser, would write to the read-only
+// file: the file layer refuses it itself.
+TEST_F(ChannelChecksTest, ReadOnlyFileAndFolderAreRefusedForOutputAndStayUnchanged) {
+  fs_.add_file("/WORK/locked.bpa", "keep me", 0444);
+  EXPECT_EQ(open_error("locked.bpa", 2, kOutput), err::kPathFileAccessError);
+  EXPECT_EQ(fs_.contents("/WORK/locked.bpa"), "keep me");
+  fs_.add_directory("/WORK/folder.bpa");
+  EXPECT_EQ(open_error("folder.bpa", 2, kOutput), err::kPathFileAccessError);
+  EXPECT_FALSE(channels_.any_open());
+  EXPECT_EQ(fs_.calls(host::FsCall::kOpen) + fs_.calls(host::FsCall::kCreate), 0);
+  // Reading a read-only file is fine.
+  open("locked.bpa", 1, kInput);
+  EXPECT_EQ(read_all(1), "keep me");
+}
+
+TEST_F(ChannelChecksTest, FolderIsNoInputFile) {
+  fs_.add_directory("/WORK/folder.pal");
+  EXPECT_EQ(open_error("folder.pal", 1, kInput), err::kPathFileAccessError);
+  EXPECT_FALSE(channels_.any_open());
 }
 
 TEST_F(ChannelChecksTest, WriteAndCloseChecks) {

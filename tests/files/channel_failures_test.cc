@@ -1,13 +1,13 @@
 // Channels over the in-memory file system: the host's failures and the
 // calls the channels make.
 #include <gtest/gtest.h>
-#include <cerrno>
 
 #include <string>
 #include <vector>
 
 #include "error/numbered_error.h"
 #include "fakes/fake_file_system.h"
+#include "files/channels_fixture.h"
 #include "files/files.h"
 #include "support/errors.h"
 #include "support/printers.h"
@@ -19,23 +19,7 @@ using host::FsCall;
 
 using veldrask::testing::error_of;
 
-constexpr Mode kInput = Mode::kInput;
-constexpr Mode kOutput = Mode::kOutput;
-
-class ChannelFailuresTest : public ::testing::Test {
- protected:
-  ChannelFailuresTest() { fs_.set_working_directory("/WORK"); }
-
-  void open(std::string_view name, int channel, Mode mode) { channels_.open_channel(name, channel, mode); }
-  int open_error(std::string_view name, int channel, Mode mode) {
-    return error_of([&] { open(name, channel, mode); });
-  }
-  int read_byte(int channel) { return channels_.read_channel_byte(*channels_.find_channel(channel)); }
-
-  host::FakeFileSystem fs_;
-  Channels channels_{fs_};
-  const std::string palette_ = std::string(768, 'p');
-};
+using ChannelFailuresTest = ChannelsTest;
 
 // A plain file of the runner's own: the bytes go to an unnamed temporary
 // file, which gets the old file's properties and then its name at the
@@ -297,16 +281,6 @@ TEST_F(ChannelFailuresTest, AShortWriteInPlacePutsTheOldBytesBack) {
       EXPECT_EQ(fs.open_handles(), 0u);
     }
   }
-}
-
-TEST_F(ChannelFailuresTest, ReadOnlyIsRefusedEvenWhereTheHostWouldAllowIt) {
-  // The fake, like a superuser, would open this file for writing.
-  fs_.add_file("/WORK/LOCKED.BPA", "keep", 0444);
-  fs_.add_directory("/WORK/DIR.BPA");
-  EXPECT_EQ(open_error("locked.bpa", 2, kOutput), err::kPathFileAccessError);
-  EXPECT_EQ(open_error("dir.bpa", 2, kOutput), err::kPathFileAccessError);
-  EXPECT_EQ(fs_.calls(FsCall::kOpen), 0);
-  EXPECT_EQ(fs_.contents("/WORK/LOCKED.BPA"), "keep");
 }
 
 TEST_F(ChannelFailuresTest, DiskFullAtTheSecondWriteDuringTheClose) {

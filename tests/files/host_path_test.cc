@@ -1,65 +1,73 @@
-// Full names placed on the host's real file system, from a temporary working
-// folder: what holds on every host, whether it maps the name part by part
-// itself or takes the full name as its path. The part-by-part mapping on a
-// host that tells letter case apart is in host_path_posix_test.cc.
+// Full names placed on the in-memory file system from its working folder
+// /WORK, as the program makes them from what was typed: found ignoring case,
+// a new name spelled as the full name, missing folders and drives. Each case
+// runs on both kinds of host: one whose names the file layer looks up part
+// by part (a POSIX host), and one that takes full names as its paths, in a
+// folder that minds case (a Windows host's case-sensitive folder). Each rule
+// of the part-by-part lookup on a POSIX host's real disk is in
+// host_path_posix_test.cc.
 #include "files/host_path.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "fakes/fake_file_system.h"
 #include "files/files.h"
-#include "support/host_file_system.h"
 #include "support/printers.h"
-#include "support/temp_dir.h"
 
 namespace veldrask::files {
 namespace {
 
-namespace fs = std::filesystem;
-
-class HostPathTest : public ::testing::Test {
+class HostPathTest : public ::testing::TestWithParam<bool> {
  protected:
+  HostPathTest() {
+    if (full_names()) fs_.take_full_names();
+    fs_.set_working_directory("/WORK");
+  }
+  bool full_names() const { return GetParam(); }
   // Where the full name of `typed` (as the program makes it) lies.
-  HostPath map(std::string_view typed) { return map_to_host_path(*fs_, build_full_file_name(*fs_, typed)); }
+  HostPath map(std::string_view typed) { return map_to_host_path(fs_, build_full_file_name(fs_, typed)); }
+  // The host path of the entry at `path` under /WORK ("Pal/Sunset.pal").
+  std::string in_work(std::string path) const {
+    if (!full_names()) return "/WORK/" + path;
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    return "C:\\WORK\\" + path;
+  }
 
-  testing::TempDir dir_;
-  testing::ScopedWorkingDirectory in_dir_{dir_.path()};
-  std::unique_ptr<host::FileSystem> fs_ = testing::make_host_file_system();
+  host::FakeFileSystem fs_;
 };
 
-TEST_F(HostPathTest, EntriesSpelledWithOtherLettersAreFound) {
-  fs::create_directory(dir_.file("Pal"));
-  dir_.write("Pal/Sunset.pal", "");
+TEST_P(HostPathTest, EntriesSpelledWithOtherLettersAreFound) {
+  fs_.add_file("/WORK/Pal/Sunset.pal");
   for (const char* typed : {"pal\\sunset.pal", "PAL/SUNSET.PAL", "Pal\\Sunset.pal"}) {
     SCOPED_TRACE(typed);
     const HostPath found = map(typed);
     EXPECT_EQ(found.error, host::Fault::kNone);
     EXPECT_TRUE(found.exists);
-    std::error_code error;
-    EXPECT_TRUE(fs::equivalent(found.path, dir_.file("Pal/Sunset.pal"), error)) << found.path;
+    EXPECT_EQ(found.path, in_work("Pal/Sunset.pal"));
   }
 }
 
-TEST_F(HostPathTest, MissingFileGetsTheFullNamesSpellingInItsFolder) {
-  dir_.write("other.bpa", "");
+TEST_P(HostPathTest, MissingFileGetsTheFullNamesSpellingInItsFolder) {
+  fs_.add_file("/WORK/other.bpa");
   const HostPath place = map("sunset.bpa");
   EXPECT_EQ(place.error, host::Fault::kNone);
   EXPECT_FALSE(place.exists);
-  const fs::path path(place.path);
-  EXPECT_EQ(path.filename().string(), "SUNSET.BPA");
-  EXPECT_TRUE(fs::equivalent(path.parent_path(), dir_.path())) << place.path;
+  EXPECT_EQ(place.path, in_work("SUNSET.BPA"));
 }
 
-TEST_F(HostPathTest, MissingFoldersAndDrivesAreAPathNotFound) {
-  dir_.write("file.pal", "");
+TEST_P(HostPathTest, MissingFoldersAndDrivesAreAPathNotFound) {
+  fs_.add_file("/WORK/file.pal");
   for (const char* typed : {"nodir\\x.pal", "file.pal\\x.pal", "Q:\\x.pal"}) {
     EXPECT_EQ(map(typed).error, host::Fault::kPathNotFound) << typed;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HostPathTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "FullNames" : "PartByPart";
+});
 
 }  // namespace
 }  // namespace veldrask::files

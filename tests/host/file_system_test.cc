@@ -36,9 +36,15 @@ TEST(FakeFileSystem, TreeAndHandles) {
   EXPECT_EQ(fs.close(in.value), Fault::kNone);
   EXPECT_EQ(fs.close(in.value), Fault::kBadHandle);
 
-  EXPECT_EQ(fs.create_file("/WORK/n"), Fault::kNone);
-  EXPECT_EQ(fs.create_file("/WORK/n"), Fault::kExists);
-  EXPECT_EQ(fs.create_file("/NONE/n"), Fault::kNotFound);
+  // A new file is a temporary given its name.
+  const auto make_file = [&fs](const std::string& path) {
+    const Result<Temporary> temporary = fs.create_temporary(path, false);
+    return temporary.ok() ? fs.publish(temporary.value, path, false) : temporary.error;
+  };
+  EXPECT_EQ(make_file("/WORK/n"), Fault::kNone);
+  EXPECT_EQ(make_file("/WORK/n"), Fault::kExists);
+  EXPECT_EQ(make_file("/NONE/n"), Fault::kNotFound);
+  EXPECT_EQ(fs.open_handles(), 0u);
   const Result<Handle> out = fs.open_for_writing("/WORK/n");
   fs.write(out.value, bytes_of("hello"));
   EXPECT_EQ(fs.contents("/WORK/n"), "hello");

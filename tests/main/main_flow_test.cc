@@ -162,10 +162,6 @@ class WatchedFileSystem final : public host::FileSystem {
     output_begins();
     return inner_.open_for_writing(path);
   }
-  host::Fault create_file(const std::string& path) override {
-    output_begins();
-    return inner_.create_file(path);
-  }
   host::Result<host::Handle> open_for_update(const std::string& path) override {
     output_begins();
     return inner_.open_for_update(path);

@@ -5,15 +5,16 @@
 
 namespace veldrask::testing {
 
-// The number of the NumberedError that f raises, or 0 when it raises none.
+// The number of the NumberedError that f raises, or err::kNone when it
+// raises none.
 template <typename F>
-int error_of(F&& f) {
+ErrorNumber error_of(F&& f) {
   try {
     f();
   } catch (const NumberedError& error) {
     return error.number();
   }
-  return 0;
+  return err::kNone;
 }
 
 }  // namespace veldrask::testing

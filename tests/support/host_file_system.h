@@ -1,5 +1,5 @@
-// The file system of the host the tests run on, for the tests whose point
-// is the real disk.
+// The POSIX host's file system, for the tests above the host whose point is
+// the real disk (file modes, links, FIFOs, size limits).
 #pragma once
 
 #include <memory>

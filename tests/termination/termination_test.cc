@@ -57,7 +57,7 @@ TEST_F(TerminationTest, EndingsExitCodesAndBytes) {
   const std::vector<Case> cases = {
       {"fatal report", [](Termination&) { raise_error(err::kFileNotFound); }, 53,
        "\r\nFile not found in module JASC     at address 0F3A:00C2\r\n"},
-      {"an unprintable error keeps its number", [](Termination&) { raise_error(200); }, 200,
+      {"an unprintable error keeps its number", [](Termination&) { raise_error(static_cast<ErrorNumber>(200)); }, 200,
        "\r\nUnprintable error in module JASC     at address 0F3A:00C2\r\n"},
       {"ordinary end", [](Termination& t) { t.end_program(); }, kExitConverted, ""},
       {"rejection", [](Termination& t) { t.end_program(kExitRejected); }, kExitRejected, ""},

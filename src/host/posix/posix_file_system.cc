@@ -231,12 +231,6 @@ class PosixFileSystem final : public FileSystem {
 
   Result<Handle> open_for_update(const std::string& path) override { return open_file(path, O_RDWR); }
 
-  Fault create_file(const std::string& path) override {
-    const int fd = retry([&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
-    if (fd < 0) return last_fault();
-    return ::close(fd) == 0 || errno == EINTR ? Fault::kNone : last_fault();
-  }
-
   Result<OutputEntry> output_entry(const std::string& path) override {
     struct stat own {};
     if (retry([&] { return lstat(path.c_str(), &own); }) != 0) {

@@ -71,6 +71,8 @@ class PosixPlatform final : public Platform {
 
 }  // namespace
 
+ShellConventions shell_conventions() { return ShellConventions::kPosix; }
+
 std::unique_ptr<Platform> start_platform() {
   open_missing_standard_descriptors();
   try {

@@ -8,8 +8,7 @@
 namespace veldrask::host::windows {
 namespace {
 
-// A full name holds at most 129 characters; its last part at most 12 (8.3).
-constexpr std::size_t kLongestFullName = 129;
+// The last part of a full name holds at most 12 characters (8.3).
 constexpr std::size_t kLongestLastPart = 12;
 
 bool is_letter(wchar_t c) { return to_upper(c) >= L'A' && to_upper(c) <= L'Z'; }
@@ -99,7 +98,7 @@ std::optional<std::string> DriveMap::parts_in_codes(const std::wstring& full, st
   const std::optional<std::string> long_form = wide_to_cp437(parts_after(full, root_length));
   // "X:\", the parts, "\" and the longest 8.3 name.
   const auto leaves_room = [](const std::string& parts) {
-    return 3 + parts.size() + 1 + kLongestLastPart <= kLongestFullName;
+    return 3 + parts.size() + 1 + kLongestLastPart <= kMaxFullNameLength;
   };
   if (long_form && leaves_room(*long_form)) return long_form;
   // A folder named with characters that have no code (Cyrillic, CJK ...), or

@@ -8,8 +8,8 @@
 //
 // A current directory is given in CP437 codes. Where its long form has a
 // character without a code, or is so long that a name in it could pass the
-// 129 characters of a full name, its short (8.3) form is given instead when
-// the volume keeps one.
+// longest full name (kMaxFullNameLength), its short (8.3) form is given
+// instead when the volume keeps one.
 #pragma once
 
 #include <optional>

@@ -2,7 +2,6 @@
 # once the target veldrask is made:
 #   - program_start.cc, which arms the key wait at the ending on a console of
 #     the program's own (test programs leave it out);
-#   - the help in the Windows forms (/?, cmd's commands, README.txt);
 #   - the icon (drawn by packaging/windows/make-icon.py during the build),
 #     the manifest and the version information, compiled by windres.
 enable_language(RC)
@@ -28,4 +27,3 @@ set_source_files_properties(${windows_resources}/veldrask.rc PROPERTIES
   OBJECT_DEPENDS "${VELDRASK_ICON_FILE};${VELDRASK_MANIFEST_FILE}")
 
 target_sources(veldrask PRIVATE ${CMAKE_CURRENT_LIST_DIR}/program_start.cc ${windows_resources}/veldrask.rc)
-target_compile_definitions(veldrask PRIVATE VELDRASK_WINDOWS_HELP)

@@ -130,15 +130,6 @@ class WindowsFileSystem final : public FileSystem {
 
   Result<Handle> open_for_update(const std::string& path) override { return open(path, GENERIC_READ | GENERIC_WRITE); }
 
-  Fault create_file(const std::string& path) override {
-    const Result<std::wstring> wide = wide_path(path);
-    if (!wide.ok()) return wide.error;
-    const HANDLE handle =
-        CreateFileW(wide.value.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return last_fault();
-    return CloseHandle(handle) ? Fault::kNone : last_fault();
-  }
-
   // A symbolic link or junction shows as a reparse point; under Wine a
   // link of the Unix host shows only in the path its file is found at.
   Result<OutputEntry> output_entry(const std::string& path) override {

@@ -62,6 +62,8 @@ std::unique_ptr<windows::ConsoleApi> open_console(HANDLE input, HANDLE output, c
 
 }  // namespace
 
+ShellConventions shell_conventions() { return ShellConventions::kWindows; }
+
 std::unique_ptr<Platform> start_platform() {
   // An empty drive (a card reader, a DVD drive) gives its numbered error
   // instead of a dialog box asking for a disk; so does a file the system

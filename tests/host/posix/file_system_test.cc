@@ -46,20 +46,27 @@ TEST(PosixFileSystem, UpdatingKeepsTheOldBytesUntilCut) {
   EXPECT_EQ(fs->close(handle.value), Fault::kNone);
 }
 
-TEST(PosixFileSystem, CreateMakesANewEmptyFileOnly) {
+// A new file is a temporary given its name: empty, read and write for all
+// less the mask; an old file under the name is no place for a new one.
+TEST(PosixFileSystem, ANewFileIsEmptyAndReadAndWriteForAllLessTheMask) {
   testing::TempDir dir;
   const std::unique_ptr<FileSystem> fs = posix::make_file_system();
+  const auto make_file = [&](const std::string& path) {
+    const Result<Temporary> temporary = fs->create_temporary(path, false);
+    return temporary.ok() ? fs->publish(temporary.value, path, false) : temporary.error;
+  };
   const mode_t old_mask = umask(027);
-  EXPECT_EQ(fs->create_file(dir.file("new")), Fault::kNone);
+  EXPECT_EQ(make_file(dir.file("new")), Fault::kNone);
   umask(old_mask);
   EXPECT_EQ(dir.read("new"), "");
   struct stat st {};
   ASSERT_EQ(stat(dir.file("new").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   dir.write("old", "keep");
-  EXPECT_EQ(fs->create_file(dir.file("old")), Fault::kExists);
+  EXPECT_EQ(make_file(dir.file("old")), Fault::kExists);
   EXPECT_EQ(dir.read("old"), "keep");
-  EXPECT_EQ(fs->create_file(dir.file("missing/new")), Fault::kNotFound);
+  EXPECT_EQ(make_file(dir.file("missing/new")), Fault::kNotFound);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"new", "old"}));
 }
 
 // A temporary file has no name until it is published (ext4 and tmpfs make
@@ -152,6 +159,12 @@ TEST(PosixFileSystem, OutputEntries) {
   }
   EXPECT_EQ(fs->output_entry(dir.file("loop")).error, Fault::kPathNotFound);
   EXPECT_EQ(fs->output_entry(dir.file("plain/x")).error, Fault::kPathNotFound);
+  // A file without write bits is read-only for whoever runs, a superuser
+  // included, whom the kernel would let write it.
+  dir.write("locked", "");
+  ASSERT_EQ(chmod(dir.file("locked").c_str(), 0444), 0);
+  EXPECT_TRUE(fs->output_entry(dir.file("locked")).value.target.read_only);
+  EXPECT_FALSE(fs->output_entry(dir.file("plain")).value.target.read_only);
 }
 
 TEST(PosixFileSystem, ReadingAndErrors) {

@@ -318,7 +318,7 @@ TEST(ConsoleTerminalEnd, EveryEndingLeavesNoInputForTheShell) {
         case Ending::kRefusedHeader:
           termination.end_program(termination::kExitRejected);
         case Ending::kFatal:
-          termination.fatal_error_report(53);
+          termination.fatal_error_report(err::kFileNotFound);
         case Ending::kBreak:
           termination.user_break();
         case Ending::kWindowClosed:

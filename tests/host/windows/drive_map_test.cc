@@ -114,6 +114,27 @@ TEST(DriveMap, ADeepCurrentFolderIsNamedByItsShortForm) {
             "Users\\someone\\ONEDRI~1\\DOCUME~1\\PALETT~1\\WORKIN~1\\SUNSET~1\\FINALV~1");
 }
 
+// "C:\", the parts, "\" and the longest 8.3 name (12) fill 129 characters
+// when the parts hold 113: up to there the long form stands, from 114 on the
+// short one does.
+TEST(DriveMap, TheShortFormStartsWhereTheLongOneLeavesNoRoom) {
+  const struct {
+    std::size_t parts;
+    bool long_form;
+  } rows[] = {{112, true}, {113, true}, {114, false}, {115, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.parts);
+    const std::wstring parts = L"Palettes\\" + std::wstring(row.parts - 9, L'x');
+    FakePaths paths;
+    paths.here = L"C:\\" + parts;
+    paths.full[L"C:"] = paths.here;
+    paths.shorts[paths.here] = L"C:\\PALETT~1\\XXXXXX~1";
+    DriveMap drives(paths);
+    EXPECT_EQ(drives.current_directory('C').value,
+              row.long_form ? std::string(parts.begin(), parts.end()) : "PALETT~1\\XXXXXX~1");
+  }
+}
+
 TEST(DriveMap, AFolderWithoutCodesIsNamedByItsShortFormOrNotAtAll) {
   FakePaths paths;
   paths.here = L"C:\\Users\\\u0414\u043C\u0438\u0442\u0440\u0438\u0439";

@@ -59,6 +59,21 @@ class WindowsFileSystemTest : public ::testing::Test {
     return text;
   }
 
+  // A new file under `name`, made as the file layer makes one: a temporary
+  // file given the name.
+  Fault make_file(const std::string& name) {
+    const Result<Temporary> temporary = files->create_temporary(full(name), false);
+    return temporary.ok() ? files->publish(temporary.value, full(name), false) : temporary.error;
+  }
+
+  // The names in the folder, as the disk spells them, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder_)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
   Fault write_text(Handle handle, std::string_view text) {
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     const Result<std::size_t> put = files->write(handle, bytes);
@@ -73,8 +88,9 @@ class WindowsFileSystemTest : public ::testing::Test {
 
 TEST_F(WindowsFileSystemTest, CreatesOpensWritesReadsCutsAndCloses) {
   EXPECT_TRUE(files->takes_full_names());
-  ASSERT_EQ(files->create_file(full("SUNSET.BPA")), Fault::kNone);
-  EXPECT_EQ(files->create_file(full("SUNSET.BPA")), Fault::kExists);
+  ASSERT_EQ(make_file("SUNSET.BPA"), Fault::kNone);
+  EXPECT_EQ(make_file("SUNSET.BPA"), Fault::kExists);
+  EXPECT_EQ(names(), (std::vector<std::string>{"SUNSET.BPA", "sub"}));  // a new file spelled as its full name
 
   Result<Handle> output = files->open_for_writing(full("SUNSET.BPA"));
   ASSERT_TRUE(output.ok());
@@ -118,11 +134,16 @@ TEST_F(WindowsFileSystemTest, TemporaryFilesArePublishedUnderTheirTargetsName) {
   { std::ofstream(folder_ / "NEW.BPA") << "theirs"; }
   EXPECT_EQ(files->publish(second.value, full("NEW.BPA"), false), Fault::kExists);
   EXPECT_EQ(read_all("NEW.BPA"), "theirs");
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"NEW.BPA", "SUNSET.BPA", "sub"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"NEW.BPA", "SUNSET.BPA", "sub"}));
   EXPECT_EQ(files->create_temporary(full("NOWHERE\\X.BPA"), false).error, Fault::kPathNotFound);
+  // An old file spelled otherwise than the full name keeps its spelling.
+  { std::ofstream(folder_ / "dusk.bpa") << "old bytes"; }
+  const Result<Temporary> third = files->create_temporary(full("DUSK.BPA"), true);
+  ASSERT_TRUE(third.ok());
+  EXPECT_EQ(write_text(third.value.handle, "new"), Fault::kNone);
+  EXPECT_EQ(files->publish(third.value, full("DUSK.BPA"), true), Fault::kNone);
+  EXPECT_EQ(names(), (std::vector<std::string>{"NEW.BPA", "SUNSET.BPA", "dusk.bpa", "sub"}));
+  EXPECT_EQ(read_all("dusk.bpa"), "new");
 }
 
 // Only a plain file with one name is to be replaced; a hard link or a
@@ -164,7 +185,7 @@ TEST_F(WindowsFileSystemTest, AHeldFileIsWrittenInPlaceWhereItsHolderAllowsIt) {
     } catch (const NumberedError& error) {
       return error.number();
     }
-    return 0;
+    return err::kNone;
   };
   for (const DWORD sharing : {DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}, DWORD{FILE_SHARE_READ}}) {
     SCOPED_TRACE(sharing);
@@ -173,7 +194,7 @@ TEST_F(WindowsFileSystemTest, AHeldFileIsWrittenInPlaceWhereItsHolderAllowsIt) {
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const bool shares_writing = (sharing & FILE_SHARE_WRITE) != 0;
-    EXPECT_EQ(write_palette("held.bpa"), shares_writing ? 0 : err::kPermissionDenied);
+    EXPECT_EQ(write_palette("held.bpa"), shares_writing ? err::kNone : err::kPermissionDenied);
     CloseHandle(held);
     EXPECT_EQ(read_all("HELD.BPA"), shares_writing ? std::string(768, 'p') + "\r\n" : std::string(2000, 'o'));
   }
@@ -183,7 +204,7 @@ TEST_F(WindowsFileSystemTest, MissingEntriesAndFoldersHaveTheirFaults) {
   EXPECT_EQ(files->open_for_reading(full("NONE.PAL")).error, Fault::kNotFound);
   EXPECT_EQ(files->status(full("NONE.PAL")).error, Fault::kNotFound);
   EXPECT_EQ(files->open_for_writing(full("NOWHERE\\X.PAL")).error, Fault::kPathNotFound);
-  EXPECT_EQ(files->create_file(full("NOWHERE\\X.PAL")), Fault::kPathNotFound);
+  EXPECT_EQ(make_file("NOWHERE\\X.PAL"), Fault::kPathNotFound);
 
   const Result<FileStatus> folder = files->status(full("SUB"));
   ASSERT_TRUE(folder.ok());
@@ -193,7 +214,7 @@ TEST_F(WindowsFileSystemTest, MissingEntriesAndFoldersHaveTheirFaults) {
 
 TEST_F(WindowsFileSystemTest, NameBytesAreCp437Codes) {
   // Code 130 is é; the file system ignores the case of the rest.
-  ASSERT_EQ(files->create_file(full("CAF\x82.PAL")), Fault::kNone);
+  ASSERT_EQ(make_file("CAF\x82.PAL"), Fault::kNone);
   EXPECT_TRUE(fs::exists(folder_ / L"caf\u00E9.pal"));
   { std::ofstream(folder_ / L"sub" / L"\u00E6\u263A.pal") << "x"; }  // codes 145 and 1
   { std::ofstream(folder_ / L"sub" / L"\u65E5\u672C.pal") << "x"; }  // no codes
@@ -214,6 +235,8 @@ TEST_F(WindowsFileSystemTest, TheReadOnlyAttributeIsReported) {
                   fs::perm_options::remove);
   EXPECT_EQ(files->status(full("LOCKED.BPA")).value.read_only, true);
   EXPECT_EQ(files->status(full("OPEN.BPA")).value.read_only, false);
+  EXPECT_EQ(files->output_entry(full("LOCKED.BPA")).value.target.read_only, true);
+  EXPECT_EQ(files->output_entry(full("OPEN.BPA")).value.target.read_only, false);
   const Result<Handle> opened = files->open_for_reading(full("LOCKED.BPA"));
   ASSERT_TRUE(opened.ok());
   EXPECT_EQ(files->close(opened.value), Fault::kNone);
@@ -226,11 +249,11 @@ TEST_F(WindowsFileSystemTest, ReservedDeviceNamesAreNoDevicesAndNeverOpened) {
     EXPECT_EQ(files->status(full(name)).error, Fault::kNoDevice);
     EXPECT_EQ(files->open_for_reading(full(name)).error, Fault::kNoDevice);
     EXPECT_EQ(files->open_for_writing(full(name)).error, Fault::kNoDevice);
-    EXPECT_EQ(files->create_file(full(name)), Fault::kNoDevice);
+    EXPECT_EQ(make_file(name), Fault::kNoDevice);
   }
   // Names that only begin like a device's are files.
   for (const char* name : {"NULL.PAL", "COM10", "CONSOLE.BPA", "LPT.PAL", "CON_1.PAL"}) {
-    EXPECT_EQ(files->create_file(full(name)), Fault::kNone) << name;
+    EXPECT_EQ(make_file(name), Fault::kNone) << name;
   }
 }
 
@@ -281,6 +304,12 @@ TEST_F(WindowsFileSystemTest, ADriveThatIsNotThereHasNoCurrentDirectory) {
   }
   ASSERT_NE(missing, 0) << "every drive letter is taken";
   EXPECT_EQ(files->current_directory(missing).error, Fault::kNoDevice);
+  // A name on it is a path not found, whatever is asked of it.
+  const std::string on_missing = std::string{missing} + ":\\SUNSET.PAL";
+  EXPECT_EQ(files->status(on_missing).error, Fault::kPathNotFound);
+  EXPECT_EQ(files->open_for_reading(on_missing).error, Fault::kPathNotFound);
+  EXPECT_EQ(files->output_entry(on_missing).error, Fault::kPathNotFound);
+  EXPECT_EQ(files->list_directory(std::string{missing} + ":\\").error, Fault::kPathNotFound);
   EXPECT_EQ(files->current_directory('1').error, Fault::kNoDevice);
 }
 
