@@ -1,13 +1,15 @@
 #include "console/keyboard.h"
 
+#include "host/ranges.h"
+
 namespace veldrask::console {
 
 namespace {
 
+using host::in;
+
 constexpr PcKey kEnterKey{13, host::scan::kEnter};
 constexpr std::uint8_t kLineFeed = 10;
-
-bool in(int value, int low, int high) { return value >= low && value <= high; }
 
 // Extended keys that a poll hands on: Ctrl-2, Shift-Tab and Alt with the
 // letters, F1..F10, Home, Up, PgUp, Left, Right, and End on to Alt-F12;
