@@ -35,10 +35,7 @@ void Console::move_cursor(int row, int column) {
 
 void Console::write_text(std::string_view text) {
   hide_cursor();
-  // A text that does not fit in what is left of the line starts on the next.
-  const int length = static_cast<int>(text.size());
-  const int column = output_.column();
-  if (length > 0 && column > 1 && length > kColumns - (column - 1)) output_.line_end();
+  if (starts_on_next_line(output_.column(), static_cast<int>(text.size()))) output_.line_end();
   for (const char c : text) output_.put_char(static_cast<std::uint8_t>(c));
 }
 

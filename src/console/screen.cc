@@ -4,12 +4,6 @@
 
 namespace veldrask::console {
 
-namespace {
-
-bool is_tab_stop(int column) { return column > 1 && (column - 1) % 8 == 0; }
-
-}  // namespace
-
 std::uint8_t Screen::attribute() const {
   int value = (background_ % 8) * 16 + foreground_ % 16;
   if (foreground_ >= 16) value += 128;

@@ -102,7 +102,7 @@ TEST_F(ConsoleTest, OnePassAndCharacterByCharacterGiveTheSameScreen) {
       other.move_cursor(12, start);
       console_.write_text(text);
       // The fit rule, then the characters one by one.
-      if (!text.empty() && start > 1 && static_cast<int>(text.size()) > 80 - (start - 1)) other.output().line_end();
+      if (starts_on_next_line(start, static_cast<int>(text.size()))) other.output().line_end();
       for (char ch : text) other.output().put_char(static_cast<std::uint8_t>(ch));
       for (int r = 1; r <= kRows; ++r) {
         for (int c = 1; c <= kColumns; ++c) {
