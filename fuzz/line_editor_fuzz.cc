@@ -28,6 +28,7 @@
 #include "fakes/fake_streams.h"
 #include "fuzz_check.h"
 #include "host/ansi/keys.h"
+#include "support/counted_endings.h"
 
 namespace {
 
@@ -143,7 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 3, size - 3);
 
   veldrask::host::FakeStreams streams(from_stdin, stdout_redirected, from_stdin ? std::string(bytes) : std::string());
-  Console console(streams, nullptr);
+  // No read of the console's own keys may end the run: a redirected input's
+  // end is the editor's error 62, and the break is the key source's.
+  veldrask::testing::CountedEndings endings;
+  Console console(streams, nullptr, endings);
   console.clear_screen();
   console.move_cursor(prompt_row, 1);
   for (int i = 0; i < prompt_length; ++i) console.output().put_char(static_cast<std::uint8_t>('a' + i % 26));

@@ -6,11 +6,11 @@
 
 namespace veldrask::console {
 
-Console::Console(host::Streams& streams, host::Terminal* terminal)
+Console::Console(host::Streams& streams, host::Terminal* terminal, RunEndings& endings)
     : display_(screen_, streams, terminal),
       output_(screen_, streams, display_),
       report_(screen_, streams, display_),
-      keyboard_(streams, terminal, [this] { display_.present(); }) {}
+      keyboard_(streams, terminal, endings, [this] { display_.present(); }) {}
 
 void Console::clear_screen() {
   hide_cursor();

@@ -20,12 +20,13 @@ namespace veldrask::console {
 
 class Console {
  public:
-  // `terminal` is where the screen is drawn (null: kept in memory only); it
+  // `terminal` is where the screen is drawn (null: kept in memory only); a
+  // key read that meets the end of the run ends it through `endings`. Both
   // must outlive the console. The console takes the terminal over at once
   // and draws on it at the first present, starting from a blank screen with
   // the cursor at row 1, column 1. The terminal is given back at the end if
   // nobody did.
-  Console(host::Streams& streams, host::Terminal* terminal);
+  Console(host::Streams& streams, host::Terminal* terminal, RunEndings& endings);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 

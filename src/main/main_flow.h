@@ -17,9 +17,12 @@ inline constexpr std::string_view kPrompt = " JASC palette filename (without ext
 // termination also ends the run from inside the keyboard: a redirected input
 // that runs out during a key poll ends it as the ordinary end does, a
 // terminal that hangs up as the hang-up signal would, never as a success.
-struct RunServices {
+// The console is made with those endings, and the termination with the
+// console: so the services are the console's endings themselves, each
+// passed on to the termination.
+struct RunServices final : private console::RunEndings {
   RunServices(host::Streams& streams, host::FileSystem& fs, host::Terminal* terminal)
-      : channels(fs), console(streams, terminal), termination(console, channels, streams) {}
+      : channels(fs), console(streams, terminal, *this), termination(console, channels, streams) {}
   RunServices(const RunServices&) = delete;
   RunServices& operator=(const RunServices&) = delete;
 
@@ -27,6 +30,11 @@ struct RunServices {
   files::Channels channels;
   console::Console console;
   termination::Termination termination;
+
+ private:
+  void user_break() override { termination.user_break(); }
+  void input_ran_out() override { termination.input_ran_out(); }
+  void hung_up() override { termination.hung_up(); }
 };
 
 // The column at which a title of `length` characters is centred on column 40.

@@ -30,11 +30,7 @@ std::string address_text(CallSite site) {
 std::string startup_failure_report() { return "\r\n" + std::string(message_text(msg::kInitializationError)) + "\r\n"; }
 
 Termination::Termination(console::Console& console, files::Channels& channels, host::Streams& streams)
-    : console_(console), channels_(channels), streams_(streams) {
-  console_.keyboard().set_endings(this);
-}
-
-Termination::~Termination() { console_.keyboard().set_endings(nullptr); }
+    : console_(console), channels_(channels), streams_(streams) {}
 
 void Termination::write_out(std::string_view bytes) { console_.report().write(bytes); }
 

@@ -5,15 +5,14 @@
 // Every ending but the start-up failure before anything is set up ends by
 // throwing ProgramExit, which only run_program catches. No catch-all block
 // lies between an ending and run_program: the keyboard and the line editor
-// end the run through console::RunEndings, which this class implements.
+// end the run through console::RunEndings, which the run's services pass on
+// to the Termination's user_break, input_ran_out and hung_up.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include "console/keyboard.h"
 
 namespace veldrask::console {
 class Console;
@@ -58,12 +57,10 @@ struct CallSite {
 // initialization error's text on a row of its own.
 std::string startup_failure_report();
 
-// The endings of one run. It ends the run for the console's keyboard too,
-// from the moment it is made.
-class Termination final : public console::RunEndings {
+// The endings of one run.
+class Termination final {
  public:
   Termination(console::Console& console, files::Channels& channels, host::Streams& streams);
-  ~Termination();
   Termination(const Termination&) = delete;
   Termination& operator=(const Termination&) = delete;
 
@@ -86,14 +83,14 @@ class Termination final : public console::RunEndings {
   // the failure's own text, nothing else, exit code 255.
   [[noreturn]] void base_level_failure(int key);
 
-  // --- console::RunEndings ---
+  // --- The endings from inside a key read (console::RunEndings) ---
   // The break stop: the keys typed so far dropped, "*Break*" at the cursor.
-  [[noreturn]] void user_break() override;
+  [[noreturn]] void user_break();
   // Ends as end_program does from its step 2 (closing the channels) with the
   // current error kept.
-  [[noreturn]] void input_ran_out() override;
+  [[noreturn]] void input_ran_out();
   // As the hang-up signal would.
-  [[noreturn]] void hung_up() override;
+  [[noreturn]] void hung_up();
 
  private:
   [[noreturn]] void finish();

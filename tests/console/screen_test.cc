@@ -31,7 +31,8 @@ Position cursor(const Console& console) { return {console.screen().row(), consol
 class ConsoleTest : public ::testing::Test {
  protected:
   host::FakeStreams streams_{false, false};
-  Console console_{streams_, nullptr};
+  testing::CountedEndings endings_;
+  Console console_{streams_, nullptr, endings_};
 
   std::string row(int r) const { return row_text_trimmed(console_.screen(), r); }
   // Fills every row with its own letter, so that moves of rows show.
@@ -82,7 +83,7 @@ TEST_F(ConsoleTest, FitRule) {
   };
   for (const Case& c : cases) {
     host::FakeStreams streams(false, false);
-    Console console(streams, nullptr);
+    Console console(streams, nullptr, endings_);
     console.move_cursor(10, c.column);
     console.write_text(std::string(static_cast<std::size_t>(c.length), 'x'));
     EXPECT_EQ(cursor(console), c.end) << "column " << c.column << " length " << c.length;
@@ -93,7 +94,7 @@ TEST_F(ConsoleTest, FitRule) {
 TEST_F(ConsoleTest, OnePassAndCharacterByCharacterGiveTheSameScreen) {
   const std::string texts[] = {"hello", std::string(80, 'a'), "tab\there", "bell\a!", std::string(37, 'q')};
   host::FakeStreams other_streams(false, false);
-  Console other(other_streams, nullptr);
+  Console other(other_streams, nullptr, endings_);
   console_.set_colors(14, 4);
   other.set_colors(14, 4);
   for (int start : {1, 30, 44, 79}) {
@@ -174,7 +175,7 @@ TEST_F(ConsoleTest, AdvanceToColumn) {
   };
   for (const Case& c : cases) {
     host::FakeStreams streams(false, false);
-    Console console(streams, nullptr);
+    Console console(streams, nullptr, endings_);
     console.move_cursor(5, 1);
     const std::string marks(static_cast<std::size_t>(c.start - 1), '#');
     console.write_text(marks);
@@ -198,7 +199,7 @@ TEST_F(ConsoleTest, SetColorsBuildsTheAttribute) {
   };
   for (const Case& c : cases) {
     host::FakeStreams streams(false, false);
-    Console console(streams, nullptr);
+    Console console(streams, nullptr, endings_);
     console.set_colors(2, 1);
     const int error = error_of([&] { console.set_colors(c.foreground, c.background); });
     if (c.attribute < 0) {
@@ -265,7 +266,7 @@ TEST_F(ConsoleTest, ControlCodes) {
   };
   for (const Case& c : cases) {
     host::FakeStreams streams(false, false);
-    Console console(streams, nullptr);
+    Console console(streams, nullptr, endings_);
     console.move_cursor(c.from.row, std::min(c.from.column, 80));
     if (c.from.column == 81) console.output().put_char('#');
     console.output().put_char(static_cast<std::uint8_t>(c.code));
@@ -297,7 +298,7 @@ TEST_F(ConsoleTest, TabPlacesBlanksToTheNextStop) {
   };
   for (const Case& c : cases) {
     host::FakeStreams streams(false, false);
-    Console console(streams, nullptr);
+    Console console(streams, nullptr, endings_);
     console.set_colors(0, 7);
     console.move_cursor(c.from.row, std::min(c.from.column, 80));
     if (c.from.column == 81) console.output().put_char('#');
@@ -339,7 +340,8 @@ TEST_F(ConsoleTest, CursorIsHiddenWhenTheConsoleWritesMovesOrPolls) {
 class RedirectedOutputTest : public ::testing::Test {
  protected:
   host::FakeStreams streams_{false, true};
-  Console console_{streams_, nullptr};
+  testing::CountedEndings endings_;
+  Console console_{streams_, nullptr, endings_};
 };
 
 TEST_F(RedirectedOutputTest, WrittenBytesGoToStandardOutputWithTheirRules) {
@@ -413,7 +415,8 @@ TEST_F(RedirectedOutputTest, EditorEchoStaysOnTheScreen) {
 
 TEST(ConsoleOutput, AcceptedLineIsWrittenOnlyWhenRedirected) {
   host::FakeStreams streams(false, false);
-  Console console(streams, nullptr);
+  testing::CountedEndings endings;
+  Console console(streams, nullptr, endings);
   console.output().write_to_redirected_stdout("sunset");
   EXPECT_EQ(streams.output(), "");
   EXPECT_TRUE(console.output().stdout_is_console());
@@ -424,7 +427,8 @@ TEST(ConsoleOutput, AcceptedLineIsWrittenOnlyWhenRedirected) {
 
 TEST(ConsoleReport, OnTheScreenAtTheCursorScrollingAtTheBottom) {
   host::FakeStreams streams(false, false);
-  Console console(streams, nullptr);
+  testing::CountedEndings endings;
+  Console console(streams, nullptr, endings);
   console.move_cursor(3, 10);
   console.write_text("typed");
   console.report().write("\r\nFile not found\r\n");
@@ -462,7 +466,8 @@ TEST(ConsoleReport, OnTheScreenAtTheCursorScrollingAtTheBottom) {
 
 TEST(ConsoleReport, ToRedirectedOutputTheCursorStillFollowsTheLineEnds) {
   host::FakeStreams streams(false, true);
-  Console console(streams, nullptr);
+  testing::CountedEndings endings;
+  Console console(streams, nullptr, endings);
   console.move_cursor(3, 10);
   console.report().write("\r\nFile not found in module ");
   console.report().write("\r");
@@ -476,13 +481,12 @@ TEST(ConsoleReport, ToRedirectedOutputTheCursorStillFollowsTheLineEnds) {
 
 TEST(ConsoleKeys, PollReadsRedirectedInputAndEndsTheRunAtItsEnd) {
   host::FakeStreams streams(true, false, std::string("a\0", 2));
-  Console console(streams, nullptr);
   testing::CountedEndings endings;
-  console.keyboard().set_endings(&endings);
+  Console console(streams, nullptr, endings);
   EXPECT_EQ(console.poll_key(), "a");
   EXPECT_EQ(console.poll_key(), std::string(1, '\0'));
   EXPECT_EQ(endings.input_ends, 0);
-  EXPECT_EQ(console.poll_key(), "");
+  EXPECT_THROW(console.poll_key(), testing::RunEnded);
   EXPECT_EQ(endings.input_ends, 1);
   EXPECT_FALSE(console.output().stdin_is_console());
 }
@@ -492,19 +496,17 @@ TEST(ConsoleKeys, PollReadsRedirectedInputAndEndsTheRunAtItsEnd) {
 // that is the console but gives no terminal keys end the run at their end.
 TEST(ConsoleKeys, EditorKeysFromStandardInput) {
   host::FakeStreams streams(true, false, "\x7f\x1b");
-  Console console(streams, nullptr);
   testing::CountedEndings endings;
-  console.keyboard().set_endings(&endings);
+  Console console(streams, nullptr, endings);
   EXPECT_EQ(console.keyboard().next_key(), (PcKey{127, 0}));
   EXPECT_EQ(console.keyboard().next_key(), (PcKey{27, 0}));
   EXPECT_EQ(console.keyboard().next_key(), std::nullopt);
   EXPECT_EQ(endings.input_ends, 0);
 
   host::FakeStreams console_streams(false, false, "x");
-  Console on_console(console_streams, nullptr);
-  on_console.keyboard().set_endings(&endings);
+  Console on_console(console_streams, nullptr, endings);
   EXPECT_EQ(on_console.keyboard().next_key(), (PcKey{'x', 0}));
-  EXPECT_EQ(on_console.keyboard().next_key(), (PcKey{13, host::scan::kEnter}));
+  EXPECT_THROW(on_console.keyboard().next_key(), testing::RunEnded);
   EXPECT_EQ(endings.input_ends, 1);
 }
 

@@ -63,7 +63,7 @@ bool shows_colours(const host::ansi::Capabilities& caps, const Emulator::Style& 
 struct EmulatedConsole {
   EmulatedConsole(const std::string& type, host::TerminalSize size)
       : scripted(type, size),
-        console(streams, &scripted.terminal),
+        console(streams, &scripted.terminal, endings),
         screen(size.rows, size.columns),
         caps(host::posix::load_capabilities(type)) {}
 
@@ -79,6 +79,7 @@ struct EmulatedConsole {
 
   host::FakeStreams streams{false, false};
   testing::ScriptedTerminal scripted;
+  testing::CountedEndings endings;
   Console console;
   Emulator screen;
   host::ansi::Capabilities caps;
@@ -462,7 +463,8 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
 int draw_and_wait_for_a_key() {
   const std::unique_ptr<host::Platform> platform = host::start_platform();
   if (!platform || platform->terminal() == nullptr) return 200;
-  Console con(platform->streams(), platform->terminal());
+  testing::CountedEndings endings;
+  Console con(platform->streams(), platform->terminal(), endings);
   struct Redraw final : host::EventHandler {
     explicit Redraw(Console& console) : console(console) {}
     void on_event(const host::Event& event) override {
@@ -542,16 +544,15 @@ TEST(HostTerminal, HangUpWithoutASignalEndsTheKeyWait) {
         host::posix::make_terminal_device(slave, false, slave, process);
     const std::unique_ptr<host::Terminal> terminal = host::posix::make_terminal(*device);
     host::FakeStreams streams(false, false);
-    Console console(streams, terminal.get());
     testing::CountedEndings endings;
-    console.keyboard().set_endings(&endings);
+    Console console(streams, terminal.get(), endings);
     close(master);
     char buffer[16];
     EXPECT_EQ(device->read_available(buffer, sizeof buffer), -1);
     EXPECT_EQ(device->wait_for_input(-1), host::ansi::DeviceWait::kClosed);
     // The second empty poll is the one that waits.
     EXPECT_EQ(console.poll_key(), "");
-    EXPECT_EQ(console.poll_key(), "");
+    EXPECT_THROW(console.poll_key(), testing::RunEnded);
     EXPECT_EQ(endings.hang_ups, 1);
   }
   close(slave);

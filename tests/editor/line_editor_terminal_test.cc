@@ -27,28 +27,16 @@ std::string bytes_from(char first, int count) {
   return out;
 }
 
-// The break stop as the run has it; keys or input that run out fail the test.
-class BreakOrFail final : public console::RunEndings {
- public:
-  explicit BreakOrFail(termination::Termination& termination) : termination_(termination) {}
-  void user_break() override { termination_.user_break(); }
-  void input_ran_out() override { throw std::runtime_error("the input ran out"); }
-  void hung_up() override { throw std::runtime_error("the keys ran out"); }
-
- private:
-  termination::Termination& termination_;
-};
-
 // Keys as a terminal sends them, decoded by the console, reach the editor.
-class LineEditorOnATerminal : public ::testing::Test {
+// The fixture is the console's endings: the break stop as the run has it;
+// keys or input that run out fail the test.
+class LineEditorOnATerminal : public ::testing::Test, private console::RunEndings {
  protected:
   LineEditorOnATerminal()
       : streams_(false, false),
-        console_(streams_, &scripted_.terminal),
+        console_(streams_, &scripted_.terminal, *this),
         channels_(fs_),
-        termination_(console_, channels_, streams_),
-        endings_(termination_) {
-    console_.keyboard().set_endings(&endings_);
+        termination_(console_, channels_, streams_) {
     console_.clear_screen();
     for (const char c : std::string("? ")) console_.output().put_char(static_cast<std::uint8_t>(c));
   }
@@ -79,7 +67,11 @@ class LineEditorOnATerminal : public ::testing::Test {
   host::FakeFileSystem fs_;
   files::Channels channels_;
   termination::Termination termination_;
-  BreakOrFail endings_;
+
+ private:
+  void user_break() override { termination_.user_break(); }
+  void input_ran_out() override { throw std::runtime_error("the input ran out"); }
+  void hung_up() override { throw std::runtime_error("the keys ran out"); }
 };
 
 TEST_F(LineEditorOnATerminal, KeySequences) {

@@ -14,6 +14,7 @@
 #include "editor/line_state.h"
 #include "error/numbered_error.h"
 #include "fakes/fake_streams.h"
+#include "support/counted_endings.h"
 #include "support/dialogue.h"
 
 namespace veldrask::editor {
@@ -370,7 +371,7 @@ const std::string kPrompt = testing::kPromptRow;  // 44 cells
 class LineEditorScreen : public ::testing::Test {
  protected:
   explicit LineEditorScreen(bool stdin_redirected = false, bool stdout_redirected = false, std::string input = {})
-      : streams_(stdin_redirected, stdout_redirected, std::move(input)), console_(streams_, nullptr) {}
+      : streams_(stdin_redirected, stdout_redirected, std::move(input)), console_(streams_, nullptr, endings_) {}
 
   // The cursor to (row, 1), then the prompt, as the keyboard item input writes it.
   void prompt_at(int row, const std::string& prompt = kPrompt) {
@@ -389,6 +390,7 @@ class LineEditorScreen : public ::testing::Test {
   std::pair<int, int> cursor() const { return {console_.screen().row(), console_.screen().column()}; }
 
   host::FakeStreams streams_;
+  testing::CountedEndings endings_;
   Console console_;
   ScriptedKeyboard keyboard_{break_here()};
 };
@@ -681,16 +683,15 @@ class LineEditorStdinRedirected : public ::testing::Test {
 
   static Outcome run(const std::string& input, bool stdout_redirected) {
     host::FakeStreams streams(true, stdout_redirected, input);
-    Console console(streams, nullptr);
+    struct ThrowOnBreak final : console::RunEndings {
+      void user_break() override { throw BreakTaken{0, 0}; }
+      void input_ran_out() override { throw std::logic_error("no ending but the break is expected"); }
+      void hung_up() override { throw std::logic_error("no ending but the break is expected"); }
+    } endings;
+    Console console(streams, nullptr, endings);
     console.clear_screen();
     console.move_cursor(2, 1);
     for (const char c : std::string("? ")) console.output().put_char(static_cast<std::uint8_t>(c));
-    struct ThrowOnBreak final : console::RunEndings {
-      void user_break() override { throw BreakTaken{0, 0}; }
-      void input_ran_out() override {}
-      void hung_up() override {}
-    } endings;
-    console.keyboard().set_endings(&endings);
     Outcome out;
     try {
       out.line = edit_line(console);

@@ -22,11 +22,13 @@ const std::string kPrompt = " JASC palette filename (without extention)";
 
 // The lines come from a redirected standard input, whose bytes act as the
 // keys with their codes, so the whole dialogue runs on a memory-only console.
-struct Dialogue {
+// As the run's services, the dialogue is the console's endings, each passed
+// on to the termination.
+struct Dialogue final : private console::RunEndings {
   Dialogue(std::string input, bool stdout_redirected = false,
            std::size_t string_space = text::StringSpace::kDefaultBudget)
       : streams(true, stdout_redirected, std::move(input)),
-        console(streams, nullptr),
+        console(streams, nullptr, *this),
         channels(fs),
         termination(console, channels, streams),
         space(string_space) {
@@ -43,6 +45,11 @@ struct Dialogue {
   files::Channels channels;
   termination::Termination termination;
   text::StringSpace space;
+
+ private:
+  void user_break() override { termination.user_break(); }
+  void input_ran_out() override { termination.input_ran_out(); }
+  void hung_up() override { termination.hung_up(); }
 };
 
 using veldrask::testing::error_of;

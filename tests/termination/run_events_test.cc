@@ -9,6 +9,7 @@
 #include "fakes/fake_streams.h"
 #include "fakes/fake_terminal.h"
 #include "files/files.h"
+#include "support/counted_endings.h"
 #include "termination/termination.h"
 
 namespace veldrask::termination {
@@ -24,7 +25,8 @@ class RunEventsTest : public ::testing::Test {
   host::FakeTerminal terminal_;
   host::FakeProcess process_;
   files::Channels channels_{fs_};
-  console::Console console_{streams_, &terminal_};
+  testing::CountedEndings endings_;
+  console::Console console_{streams_, &terminal_, endings_};
   Termination termination_{console_, channels_, streams_};
   RunEvents events_{termination_, console_, process_};
 };

@@ -20,8 +20,9 @@ namespace veldrask::termination {
 namespace {
 
 // A Termination over a memory-only console, a fake file system and scripted
-// standard streams.
-class TerminationTest : public ::testing::Test {
+// standard streams. The fixture is the console's endings, each passed on to
+// the termination, as the run's services are.
+class TerminationTest : public ::testing::Test, private console::RunEndings {
  protected:
   void make(bool stdin_redirected, bool stdout_redirected, std::string input = {}) {
     // What a second call replaces goes first, in the reverse order of its
@@ -32,7 +33,8 @@ class TerminationTest : public ::testing::Test {
     channels_.reset();
     streams_ = std::make_unique<host::FakeStreams>(stdin_redirected, stdout_redirected, std::move(input));
     channels_ = std::make_unique<files::Channels>(fs_);
-    console_ = std::make_unique<console::Console>(*streams_, nullptr);
+    console::RunEndings& endings = *this;
+    console_ = std::make_unique<console::Console>(*streams_, nullptr, endings);
     termination_ = std::make_unique<Termination>(*console_, *channels_, *streams_);
     termination_->set_call_site({0x0F3A, 0x00C2});
   }
@@ -43,6 +45,11 @@ class TerminationTest : public ::testing::Test {
   std::unique_ptr<files::Channels> channels_;
   std::unique_ptr<console::Console> console_;
   std::unique_ptr<Termination> termination_;
+
+ private:
+  void user_break() override { termination_->user_break(); }
+  void input_ran_out() override { termination_->input_ran_out(); }
+  void hung_up() override { termination_->hung_up(); }
 };
 
 // Each ending with both streams redirected: its exit code and the bytes it

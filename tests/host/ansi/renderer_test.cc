@@ -36,7 +36,7 @@ int count(const std::string& haystack, const std::string& needle) {
 // A console drawn on a scripted terminal of the given type and size.
 struct Rig {
   explicit Rig(const std::string& type = "xterm-256color", TerminalSize size = {25, 80}, bool stdout_redirected = false)
-      : streams(false, stdout_redirected), scripted(type, size), console(streams, &scripted.terminal) {}
+      : streams(false, stdout_redirected), scripted(type, size), console(streams, &scripted.terminal, endings) {}
 
   // What the next present sends.
   std::string present() {
@@ -50,6 +50,7 @@ struct Rig {
 
   FakeStreams streams;
   testing::ScriptedTerminal scripted;
+  testing::CountedEndings endings;
   Console console;
 };
 
@@ -599,7 +600,8 @@ TEST(Renderer, ScreenIsDrawnBeforeEachWriteToStandardOutput) {
   OrderedStreams streams;
   testing::ScriptedTerminal scripted;
   streams.device = &scripted.device;
-  Console console(streams, &scripted.terminal);
+  testing::CountedEndings endings;
+  Console console(streams, &scripted.terminal, endings);
   console.clear_screen();
   console.write_text(" JASC palette filename (without extention)");
   ASSERT_FALSE(streams.drawn_before.empty());
@@ -696,7 +698,8 @@ TEST(ConsoleTerminalKeys, BackspaceIsTheTerminalsEraseByte) {
   FakeTerminalDevice device;
   device.set_erase_byte(8);
   AnsiTerminal terminal(device, builtin_capabilities(), build_glyph_table("UTF-8"), posix::terminfo_parameters);
-  Console console(streams, &terminal);
+  testing::CountedEndings endings;
+  Console console(streams, &terminal, endings);
   device.add_input("\x08\x7f");
   EXPECT_EQ(console.keyboard().next_key(), (PcKey{8, 14}));
   EXPECT_EQ(console.keyboard().next_key(), (PcKey{8, 14}));
@@ -770,18 +773,17 @@ TEST(ConsoleTerminalKeys, GiveBackWithoutAPasteUnderWayWaitsForNothing) {
   }
 }
 
+// A poll ends the run at its wait, and a key wait at once.
 TEST(ConsoleTerminalKeys, HungUpTerminalEndsTheRun) {
   Rig rig;
-  testing::CountedEndings endings;
-  rig.console.keyboard().set_endings(&endings);
   rig.device().hang_up();
   EXPECT_EQ(rig.console.poll_key(), "");
-  EXPECT_EQ(rig.console.poll_key(), "");
-  EXPECT_EQ(endings.hang_ups, 1);
-  // Without a handler a key wait still comes back.
-  Rig unhandled;
-  unhandled.device().hang_up();
-  EXPECT_EQ(unhandled.console.keyboard().next_key(), (PcKey{13, 28}));
+  EXPECT_THROW(rig.console.poll_key(), testing::RunEnded);
+  EXPECT_EQ(rig.endings.hang_ups, 1);
+  Rig waiting;
+  waiting.device().hang_up();
+  EXPECT_THROW(waiting.console.keyboard().next_key(), testing::RunEnded);
+  EXPECT_EQ(waiting.endings.hang_ups, 1);
 }
 
 TEST(ConsoleTerminalKeys, RedirectedInputIsReadEvenWithATerminal) {
@@ -789,7 +791,8 @@ TEST(ConsoleTerminalKeys, RedirectedInputIsReadEvenWithATerminal) {
   FakeTerminalDevice device;
   device.set_reads_keys(false);
   AnsiTerminal terminal(device, builtin_capabilities(), build_glyph_table("UTF-8"), posix::terminfo_parameters);
-  Console console(streams, &terminal);
+  testing::CountedEndings endings;
+  Console console(streams, &terminal, endings);
   device.add_input("z");
   EXPECT_EQ(console.poll_key(), "q");
   EXPECT_FALSE(device.raw());
