@@ -39,6 +39,12 @@ void Console::write_text(std::string_view text) {
   for (const char c : text) output_.put_char(static_cast<std::uint8_t>(c));
 }
 
+void Console::write_wrapping(std::string_view bytes) {
+  for (const char c : bytes) output_.put_char(static_cast<std::uint8_t>(c));
+}
+
+void Console::line_end() { output_.line_end(); }
+
 void Console::write_line(std::string_view text) {
   write_text(text);
   output_.line_end();
@@ -55,5 +61,7 @@ text::Text Console::poll_key() {
   hide_cursor();
   return keyboard_.poll_key();
 }
+
+void Console::present() { display_.present(); }
 
 }  // namespace veldrask::console

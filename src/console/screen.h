@@ -112,9 +112,9 @@ constexpr bool starts_on_next_line(int column, int length) {
   return length > 0 && column > 1 && length > kColumns - (column - 1);
 }
 
-// The 80 character bytes of a row, for tests and dumps.
-std::string row_text(const Screen& screen, int row);
+// The 80 character bytes of a row of a frame, for tests and dumps.
+std::string row_text(const host::Frame& frame, int row);
 // The row's text with trailing blanks removed.
-std::string row_text_trimmed(const Screen& screen, int row);
+std::string row_text_trimmed(const host::Frame& frame, int row);
 
 }  // namespace veldrask::console

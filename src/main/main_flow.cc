@@ -119,7 +119,7 @@ class MainRoutine {
   // The report lines are shown (and in a redirected standard output) before
   // the file is created: they do not wait for the writer.
   void write_palette(const text::Text& base_name, const text::Text& palette_bytes) {
-    console_.display().present();
+    console_.present();
     at(site::kWritePalette);
     palette::write_binary_palette(services_.channels, services_.space, base_name, palette_bytes);
   }

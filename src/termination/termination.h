@@ -15,7 +15,7 @@
 #include <string_view>
 
 namespace veldrask::console {
-class Console;
+class EndingConsole;
 }
 namespace veldrask::files {
 class Channels;
@@ -60,7 +60,7 @@ std::string startup_failure_report();
 // The endings of one run.
 class Termination final {
  public:
-  Termination(console::Console& console, files::Channels& channels, host::Streams& streams);
+  Termination(console::EndingConsole& console, files::Channels& channels, host::Streams& streams);
   Termination(const Termination&) = delete;
   Termination& operator=(const Termination&) = delete;
 
@@ -98,7 +98,7 @@ class Termination final {
   void write_out(std::string_view bytes);
   void write_line_end();
 
-  console::Console& console_;
+  console::EndingConsole& console_;
   files::Channels& channels_;
   host::Streams& streams_;
   CallSite site_{};

@@ -25,7 +25,7 @@ std::ostream& operator<<(std::ostream& out, const Position& p) {
   return out << "(" << p.row << ", " << p.column << ")";
 }
 
-Position cursor(const Console& console) { return {console.screen().row(), console.screen().column()}; }
+Position cursor(const Console& console) { return {console.cursor_row(), console.cursor_column()}; }
 
 // A console on the screen, standard input and output not redirected.
 class ConsoleTest : public ::testing::Test {
@@ -34,7 +34,7 @@ class ConsoleTest : public ::testing::Test {
   testing::CountedEndings endings_;
   Console console_{streams_, nullptr, endings_};
 
-  std::string row(int r) const { return row_text_trimmed(console_.screen(), r); }
+  std::string row(int r) const { return row_text_trimmed(console_.frame(), r); }
   // Fills every row with its own letter, so that moves of rows show.
   void fill_rows() {
     for (int r = 1; r <= kRows; ++r) {
@@ -87,7 +87,7 @@ TEST_F(ConsoleTest, FitRule) {
     console.move_cursor(10, c.column);
     console.write_text(std::string(static_cast<std::size_t>(c.length), 'x'));
     EXPECT_EQ(cursor(console), c.end) << "column " << c.column << " length " << c.length;
-    EXPECT_EQ(row_text_trimmed(console.screen(), 11), c.next_row) << "column " << c.column << " length " << c.length;
+    EXPECT_EQ(row_text_trimmed(console.frame(), 11), c.next_row) << "column " << c.column << " length " << c.length;
   }
 }
 
@@ -103,11 +103,11 @@ TEST_F(ConsoleTest, OnePassAndCharacterByCharacterGiveTheSameScreen) {
       other.move_cursor(12, start);
       console_.write_text(text);
       // The fit rule, then the characters one by one.
-      if (starts_on_next_line(start, static_cast<int>(text.size()))) other.output().line_end();
-      for (char ch : text) other.output().put_char(static_cast<std::uint8_t>(ch));
+      if (starts_on_next_line(start, static_cast<int>(text.size()))) other.line_end();
+      other.write_wrapping(text);
       for (int r = 1; r <= kRows; ++r) {
         for (int c = 1; c <= kColumns; ++c) {
-          ASSERT_EQ(console_.screen().cell(r, c), other.screen().cell(r, c)) << r << "," << c;
+          ASSERT_EQ(console_.frame().at(r, c), other.frame().at(r, c)) << r << "," << c;
         }
       }
       ASSERT_EQ(cursor(console_), cursor(other));
@@ -124,13 +124,13 @@ TEST_F(ConsoleTest, LineEndOnTheLastTextRowScrollsRowsOneToTwentyFour) {
   EXPECT_EQ(row(1), std::string(10, 'b'));
   EXPECT_EQ(row(23), std::string(10, 'x'));
   EXPECT_EQ(row(24), "");
-  for (int c = 1; c <= kColumns; ++c) EXPECT_EQ(console_.screen().cell(24, c).attribute, 0x4E);
+  for (int c = 1; c <= kColumns; ++c) EXPECT_EQ(console_.frame().at(24, c).attribute, 0x4E);
   EXPECT_EQ(row(25), std::string(10, 'y'));
-  EXPECT_EQ(console_.screen().cell(25, 1).attribute, 0x07);
+  EXPECT_EQ(console_.frame().at(25, 1).attribute, 0x07);
 
   // From row 25 too: the text area scrolls, the cursor goes to row 24.
   console_.move_cursor(25, 11);
-  console_.output().line_end();
+  console_.line_end();
   EXPECT_EQ(cursor(console_), (Position{24, 1}));
   EXPECT_EQ(row(1), std::string(10, 'c'));
   EXPECT_EQ(row(25), std::string(10, 'y'));
@@ -140,7 +140,7 @@ TEST_F(ConsoleTest, ALineEndLeavesTheRestOfTheRowAlone) {
   console_.move_cursor(3, 1);
   console_.write_text("abcdef");
   console_.move_cursor(3, 3);
-  console_.output().line_end();
+  console_.line_end();
   EXPECT_EQ(row(3), "abcdef");
   EXPECT_EQ(cursor(console_), (Position{4, 1}));
 }
@@ -156,9 +156,9 @@ TEST(ScreenModel, ScrollTextAreaLeavesTheCursorAndRowTwentyFive) {
   screen.scroll_text_area();
   EXPECT_EQ(screen.row(), 7);
   EXPECT_EQ(screen.column(), 7);
-  EXPECT_EQ(row_text_trimmed(screen, 1), std::string(10, 'b'));
-  EXPECT_EQ(row_text_trimmed(screen, 24), "");
-  EXPECT_EQ(row_text_trimmed(screen, 25), std::string(10, 'y'));
+  EXPECT_EQ(row_text_trimmed(screen.frame(), 1), std::string(10, 'b'));
+  EXPECT_EQ(row_text_trimmed(screen.frame(), 24), "");
+  EXPECT_EQ(row_text_trimmed(screen.frame(), 25), std::string(10, 'y'));
 }
 
 TEST_F(ConsoleTest, AdvanceToColumn) {
@@ -183,7 +183,7 @@ TEST_F(ConsoleTest, AdvanceToColumn) {
     const int target = c.blanks + 1;
     EXPECT_EQ(cursor(console), (Position{c.line_end ? 6 : 5, c.line_end ? target : c.start + c.blanks}))
         << "start " << c.start << " argument " << c.argument;
-    EXPECT_EQ(row_text_trimmed(console.screen(), 5), marks);
+    EXPECT_EQ(row_text_trimmed(console.frame(), 5), marks);
   }
 }
 
@@ -202,14 +202,17 @@ TEST_F(ConsoleTest, SetColorsBuildsTheAttribute) {
     Console console(streams, nullptr, endings_);
     console.set_colors(2, 1);
     const int error = error_of([&] { console.set_colors(c.foreground, c.background); });
+    // The attribute is the one the next character written takes.
+    console.write_text("x");
+    const int attribute = console.frame().at(1, 1).attribute;
     if (c.attribute < 0) {
       EXPECT_EQ(error, err::kIllegalFunctionCall) << c.foreground << "," << c.background;
-      EXPECT_EQ(console.screen().attribute(), 0x12);
-      EXPECT_EQ(console.screen().colors().foreground, 2);
+      EXPECT_EQ(attribute, 0x12);
+      EXPECT_EQ(console.colors().foreground, 2);
     } else {
       EXPECT_EQ(error, 0);
-      EXPECT_EQ(console.screen().attribute(), c.attribute) << c.foreground << "," << c.background;
-      EXPECT_EQ(console.screen().colors().background, c.background);
+      EXPECT_EQ(attribute, c.attribute) << c.foreground << "," << c.background;
+      EXPECT_EQ(console.colors().background, c.background);
     }
   }
 }
@@ -218,8 +221,8 @@ TEST_F(ConsoleTest, CellsKeepTheirColoursWhenTheColoursChange) {
   console_.write_text("a");
   console_.set_colors(14, 4);
   console_.write_text("b");
-  EXPECT_EQ(console_.screen().cell(1, 1).attribute, 0x07);
-  EXPECT_EQ(console_.screen().cell(1, 2).attribute, 0x4E);
+  EXPECT_EQ(console_.frame().at(1, 1).attribute, 0x07);
+  EXPECT_EQ(console_.frame().at(1, 2).attribute, 0x4E);
 }
 
 TEST_F(ConsoleTest, ClearScreenBlanksAllRowsInTheCurrentColours) {
@@ -227,7 +230,7 @@ TEST_F(ConsoleTest, ClearScreenBlanksAllRowsInTheCurrentColours) {
   console_.set_colors(14, 4);
   console_.clear_screen();
   for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kColumns; ++c) ASSERT_EQ(console_.screen().cell(r, c), (Cell{' ', 0x4E}));
+    for (int c = 1; c <= kColumns; ++c) ASSERT_EQ(console_.frame().at(r, c), (Cell{' ', 0x4E}));
   }
   EXPECT_EQ(cursor(console_), (Position{1, 1}));
 }
@@ -268,12 +271,12 @@ TEST_F(ConsoleTest, ControlCodes) {
     host::FakeStreams streams(false, false);
     Console console(streams, nullptr, endings_);
     console.move_cursor(c.from.row, std::min(c.from.column, 80));
-    if (c.from.column == 81) console.output().put_char('#');
-    console.output().put_char(static_cast<std::uint8_t>(c.code));
+    if (c.from.column == 81) console.write_wrapping("#");
+    console.write_wrapping(std::string(1, static_cast<char>(c.code)));
     EXPECT_EQ(cursor(console), c.to) << "code " << c.code << " from " << c.from;
     for (int r = 1; r <= kRows; ++r) {
       const bool marked = c.from.column == 81 && r == c.from.row;
-      EXPECT_EQ(row_text_trimmed(console.screen(), r), marked ? std::string(79, ' ') + "#" : "")
+      EXPECT_EQ(row_text_trimmed(console.frame(), r), marked ? std::string(79, ' ') + "#" : "")
           << "code " << c.code << " placed something on row " << r;
     }
   }
@@ -283,9 +286,9 @@ TEST_F(ConsoleTest, FormFeedClearsInTheCurrentColours) {
   fill_rows();
   console_.set_colors(1, 2);
   console_.move_cursor(9, 9);
-  console_.output().put_char(12);
+  console_.write_wrapping("\x0c");
   EXPECT_EQ(cursor(console_), (Position{1, 1}));
-  for (int r = 1; r <= kRows; ++r) EXPECT_EQ(console_.screen().cell(r, 40), (Cell{' ', 0x21}));
+  for (int r = 1; r <= kRows; ++r) EXPECT_EQ(console_.frame().at(r, 40), (Cell{' ', 0x21}));
 }
 
 TEST_F(ConsoleTest, TabPlacesBlanksToTheNextStop) {
@@ -301,20 +304,20 @@ TEST_F(ConsoleTest, TabPlacesBlanksToTheNextStop) {
     Console console(streams, nullptr, endings_);
     console.set_colors(0, 7);
     console.move_cursor(c.from.row, std::min(c.from.column, 80));
-    if (c.from.column == 81) console.output().put_char('#');
-    console.output().put_char(9);
+    if (c.from.column == 81) console.write_wrapping("#");
+    console.write_wrapping("\t");
     EXPECT_EQ(cursor(console), c.to) << "from " << c.from;
     // The blanks are placed in the current colours.
     const int last = c.to.column - 1;
-    EXPECT_EQ(console.screen().cell(c.to.row, last).attribute, 0x70) << "from " << c.from;
+    EXPECT_EQ(console.frame().at(c.to.row, last).attribute, 0x70) << "from " << c.from;
   }
 }
 
 TEST_F(ConsoleTest, OtherLowCodesArePlacedAsGlyphs) {
   for (int code : {0, 1, 8, 27, 127, 255}) {
     console_.move_cursor(2, 2);
-    console_.output().put_char(static_cast<std::uint8_t>(code));
-    EXPECT_EQ(console_.screen().cell(2, 2).code, code);
+    console_.write_wrapping(std::string(1, static_cast<char>(code)));
+    EXPECT_EQ(console_.frame().at(2, 2).code, code);
     EXPECT_EQ(cursor(console_), (Position{2, 3}));
   }
 }
@@ -328,10 +331,10 @@ TEST_F(ConsoleTest, CursorIsHiddenWhenTheConsoleWritesMovesOrPolls) {
   };
   for (const auto& operation : operations) {
     console_.show_cursor(CursorShape{4, 7});
-    EXPECT_TRUE(console_.screen().frame().cursor_visible);
-    EXPECT_EQ(console_.screen().frame().cursor_shape, (CursorShape{4, 7}));
+    EXPECT_TRUE(console_.frame().cursor_visible);
+    EXPECT_EQ(console_.frame().cursor_shape, (CursorShape{4, 7}));
     operation();
-    EXPECT_FALSE(console_.screen().frame().cursor_visible);
+    EXPECT_FALSE(console_.frame().cursor_visible);
   }
 }
 
@@ -347,7 +350,7 @@ class RedirectedOutputTest : public ::testing::Test {
 TEST_F(RedirectedOutputTest, WrittenBytesGoToStandardOutputWithTheirRules) {
   console_.write_text(std::string("a\nb\rc\0d", 7));
   EXPECT_EQ(streams_.output(), std::string("a\r\nb\r\ncd"));
-  EXPECT_EQ(row_text_trimmed(console_.screen(), 1), "");
+  EXPECT_EQ(row_text_trimmed(console_.frame(), 1), "");
   streams_.clear_output();
 
   // No line end at column 81: 100 bytes in one go.
@@ -358,7 +361,7 @@ TEST_F(RedirectedOutputTest, WrittenBytesGoToStandardOutputWithTheirRules) {
   const std::string controls = "\a\t\x0b\x0c\x1c\x1d\x1e\x1f";
   console_.write_text(controls);
   EXPECT_EQ(streams_.output(), controls);
-  EXPECT_EQ(row_text_trimmed(console_.screen(), 1), "");
+  EXPECT_EQ(row_text_trimmed(console_.frame(), 1), "");
 }
 
 TEST_F(RedirectedOutputTest, StreamColumnDrivesTheFitRuleAndAdvanceToColumn) {
@@ -396,20 +399,20 @@ TEST_F(RedirectedOutputTest, ClearColoursAndMovesStillActOnTheScreen) {
   console_.clear_screen();
   console_.move_cursor(25, 3);
   EXPECT_EQ(streams_.output(), "");
-  EXPECT_EQ(console_.screen().cell(25, 80), (Cell{' ', 0x4E}));
+  EXPECT_EQ(console_.frame().at(25, 80), (Cell{' ', 0x4E}));
   EXPECT_EQ(cursor(console_), (Position{25, 3}));
   EXPECT_EQ(error_of([&] { console_.move_cursor(0, 0); }), err::kIllegalFunctionCall);
 }
 
 TEST_F(RedirectedOutputTest, EditorEchoStaysOnTheScreen) {
   console_.move_cursor(3, 45);
-  console_.output().echo_char('s');
-  console_.output().echo_char(1);
-  console_.output().echo_line_end();
+  console_.echo_char('s');
+  console_.echo_char(1);
+  console_.echo_line_end();
   EXPECT_EQ(streams_.output(), "");
-  EXPECT_EQ(row_text(console_.screen(), 3).substr(44, 2), "s\x01");
+  EXPECT_EQ(row_text(console_.frame(), 3).substr(44, 2), "s\x01");
   EXPECT_EQ(cursor(console_), (Position{4, 1}));
-  console_.output().write_to_redirected_stdout("sunset");
+  console_.write_to_redirected_stdout("sunset");
   EXPECT_EQ(streams_.output(), "sunset");
 }
 
@@ -417,10 +420,10 @@ TEST(ConsoleOutput, AcceptedLineIsWrittenOnlyWhenRedirected) {
   host::FakeStreams streams(false, false);
   testing::CountedEndings endings;
   Console console(streams, nullptr, endings);
-  console.output().write_to_redirected_stdout("sunset");
+  console.write_to_redirected_stdout("sunset");
   EXPECT_EQ(streams.output(), "");
-  EXPECT_TRUE(console.output().stdout_is_console());
-  EXPECT_TRUE(console.output().stdin_is_console());
+  EXPECT_TRUE(console.stdout_is_console());
+  EXPECT_TRUE(console.stdin_is_console());
 }
 
 // --- The fatal report -----------------------------------------------------------
@@ -431,9 +434,9 @@ TEST(ConsoleReport, OnTheScreenAtTheCursorScrollingAtTheBottom) {
   Console console(streams, nullptr, endings);
   console.move_cursor(3, 10);
   console.write_text("typed");
-  console.report().write("\r\nFile not found\r\n");
-  EXPECT_EQ(row_text_trimmed(console.screen(), 3), std::string(9, ' ') + "typed");
-  EXPECT_EQ(row_text_trimmed(console.screen(), 4), "File not found");
+  console.write_report("\r\nFile not found\r\n");
+  EXPECT_EQ(row_text_trimmed(console.frame(), 3), std::string(9, ' ') + "typed");
+  EXPECT_EQ(row_text_trimmed(console.frame(), 4), "File not found");
   EXPECT_EQ(cursor(console), (Position{5, 1}));
 
   // At the bottom a line end scrolls the text area, so that the next line
@@ -442,26 +445,26 @@ TEST(ConsoleReport, OnTheScreenAtTheCursorScrollingAtTheBottom) {
   // 25.
   console.write_text("keep");
   console.move_cursor(24, 1);
-  console.report().write("one\r\ntwo\r\n");
-  EXPECT_EQ(row_text_trimmed(console.screen(), 4), "keep");
-  EXPECT_EQ(row_text_trimmed(console.screen(), 23), "one");
-  EXPECT_EQ(row_text_trimmed(console.screen(), 24), "two");
+  console.write_report("one\r\ntwo\r\n");
+  EXPECT_EQ(row_text_trimmed(console.frame(), 4), "keep");
+  EXPECT_EQ(row_text_trimmed(console.frame(), 23), "one");
+  EXPECT_EQ(row_text_trimmed(console.frame(), 24), "two");
   EXPECT_EQ(cursor(console), (Position{25, 1}));
   // Then each line end scrolls one row, as more follows it.
-  console.report().write("\r\n\r\nthree");
-  EXPECT_EQ(row_text_trimmed(console.screen(), 20), "one");
-  EXPECT_EQ(row_text_trimmed(console.screen(), 21), "two");
-  EXPECT_EQ(row_text_trimmed(console.screen(), 22), "");
-  EXPECT_EQ(row_text_trimmed(console.screen(), 23), "");
-  EXPECT_EQ(row_text_trimmed(console.screen(), 24), "three");
+  console.write_report("\r\n\r\nthree");
+  EXPECT_EQ(row_text_trimmed(console.frame(), 20), "one");
+  EXPECT_EQ(row_text_trimmed(console.frame(), 21), "two");
+  EXPECT_EQ(row_text_trimmed(console.frame(), 22), "");
+  EXPECT_EQ(row_text_trimmed(console.frame(), 23), "");
+  EXPECT_EQ(row_text_trimmed(console.frame(), 24), "three");
   EXPECT_EQ(cursor(console), (Position{24, 6}));
   // A move of the cursor to row 25 is not the report's: a line end there
   // goes to row 24 and scrolls nothing.
-  console.report().write("\r\n");
+  console.write_report("\r\n");
   console.move_cursor(25, 1);
-  console.report().write("\r\n");
+  console.write_report("\r\n");
   EXPECT_EQ(cursor(console), (Position{24, 1}));
-  EXPECT_EQ(row_text_trimmed(console.screen(), 24), "three");
+  EXPECT_EQ(row_text_trimmed(console.frame(), 24), "three");
 }
 
 TEST(ConsoleReport, ToRedirectedOutputTheCursorStillFollowsTheLineEnds) {
@@ -469,11 +472,11 @@ TEST(ConsoleReport, ToRedirectedOutputTheCursorStillFollowsTheLineEnds) {
   testing::CountedEndings endings;
   Console console(streams, nullptr, endings);
   console.move_cursor(3, 10);
-  console.report().write("\r\nFile not found in module ");
-  console.report().write("\r");
-  console.report().write("\n");
+  console.write_report("\r\nFile not found in module ");
+  console.write_report("\r");
+  console.write_report("\n");
   EXPECT_EQ(streams.output(), "\r\nFile not found in module \r\n");
-  EXPECT_EQ(row_text_trimmed(console.screen(), 4), "");
+  EXPECT_EQ(row_text_trimmed(console.frame(), 4), "");
   EXPECT_EQ(cursor(console), (Position{5, 1}));
 }
 
@@ -488,7 +491,7 @@ TEST(ConsoleKeys, PollReadsRedirectedInputAndEndsTheRunAtItsEnd) {
   EXPECT_EQ(endings.input_ends, 0);
   EXPECT_THROW(console.poll_key(), testing::RunEnded);
   EXPECT_EQ(endings.input_ends, 1);
-  EXPECT_FALSE(console.output().stdin_is_console());
+  EXPECT_FALSE(console.stdin_is_console());
 }
 
 // The line editor's keys: a redirected standard input's bytes, then nothing
@@ -498,15 +501,15 @@ TEST(ConsoleKeys, EditorKeysFromStandardInput) {
   host::FakeStreams streams(true, false, "\x7f\x1b");
   testing::CountedEndings endings;
   Console console(streams, nullptr, endings);
-  EXPECT_EQ(console.keyboard().next_key(), (PcKey{127, 0}));
-  EXPECT_EQ(console.keyboard().next_key(), (PcKey{27, 0}));
-  EXPECT_EQ(console.keyboard().next_key(), std::nullopt);
+  EXPECT_EQ(console.next_key(), (PcKey{127, 0}));
+  EXPECT_EQ(console.next_key(), (PcKey{27, 0}));
+  EXPECT_EQ(console.next_key(), std::nullopt);
   EXPECT_EQ(endings.input_ends, 0);
 
   host::FakeStreams console_streams(false, false, "x");
   Console on_console(console_streams, nullptr, endings);
-  EXPECT_EQ(on_console.keyboard().next_key(), (PcKey{'x', 0}));
-  EXPECT_THROW(on_console.keyboard().next_key(), testing::RunEnded);
+  EXPECT_EQ(on_console.next_key(), (PcKey{'x', 0}));
+  EXPECT_THROW(on_console.next_key(), testing::RunEnded);
   EXPECT_EQ(endings.input_ends, 1);
 }
 

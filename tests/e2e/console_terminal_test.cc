@@ -68,7 +68,7 @@ struct EmulatedConsole {
         caps(host::posix::load_capabilities(type)) {}
 
   void present() {
-    console.display().present();
+    console.present();
     flush();
   }
   void flush() {
@@ -87,14 +87,14 @@ struct EmulatedConsole {
 
 // Every cell the terminal shows against the model, and the cursor.
 void expect_terminal_shows_model(const EmulatedConsole& e, int top, const std::string& context) {
-  const console::Screen& model = e.console.screen();
+  const host::Frame& model = e.console.frame();
   const int rows = std::min(e.screen.rows(), e.screen.rows() >= 24 ? 25 : e.screen.rows());
   const int columns = std::min(e.screen.columns(), 80);
   const bool colour = e.caps.colors >= 8;
   int wrong = 0;
   for (int r = 1; r <= rows && top + r - 1 <= 25; ++r) {
     for (int c = 1; c <= columns; ++c) {
-      const console::Cell cell = model.cell(top + r - 1, c);
+      const console::Cell cell = model.at(top + r - 1, c);
       const bool blank = cell.code == ' ' || cell.code == 0;
       const std::uint32_t glyph = host::cp437_code_point(cell.code);
       const Emulator::Style style = e.screen.style(r, c);
@@ -108,8 +108,8 @@ void expect_terminal_shows_model(const EmulatedConsole& e, int top, const std::s
       }
     }
   }
-  const int cursor_row = model.row() - top + 1;
-  const bool shown = model.frame().cursor_visible && cursor_row >= 1 && cursor_row <= rows;
+  const int cursor_row = model.cursor_row - top + 1;
+  const bool shown = model.cursor_visible && cursor_row >= 1 && cursor_row <= rows;
   const Emulator::Cursor cursor = e.screen.cursor();
   // A terminal without civis cannot hide its cursor.
   if (!e.caps.civis.empty()) {
@@ -117,7 +117,7 @@ void expect_terminal_shows_model(const EmulatedConsole& e, int top, const std::s
   }
   if (shown) {
     EXPECT_EQ(cursor.row, cursor_row) << context;
-    EXPECT_EQ(cursor.column, std::min({model.column(), 80, e.screen.columns()})) << context;
+    EXPECT_EQ(cursor.column, std::min({model.cursor_column, 80, e.screen.columns()})) << context;
   }
 }
 
@@ -136,9 +136,7 @@ TEST(EmulatedTerminal, TitleBarColoursGlyphsAndBlink) {
   con.set_colors(7, 0);
   con.move_cursor(3, 1);
   con.write_text("face ");
-  con.output().put_char(1);
-  con.output().put_char(0x7f);
-  con.output().put_char(0xb0);
+  con.write_wrapping("\x01\x7f\xb0");
   con.set_colors(31, 4);
   con.move_cursor(4, 1);
   con.write_text("blink");
@@ -188,7 +186,7 @@ TEST(EmulatedTerminal, RestoreLeavesTheScreenAndPutsTheTerminalBack) {
   e.show_cursor(7, 7);
   e.present();
   e.console.hide_cursor();
-  e.console.display().give_back();
+  e.console.give_back();
   e.flush();
   EXPECT_EQ(e.screen.row_text(1), "kept");
   EXPECT_EQ(e.screen.row_text(2), std::string(80, '='));
@@ -240,7 +238,7 @@ TEST(EmulatedTerminal, ResizeRedrawsTheScreen) {
     e.scripted.device.set_size(size);
     e.screen.resize(size.rows, size.columns);
     e.screen.feed("\x1b[Hgarbage left by the resize");
-    e.console.display().handle_resize();
+    e.console.handle_resize();
     e.flush();
     EXPECT_EQ(e.screen.row_text(1), "title") << size.rows;
     EXPECT_EQ(e.screen.row_text(2), "body") << size.rows;
@@ -298,7 +296,7 @@ TEST(EmulatedTerminal, OutsideTheAreaIsBlankInTheWindowsOwnColours) {
           ASSERT_TRUE(shows_colours(e.caps, e.screen.style(1, c), 0x4E, true)) << context << " column " << c;
         }
       }
-      e.console.display().give_back();
+      e.console.give_back();
       e.flush();
       testing::expect_outside_area_blank(e.screen, context + ", after the end");
       if (::testing::Test::HasFailure()) return;
@@ -317,7 +315,7 @@ TEST(EmulatedTerminal, CursorBelowTheLastRowAtTheEnd) {
     e.console.write_text("Hit any key to return to system");
     e.console.move_cursor(25, 1);
     e.present();
-    e.console.display().give_back();
+    e.console.give_back();
     e.flush();
     const int picture_row = rows == 24 ? 23 : 24;
     EXPECT_EQ(e.screen.row_text(picture_row), "Hit any key to return to system") << rows;
@@ -376,14 +374,14 @@ TEST(EmulatedTerminal, TerminalAlwaysShowsTheModel) {
           con.write_line(std::string(static_cast<std::size_t>(pick(0, 20)), 'L'));
           break;
         case 5:
-          con.output().echo_char(static_cast<std::uint8_t>(pick(0, 255)));
+          con.echo_char(static_cast<std::uint8_t>(pick(0, 255)));
           break;
         case 6:
           con.advance_to_column(pick(0, 100));
           break;
         case 7:  // a scroll of the text area
           con.move_cursor(24, pick(1, 80));
-          con.output().echo_line_end();
+          con.echo_line_end();
           break;
         case 8:
           if (pick(0, 9) == 0) con.clear_screen();
@@ -441,8 +439,7 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
     EmulatedConsole e(type, {25, 80});
     for (const Case& c : cases) {
       e.scripted.device.add_input(e.screen.key_bytes(c.key, c.modifiers));
-      EXPECT_EQ(e.console.keyboard().next_key(), c.expected)
-          << type << " key " << c.key << " modifiers " << c.modifiers;
+      EXPECT_EQ(e.console.next_key(), c.expected) << type << " key " << c.key << " modifiers " << c.modifiers;
     }
     const std::pair<std::uint32_t, VTermModifier> characters[] = {{'a', VTERM_MOD_NONE}, {'a', VTERM_MOD_ALT},
                                                                   {'O', VTERM_MOD_ALT},  {'!', VTERM_MOD_ALT},
@@ -450,9 +447,9 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
     const PcKey expected[] = {{'a', 30}, {0, 30}, {0, 24}, {0, 120}, {3, 46}, {0xC3, 0}};
     for (std::size_t i = 0; i < std::size(characters); ++i) {
       e.scripted.device.add_input(e.screen.char_bytes(characters[i].first, characters[i].second));
-      EXPECT_EQ(e.console.keyboard().next_key(), expected[i]) << type << " character " << characters[i].first;
+      EXPECT_EQ(e.console.next_key(), expected[i]) << type << " character " << characters[i].first;
     }
-    EXPECT_EQ(e.console.keyboard().next_key(), (PcKey{0xA9, 0}));  // the second byte of the UTF-8 e-acute
+    EXPECT_EQ(e.console.next_key(), (PcKey{0xA9, 0}));  // the second byte of the UTF-8 e-acute
   }
 }
 
@@ -468,7 +465,7 @@ int draw_and_wait_for_a_key() {
   struct Redraw final : host::EventHandler {
     explicit Redraw(Console& console) : console(console) {}
     void on_event(const host::Event& event) override {
-      if (event.kind == host::EventKind::kResized) console.display().handle_resize();
+      if (event.kind == host::EventKind::kResized) console.handle_resize();
     }
     Console& console;
   } redraw(con);
@@ -479,11 +476,11 @@ int draw_and_wait_for_a_key() {
   con.set_colors(7, 0);
   con.write_text("? ");
   con.show_cursor(CursorShape{7, 7});
-  const PcKey key = con.keyboard().next_key().value_or(PcKey{});
+  const PcKey key = con.next_key().value_or(PcKey{});
   con.hide_cursor();
   con.write_line("");
   con.write_text("bye");
-  con.display().give_back();
+  con.give_back();
   platform->process().set_event_handler(nullptr);
   return key.char_code;
 }

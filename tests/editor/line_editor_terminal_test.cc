@@ -19,6 +19,9 @@
 namespace veldrask::editor {
 namespace {
 
+using console::row_text;
+using console::row_text_trimmed;
+
 using console::Console;
 
 std::string bytes_from(char first, int count) {
@@ -38,7 +41,7 @@ class LineEditorOnATerminal : public ::testing::Test, private console::RunEnding
         channels_(fs_),
         termination_(console_, channels_, streams_) {
     console_.clear_screen();
-    for (const char c : std::string("? ")) console_.output().put_char(static_cast<std::uint8_t>(c));
+    console_.write_wrapping(std::string("? "));
   }
 
   std::string edit() { return edit_line(console_); }
@@ -156,7 +159,7 @@ TEST_F(LineEditorOnATerminal, CtrlCEndsTheRunThroughTheBreakStop) {
   } catch (const termination::ProgramExit& exit) {
     EXPECT_EQ(exit.code, termination::kExitBreak);
   }
-  EXPECT_EQ(row_text_trimmed(console_.screen(), 1), "? abc*Break*");
+  EXPECT_EQ(row_text_trimmed(console_.frame(), 1), "? abc*Break*");
 }
 
 }  // namespace

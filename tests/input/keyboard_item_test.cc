@@ -18,6 +18,9 @@
 namespace veldrask::input {
 namespace {
 
+using console::row_text;
+using console::row_text_trimmed;
+
 const std::string kPrompt = " JASC palette filename (without extention)";
 
 // The lines come from a redirected standard input, whose bytes act as the
@@ -37,7 +40,7 @@ struct Dialogue final : private console::RunEndings {
 
   text::Text read(std::string_view prompt = kPrompt) { return read_keyboard_item(console, space, prompt); }
 
-  std::string row(int r) const { return row_text_trimmed(console.screen(), r); }
+  std::string row(int r) const { return row_text_trimmed(console.frame(), r); }
 
   host::FakeStreams streams;
   console::Console console;
@@ -87,8 +90,8 @@ TEST(KeyboardItem, TypedLinesToItems) {
     EXPECT_EQ(d.streams.input_left(), 0u) << c.typed;
     // Each refusal takes three rows: the line, a blank row, the message.
     const int prompt_row = 3 + 3 * c.refusals;
-    EXPECT_EQ(d.console.screen().row(), prompt_row + 1) << c.typed;
-    EXPECT_EQ(d.console.screen().column(), 1) << c.typed;
+    EXPECT_EQ(d.console.cursor_row(), prompt_row + 1) << c.typed;
+    EXPECT_EQ(d.console.cursor_column(), 1) << c.typed;
     for (int k = 0; k < c.refusals; ++k) EXPECT_EQ(d.row(3 + 3 * k + 2), "Redo from start") << c.typed;
   }
 }
@@ -150,8 +153,8 @@ TEST(KeyboardItem, StandardOutputRedirected) {
   // line end of its own after each line.
   EXPECT_EQ(d.row(3), "");
   EXPECT_EQ(d.row(4), "");
-  EXPECT_EQ(d.console.screen().row(), 5);
-  EXPECT_EQ(d.console.screen().column(), 1);
+  EXPECT_EQ(d.console.cursor_row(), 5);
+  EXPECT_EQ(d.console.cursor_column(), 1);
 }
 
 TEST(KeyboardItem, ErrorsAndBreakAreNotRefusals) {

@@ -67,7 +67,7 @@ TEST_F(RunEventsTest, AStopGivesTheTerminalBackAndTheContinueTakesItOverAgain) {
   EXPECT_EQ(process_.stops(), 1);
   EXPECT_FALSE(terminal_.taken_over());
   // Nothing is drawn while the terminal is the user's.
-  console_.display().present();
+  console_.present();
   EXPECT_EQ(terminal_.presents(), 0);
   events_.on_event(Event{EventKind::kResumed, 0});
   EXPECT_TRUE(terminal_.taken_over());

@@ -142,16 +142,16 @@ TEST_F(TerminationTest, ReportAtTheBottomRow) {
       raise_error(err::kFileNotFound);
     });
     EXPECT_EQ(exit.code, 53);
-    const console::Screen& screen = console_->screen();
-    EXPECT_EQ(screen.row(), stdout_redirected ? 24 : 25);
-    EXPECT_EQ(screen.column(), 1);
+    const host::Frame& screen = console_->frame();
+    EXPECT_EQ(screen.cursor_row, stdout_redirected ? 24 : 25);
+    EXPECT_EQ(screen.cursor_column, 1);
     const std::string report = "File not found in module JASC     at address 0F3A:00C2";
     if (stdout_redirected) {
-      EXPECT_EQ(row_text_trimmed(screen, 24), "");
+      EXPECT_EQ(console::row_text_trimmed(screen, 24), "");
       EXPECT_EQ(streams_->output(), "last row\r\n" + report + "\r\n");
     } else {
-      EXPECT_EQ(row_text_trimmed(screen, 23), "last row");
-      EXPECT_EQ(row_text_trimmed(screen, 24), report);
+      EXPECT_EQ(console::row_text_trimmed(screen, 23), "last row");
+      EXPECT_EQ(console::row_text_trimmed(screen, 24), report);
       EXPECT_EQ(streams_->output(), "");
     }
   }
@@ -166,12 +166,12 @@ TEST_F(TerminationTest, KeyWaitBelowAReportAtTheBottomRow) {
     raise_error(err::kFileNotFound);
   });
   EXPECT_EQ(exit.code, 53);
-  const console::Screen& screen = console_->screen();
-  EXPECT_EQ(row_text_trimmed(screen, 22), "File not found in module JASC     at address 0F3A:00C2");
-  EXPECT_EQ(row_text_trimmed(screen, 23), "");
-  EXPECT_EQ(row_text_trimmed(screen, 24), "Hit any key to return to system");
-  EXPECT_EQ(screen.row(), 25);
-  EXPECT_EQ(screen.column(), 1);
+  const host::Frame& screen = console_->frame();
+  EXPECT_EQ(console::row_text_trimmed(screen, 22), "File not found in module JASC     at address 0F3A:00C2");
+  EXPECT_EQ(console::row_text_trimmed(screen, 23), "");
+  EXPECT_EQ(console::row_text_trimmed(screen, 24), "Hit any key to return to system");
+  EXPECT_EQ(screen.cursor_row, 25);
+  EXPECT_EQ(screen.cursor_column, 1);
 }
 
 // The ending tells whether it waited for a key: a host whose window closes

@@ -315,7 +315,7 @@ TEST(ConsoleTerminalEnd, EveryEndingLeavesNoInputForTheShell) {
     files::Channels channels(file_system);
     termination::Termination& termination = made.emplace(screen, channels, streams);
     screen.clear_screen();
-    screen.display().present();
+    screen.present();
     for (int i = 0; i < 40; ++i) console.type(kKeyA);
     // A key wait drops what was typed before it (the break drops it once
     // more before), and the paste goes on during the wait.
