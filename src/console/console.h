@@ -2,11 +2,11 @@
 // the main flow uses, over the parts that do the work. The screen itself is a
 // pure model of the rules of writing (screen.h), a redirected standard
 // output's line another (stream_line.h); where written characters go is the
-// Output's, the fatal report's bytes the ReportWriter's (output.h); the
-// drawing on the user's terminal is the Display's (display.h); keys come
-// through the Keyboard (keyboard.h). The line editor, the endings of a run
-// and the events from outside use it each through an interface of its own
-// (clients.h); nobody reaches the parts.
+// Output's (output.h), the fatal report's bytes the ReportWriter's
+// (report_writer.h); the drawing on the user's terminal is the Display's
+// (display.h); keys come through the Keyboard (keyboard.h). The line editor,
+// the endings of a run and the events from outside use it each through an
+// interface of its own (clients.h); nobody reaches the parts.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "console/display.h"
 #include "console/keyboard.h"
 #include "console/output.h"
+#include "console/report_writer.h"
 #include "console/screen.h"
 #include "host/frame.h"
 #include "host/streams.h"

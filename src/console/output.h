@@ -48,21 +48,4 @@ class Output {
   StreamLine stream_;  // where a redirected standard output's line stands
 };
 
-// The bytes of the fatal report: to a redirected standard output as they
-// are, otherwise on the screen by its own rules for them
-// (Screen::write_report); the screen's last line end leaves the picture
-// where it is, the cursor below it.
-class ReportWriter {
- public:
-  ReportWriter(Screen& screen, host::Streams& streams, Display& display)
-      : screen_(screen), streams_(streams), display_(display) {}
-
-  void write(std::string_view bytes);
-
- private:
-  Screen& screen_;
-  host::Streams& streams_;
-  Display& display_;
-};
-
 }  // namespace veldrask::console
