@@ -20,6 +20,7 @@
 #include "host/posix/posix_terminal_device.h"
 #include "host/posix/signals.h"
 #include "host/posix/terminfo.h"
+#include "main/main_flow.h"
 #include "support/counted_endings.h"
 #include "support/dialogue.h"
 #include "support/palettes.h"
@@ -126,14 +127,7 @@ void expect_terminal_shows_model(const EmulatedConsole& e, int top, const std::s
 TEST(EmulatedTerminal, TitleBarColoursGlyphsAndBlink) {
   EmulatedConsole e("xterm-256color", {25, 80});
   Console& con = e.console;
-  con.clear_screen();
-  con.set_colors(14, 4);
-  con.move_cursor(1, 1);
-  for (int i = 0; i < 8; ++i) con.write_text(std::string(10, ' '));
-  con.move_cursor(1, 1);
-  con.advance_to_column(36);
-  con.write_line("VELDRASK");
-  con.set_colors(7, 0);
+  draw_title_bar(con);
   con.move_cursor(3, 1);
   con.write_text("face ");
   con.write_wrapping("\x01\x7f\xb0");
@@ -249,15 +243,7 @@ TEST(EmulatedTerminal, ResizeRedrawsTheScreen) {
 // The dialogue's screen as the main flow draws it: the title bar, the
 // prompt with a typed name, report lines.
 void draw_dialogue(Console& con) {
-  con.clear_screen();
-  con.set_colors(14, 4);
-  con.move_cursor(1, 1);
-  for (int i = 0; i < 8; ++i) con.write_text(std::string(10, ' '));
-  con.move_cursor(1, 1);
-  con.advance_to_column(36);
-  con.write_line("VELDRASK");
-  con.set_colors(7, 0);
-  con.write_line("");
+  draw_title_bar(con);
   con.write_text(" JASC palette filename (without extention)? sunset");
   con.write_line("");
   con.write_line("");
