@@ -13,8 +13,9 @@ using host::in;
 constexpr std::uint8_t kReturn = 13;
 constexpr std::uint8_t kLineFeed = 10;
 
-// An ending throws; one that came back would be a fault of the program,
-// which ends the run as such a fault does.
+// An ending throws and never comes back; one that did would be a fault of
+// the program, thrown on as one (the run then ends as at any failure it
+// does not expect).
 constexpr const char* kEndingCameBack = "an ending of the run came back";
 
 // Extended keys that a poll hands on: Ctrl-2, Shift-Tab and Alt with the
