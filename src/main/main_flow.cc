@@ -49,9 +49,9 @@ constexpr int kBlack = 0;
 
 int title_column(int length) { return text::round_to_integer(40.0 - static_cast<double>(length) / 2.0); }
 
-void draw_title_bar(console::Console& console, const std::function<void(std::uint16_t)>& at) {
-  const auto place = [&at](std::uint16_t offset) {
-    if (at) at(offset);
+void draw_title_bar(console::Console& console, termination::Termination* sites) {
+  const auto place = [sites](std::uint16_t offset) {
+    if (sites != nullptr) sites->set_call_site({kCodeSegment, offset});
   };
   place(site::kClearScreen);
   console.clear_screen();
@@ -85,9 +85,7 @@ class MainRoutine {
   explicit MainRoutine(RunServices& services)
       : services_(services), console_(services.console), termination_(services.termination) {}
 
-  void title_bar() {
-    draw_title_bar(console_, [this](std::uint16_t offset) { at(offset); });
-  }
+  void title_bar() { draw_title_bar(console_, &termination_); }
 
   text::Text read_base_name() {
     at(site::kReadName);

@@ -1,8 +1,6 @@
 // The main line of the program: title bar, prompt, conversion, report, key.
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "console/console.h"
@@ -43,10 +41,9 @@ struct RunServices final : private console::RunEndings {
 int title_column(int length);
 
 // Row 1: a yellow-on-red bar of eight texts of ten blanks, the title centred
-// on it; then a blank row in light grey on black. `at`, when given, is told
-// the place of each call first (the main routine names it for the fatal
-// report).
-void draw_title_bar(console::Console& console, const std::function<void(std::uint16_t)>& at = {});
+// on it; then a blank row in light grey on black. Each call's place is named
+// to `sites` first, when given (the main routine's, for the fatal report).
+void draw_title_bar(console::Console& console, termination::Termination* sites = nullptr);
 
 // Runs the dialogue; never returns (every way out is an ending).
 [[noreturn]] void main_flow(RunServices& services);
