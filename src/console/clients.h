@@ -1,4 +1,4 @@
-// The console as each of its clients above the main flow sees it: the line
+// The console as each of its clients in the layers above sees it: the line
 // editor, the endings of a run and the events from outside each have one
 // narrow interface of their own, which the Console implements. None of them
 // reaches the console's parts.
