@@ -28,6 +28,7 @@
 #include "fakes/fake_streams.h"
 #include "fuzz_check.h"
 #include "host/ansi/keys.h"
+#include "support/counted_endings.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ using veldrask::console::Console;
 using veldrask::host::PcKey;
 
 void check_cursor_on_a_cell(const Console& console) {
-  const int row = console.screen().row();
-  const int column = console.screen().column();
+  const int row = console.cursor_row();
+  const int column = console.cursor_column();
   check(row >= 1 && row <= veldrask::console::kRows, "cursor row out of range");
   check(column >= 1 && column <= veldrask::console::kColumns, "cursor not on a cell");
 }
@@ -88,12 +89,12 @@ class DecodedKeys final : public veldrask::console::KeySource {
     keys_.push_back({13, 28});
   }
   bool key_waiting() override {
-    if (from_stdin_) return console_.keyboard().key_waiting();
+    if (from_stdin_) return console_.key_waiting();
     return typed_ahead_ && next_ > 0 && next_ < keys_.size();
   }
   std::optional<PcKey> next_key() override {
     check_cursor_on_a_cell(console_);
-    if (from_stdin_) return console_.keyboard().next_key();
+    if (from_stdin_) return console_.next_key();
     if (next_ >= keys_.size()) throw KeysRanOut{};
     return keys_[next_++];
   }
@@ -114,20 +115,20 @@ class DecodedKeys final : public veldrask::console::KeySource {
 void check_accepted(const Console& console, const std::string& line) {
   check(line.size() <= static_cast<std::size_t>(veldrask::editor::kMaxLineLength), "line longer than 255 bytes");
   check_cursor_on_a_cell(console);
-  check(!console.screen().frame().cursor_visible, "cursor visible after the line was accepted");
+  check(!console.frame().cursor_visible, "cursor visible after the line was accepted");
 }
 
 // The line ends right before the cursor, in consecutive cells.
 void check_line_shown(const Console& console, const std::string& line) {
-  const auto& screen = console.screen();
-  const int cursor = (screen.row() - 1) * veldrask::console::kColumns + (screen.column() - 1);
+  const veldrask::host::Frame& screen = console.frame();
+  const int cursor = (screen.cursor_row - 1) * veldrask::console::kColumns + (screen.cursor_column - 1);
   const int start = cursor - static_cast<int>(line.size());
   check(start >= 0, "line start above the screen");
   for (std::size_t i = 0; i < line.size(); ++i) {
     const int cell = start + static_cast<int>(i);
     const int row = cell / veldrask::console::kColumns + 1;
     const int column = cell % veldrask::console::kColumns + 1;
-    check(screen.cell(row, column).code == static_cast<std::uint8_t>(line[i]), "screen differs from the line");
+    check(screen.at(row, column).code == static_cast<std::uint8_t>(line[i]), "screen differs from the line");
   }
 }
 
@@ -143,10 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 3, size - 3);
 
   veldrask::host::FakeStreams streams(from_stdin, stdout_redirected, from_stdin ? std::string(bytes) : std::string());
-  Console console(streams, nullptr);
+  // No read of the console's own keys may end the run: a redirected input's
+  // end is the editor's error 62, and the break is the key source's.
+  veldrask::testing::CountedEndings endings;
+  Console console(streams, nullptr, endings);
   console.clear_screen();
   console.move_cursor(prompt_row, 1);
-  for (int i = 0; i < prompt_length; ++i) console.output().put_char(static_cast<std::uint8_t>('a' + i % 26));
+  for (int i = 0; i < prompt_length; ++i) console.write_wrapping(std::string(1, static_cast<char>('a' + i % 26)));
 
   DecodedKeys keys(console, from_stdin, from_stdin ? std::vector<PcKey>{} : decode_all(bytes), typed_ahead);
   // Line after line, as the keyboard item input asks for them again.
@@ -169,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (prompt_row < veldrask::console::kRows && !stdout_redirected) check_line_shown(console, line);
       return 0;
     }
-    console.output().line_end();
+    console.line_end();
   }
   return 0;
 }

@@ -6,11 +6,11 @@
 
 namespace veldrask::console {
 
-Console::Console(host::Streams& streams, host::Terminal* terminal)
+Console::Console(host::Streams& streams, host::Terminal* terminal, RunEndings& endings)
     : display_(screen_, streams, terminal),
       output_(screen_, streams, display_),
       report_(screen_, streams, display_),
-      keyboard_(streams, terminal, [this] { display_.present(); }) {}
+      keyboard_(streams, terminal, endings, [this] { display_.present(); }) {}
 
 void Console::clear_screen() {
   hide_cursor();
@@ -35,12 +35,15 @@ void Console::move_cursor(int row, int column) {
 
 void Console::write_text(std::string_view text) {
   hide_cursor();
-  // A text that does not fit in what is left of the line starts on the next.
-  const int length = static_cast<int>(text.size());
-  const int column = output_.column();
-  if (length > 0 && column > 1 && length > kColumns - (column - 1)) output_.line_end();
+  if (starts_on_next_line(output_.column(), static_cast<int>(text.size()))) output_.line_end();
   for (const char c : text) output_.put_char(static_cast<std::uint8_t>(c));
 }
+
+void Console::write_wrapping(std::string_view bytes) {
+  for (const char c : bytes) output_.put_char(static_cast<std::uint8_t>(c));
+}
+
+void Console::line_end() { output_.line_end(); }
 
 void Console::write_line(std::string_view text) {
   write_text(text);
@@ -58,5 +61,7 @@ text::Text Console::poll_key() {
   hide_cursor();
   return keyboard_.poll_key();
 }
+
+void Console::present() { display_.present(); }
 
 }  // namespace veldrask::console

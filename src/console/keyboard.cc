@@ -1,13 +1,22 @@
 #include "console/keyboard.h"
 
+#include <stdexcept>
+
+#include "host/ranges.h"
+
 namespace veldrask::console {
 
 namespace {
 
-constexpr PcKey kEnterKey{13, host::scan::kEnter};
+using host::in;
+
+constexpr std::uint8_t kReturn = 13;
 constexpr std::uint8_t kLineFeed = 10;
 
-bool in(int value, int low, int high) { return value >= low && value <= high; }
+// An ending throws and never comes back; one that did would be a fault of
+// the program, thrown on as one (the run then ends as at any failure it
+// does not expect).
+constexpr const char* kEndingCameBack = "an ending of the run came back";
 
 // Extended keys that a poll hands on: Ctrl-2, Shift-Tab and Alt with the
 // letters, F1..F10, Home, Up, PgUp, Left, Right, and End on to Alt-F12;
@@ -21,8 +30,9 @@ bool poll_keeps_scan_code(int s) {
 
 }  // namespace
 
-Keyboard::Keyboard(host::Streams& streams, host::Terminal* terminal, std::function<void()> before_wait)
-    : streams_(streams), terminal_(terminal), before_wait_(std::move(before_wait)) {}
+Keyboard::Keyboard(host::Streams& streams, host::Terminal* terminal, RunEndings& endings,
+                   std::function<void()> before_wait)
+    : streams_(streams), terminal_(terminal), endings_(endings), before_wait_(std::move(before_wait)) {}
 
 bool Keyboard::from_terminal() const {
   return !streams_.stdin_redirected() && terminal_ != nullptr && terminal_->reads_keys();
@@ -31,10 +41,7 @@ bool Keyboard::from_terminal() const {
 text::Text Keyboard::poll_key() {
   if (!from_terminal()) {
     const std::optional<PcKey> key = read_stdin_byte();
-    if (!key) {
-      end_by_input_end();
-      return {};
-    }
+    if (!key) end_by_input_end();
     return text::Text(1, static_cast<char>(key->char_code));
   }
   if (std::optional<text::Text> key = next_polled_key()) {
@@ -69,18 +76,15 @@ PcKey Keyboard::read_key() {
   // The screen is brought up to date only before a wait: keys typed ahead
   // (a paste) are read without drawing in between.
   if (!from_terminal()) {
-    if (const std::optional<PcKey> key = read_stdin_byte()) return *key;
-    end_by_input_end();
-    return kEnterKey;
+    const std::optional<PcKey> key = read_stdin_byte();
+    if (!key) end_by_input_end();
+    return *key;
   }
   for (;;) {
     if (const std::optional<PcKey> key = terminal_->take_key()) return *key;
     before_wait_();
-    if (terminal_->wait_for_key(-1) == host::WaitResult::kClosed) {
-      // Nothing can come any more.
-      end_by_hang_up();
-      return terminal_->take_key().value_or(kEnterKey);
-    }
+    // Nothing can come any more once the terminal is closed.
+    if (terminal_->wait_for_key(-1) == host::WaitResult::kClosed) end_by_hang_up();
   }
 }
 
@@ -89,13 +93,11 @@ std::optional<PcKey> Keyboard::next_key() {
   std::optional<PcKey> key = read_stdin_byte();
   // Until the input has shown a carriage return, its line ends are line
   // feeds alone (echo NAME | veldrask): each accepts its line as Enter.
-  if (key && key->char_code == kLineFeed && !return_read_) key->char_code = kEnterKey.char_code;
+  if (key && key->char_code == kLineFeed && !return_read_) key->char_code = kReturn;
   return key;
 }
 
-void Keyboard::user_break() {
-  if (endings_ != nullptr) endings_->user_break();
-}
+void Keyboard::user_break() { endings_.user_break(); }
 
 void Keyboard::discard_keys() {
   if (from_terminal()) terminal_->discard_keys();
@@ -105,16 +107,18 @@ std::optional<PcKey> Keyboard::read_stdin_byte() {
   if (!streams_.stdin_byte_ready()) before_wait_();
   const int byte = streams_.read_stdin_byte();
   if (byte < 0) return std::nullopt;
-  if (byte == kEnterKey.char_code) return_read_ = true;
+  if (byte == kReturn) return_read_ = true;
   return PcKey{static_cast<std::uint8_t>(byte), 0};
 }
 
 void Keyboard::end_by_input_end() {
-  if (endings_ != nullptr) endings_->input_ran_out();
+  endings_.input_ran_out();
+  throw std::logic_error(kEndingCameBack);
 }
 
 void Keyboard::end_by_hang_up() {
-  if (endings_ != nullptr) endings_->hung_up();
+  endings_.hung_up();
+  throw std::logic_error(kEndingCameBack);
 }
 
 }  // namespace veldrask::console

@@ -20,9 +20,9 @@ namespace veldrask::console {
 
 using host::PcKey;
 
-// What ends the run from inside a key read; the termination implements it.
-// Each call ends the run and does not come back; should one return (a test's
-// stand-in), the read goes on as each function of the Keyboard says.
+// What ends the run from inside a key read, handed to the keyboard when it
+// is made; the termination's endings. Each call ends the run and never comes
+// back: it throws, as every ending does.
 class RunEndings {
  public:
   // Ctrl-C or Ctrl-Break typed in the line editor.
@@ -54,11 +54,9 @@ class KeySource {
 
 class Keyboard final : public KeySource {
  public:
-  Keyboard(host::Streams& streams, host::Terminal* terminal, std::function<void()> before_wait);
-
-  // What ends the run from inside a read; without it (null) a read that
-  // meets an end returns as documented.
-  void set_endings(RunEndings* endings) { endings_ = endings; }
+  // A read that meets the end of the run ends it through `endings`, which
+  // must outlive the keyboard.
+  Keyboard(host::Streams& streams, host::Terminal* terminal, RunEndings& endings, std::function<void()> before_wait);
 
   // A text of 0, 1 or 2 characters, at once: a character, or 0 and the scan
   // code of an extended key that a poll hands on (others are dropped).
@@ -72,7 +70,7 @@ class Keyboard final : public KeySource {
   // {byte, 0}, and nothing once it has run out; a line feed that comes
   // before any carriage return of it is {13, 0}, Enter. Otherwise the terminal's
   // keys, or without them standard input's bytes, whose end ends the run; a
-  // terminal that hangs up ends it too (Enter, if the ending returns).
+  // terminal that hangs up ends it too.
   std::optional<PcKey> next_key() override;
   void user_break() override;
   // Drops every key already typed.
@@ -87,13 +85,14 @@ class Keyboard final : public KeySource {
   std::optional<text::Text> next_polled_key();
   // Standard input's next byte as a key, or nothing at its end.
   std::optional<PcKey> read_stdin_byte();
-  void end_by_input_end();
-  void end_by_hang_up();
+  // The run ended through its endings, which never come back.
+  [[noreturn]] void end_by_input_end();
+  [[noreturn]] void end_by_hang_up();
 
   host::Streams& streams_;
   host::Terminal* terminal_;
+  RunEndings& endings_;
   std::function<void()> before_wait_;
-  RunEndings* endings_ = nullptr;
   int empty_polls_ = 0;       // poll_key calls in a row that found nothing
   bool return_read_ = false;  // a byte 13 has come from standard input
 };

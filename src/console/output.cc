@@ -6,9 +6,6 @@ namespace {
 
 constexpr std::uint8_t kBell = 7;
 
-// The next column of 9, 17, 25, ... after `column`.
-int next_tab_stop(int column) { return ((column - 1) / 8 + 1) * 8 + 1; }
-
 }  // namespace
 
 void Output::put_char(std::uint8_t code) {
@@ -27,7 +24,7 @@ void Output::line_end() {
   }
 }
 
-int Output::column() const { return streams_.stdout_redirected() ? stream_column_ : screen_.column(); }
+int Output::column() const { return streams_.stdout_redirected() ? stream_.column() : screen_.column(); }
 
 void Output::echo_char(std::uint8_t code) {
   if (code == kBell) {
@@ -46,36 +43,10 @@ void Output::write_to_redirected_stdout(std::string_view bytes) {
 }
 
 void Output::stream_char(std::uint8_t code) {
-  if (code == 0) return;
+  const std::string_view bytes = stream_.write(code);
+  if (bytes.empty()) return;
   display_.draw();
-  switch (code) {
-    case 10:
-    case 13:
-      streams_.write_stdout("\r\n");
-      stream_column_ = 1;
-      return;
-    default:
-      break;
-  }
-  const char byte = static_cast<char>(code);
-  streams_.write_stdout(std::string_view(&byte, 1));
-  if (code == 11 || code == 12) {
-    stream_column_ = 1;
-  } else if (code == 9) {
-    stream_column_ = next_tab_stop(stream_column_);
-  } else {
-    ++stream_column_;
-  }
-}
-
-void ReportWriter::write(std::string_view bytes) {
-  screen_.set_cursor_visible(false);
-  const bool to_stream = streams_.stdout_redirected();
-  if (to_stream) {
-    display_.draw();
-    streams_.write_stdout(bytes);
-  }
-  screen_.write_report(bytes, to_stream);
+  streams_.write_stdout(bytes);
 }
 
 }  // namespace veldrask::console

@@ -1,6 +1,6 @@
-// Where written characters go: to standard output when it is redirected, on
-// the screen otherwise; and the echo of a typed line, which is always the
-// screen's.
+// Where written characters go: to standard output when it is redirected (by
+// the StreamLine's rules), on the screen otherwise (by the Screen's); and the
+// echo of a typed line, which is always the screen's.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "console/display.h"
 #include "console/screen.h"
+#include "console/stream_line.h"
 #include "host/streams.h"
 
 namespace veldrask::console {
@@ -38,29 +39,13 @@ class Output {
   void write_to_redirected_stdout(std::string_view bytes);
 
  private:
+  // A character to the redirected standard output, by its rules.
   void stream_char(std::uint8_t code);
 
   Screen& screen_;
   host::Streams& streams_;
   Display& display_;
-  int stream_column_ = 1;  // where a redirected standard output's line stands
-};
-
-// The bytes of the fatal report: to a redirected standard output as they
-// are, otherwise on the screen by its own rules for them
-// (Screen::write_report); the screen's last line end leaves the picture
-// where it is, the cursor below it.
-class ReportWriter {
- public:
-  ReportWriter(Screen& screen, host::Streams& streams, Display& display)
-      : screen_(screen), streams_(streams), display_(display) {}
-
-  void write(std::string_view bytes);
-
- private:
-  Screen& screen_;
-  host::Streams& streams_;
-  Display& display_;
+  StreamLine stream_;  // where a redirected standard output's line stands
 };
 
 }  // namespace veldrask::console

@@ -4,12 +4,6 @@
 
 namespace veldrask::console {
 
-namespace {
-
-bool is_tab_stop(int column) { return column > 1 && (column - 1) % 8 == 0; }
-
-}  // namespace
-
 std::uint8_t Screen::attribute() const {
   int value = (background_ % 8) * 16 + foreground_ % 16;
   if (foreground_ >= 16) value += 128;
@@ -156,16 +150,16 @@ void Screen::settle_held_scroll() {
   scroll_held_ = false;
 }
 
-std::string row_text(const Screen& screen, int row) {
+std::string row_text(const host::Frame& frame, int row) {
   std::string text(kColumns, ' ');
   for (int column = 1; column <= kColumns; ++column) {
-    text[column - 1] = static_cast<char>(screen.cell(row, column).code);
+    text[column - 1] = static_cast<char>(frame.at(row, column).code);
   }
   return text;
 }
 
-std::string row_text_trimmed(const Screen& screen, int row) {
-  std::string text = row_text(screen, row);
+std::string row_text_trimmed(const host::Frame& frame, int row) {
+  std::string text = row_text(frame, row);
   const std::size_t end = text.find_last_not_of(' ');
   text.resize(end == std::string::npos ? 0 : end + 1);
   return text;

@@ -100,9 +100,21 @@ class Screen {
   int background_ = 0;
 };
 
-// The 80 character bytes of a row, for tests and dumps.
-std::string row_text(const Screen& screen, int row);
+// --- The rules a redirected standard output shares with the screen ----------
+
+// Tab stops stand at columns 9, 17, 25, ...
+constexpr bool is_tab_stop(int column) { return column > 1 && (column - 1) % 8 == 0; }
+
+// A text of `length` bytes written from `column` starts on the next line
+// when it does not fit in what is left of this one; an empty text, or one
+// written from the line's start, never does (a longer one then wraps).
+constexpr bool starts_on_next_line(int column, int length) {
+  return length > 0 && column > 1 && length > kColumns - (column - 1);
+}
+
+// The 80 character bytes of a row of a frame, for tests and dumps.
+std::string row_text(const host::Frame& frame, int row);
 // The row's text with trailing blanks removed.
-std::string row_text_trimmed(const Screen& screen, int row);
+std::string row_text_trimmed(const host::Frame& frame, int row);
 
 }  // namespace veldrask::console

@@ -12,8 +12,8 @@ namespace veldrask::editor {
 
 namespace {
 
-using console::Console;
 using console::CursorShape;
+using console::EditorConsole;
 using console::kColumns;
 using console::kRows;
 using console::kTextRows;
@@ -32,15 +32,15 @@ constexpr CursorShape kInsertCursor{4, 7};
 // cursor is placed before the first byte of every row.
 class LineView {
  public:
-  explicit LineView(Console& console)
+  explicit LineView(EditorConsole& console)
       : console_(console),
         // With both streams redirected the line is shown nowhere.
-        echo_(console.output().stdin_is_console() || console.output().stdout_is_console()) {
+        echo_(console.stdin_is_console() || console.stdout_is_console()) {
     if (!echo_) return;
     // A cursor in the pending-wrap position (column 81) puts position 0 at
     // the start of the next layout row.
-    rows_.push_back(console.screen().row());
-    start_column_ = console.screen().column();
+    rows_.push_back(console.cursor_row());
+    start_column_ = console.cursor_column();
   }
 
   // Writes the bytes of `text` from `from` to its end again, then `blanks`
@@ -53,7 +53,7 @@ class LineView {
       const int index = cell_index(p);
       if (p == from || index % kColumns == 0) place(index);
       const std::uint8_t byte = p < length ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(p)]) : ' ';
-      console_.output().echo_char(byte);
+      console_.echo_char(byte);
     }
   }
 
@@ -75,15 +75,15 @@ class LineView {
 
   void add_row() {
     console_.move_cursor(std::clamp(rows_.back(), 1, kRows), 1);
-    if (console_.output().echo_line_end()) {
+    if (console_.echo_line_end()) {
       for (int& row : rows_) {
         if (row <= kTextRows) --row;
       }
     }
-    rows_.push_back(console_.screen().row());
+    rows_.push_back(console_.cursor_row());
   }
 
-  Console& console_;
+  EditorConsole& console_;
   const bool echo_;
   std::vector<int> rows_;
   int start_column_ = 1;
@@ -92,8 +92,8 @@ class LineView {
 // One edit of one line, from the first key to the accepted line.
 class LineEdit {
  public:
-  LineEdit(Console& console, console::KeySource& keys)
-      : console_(console), keys_(keys), from_stdin_(!console.output().stdin_is_console()), view_(console) {}
+  LineEdit(EditorConsole& console, console::KeySource& keys)
+      : console_(console), keys_(keys), from_stdin_(!console.stdin_is_console()), view_(console) {}
 
   text::Text run() {
     view_.place_at(0);
@@ -155,7 +155,7 @@ class LineEdit {
   }
 
   void show(Redraw redraw) {
-    if (redraw.bell) console_.display().ring_bell();
+    if (redraw.bell) console_.ring_bell();
     if (redraw.changed()) view_.draw(line_.text(), redraw.from, redraw.blanks);
     view_.place_at(line_.position());
   }
@@ -167,11 +167,11 @@ class LineEdit {
     view_.draw(line_.text(), line_.position(), 0);
     view_.place_at(line_.position());
     console_.hide_cursor();
-    console_.output().write_to_redirected_stdout(line_.text());
+    console_.write_to_redirected_stdout(line_.text());
     return line_.text();
   }
 
-  Console& console_;
+  EditorConsole& console_;
   console::KeySource& keys_;
   const bool from_stdin_;
   LineState line_;
@@ -180,11 +180,11 @@ class LineEdit {
 
 }  // namespace
 
-text::Text run_line_editor(Console& console, console::KeySource& keys) {
+text::Text run_line_editor(EditorConsole& console, console::KeySource& keys) {
   LineEdit edit(console, keys);
   return edit.run();
 }
 
-text::Text edit_line(Console& console) { return run_line_editor(console, console.keyboard()); }
+text::Text edit_line(EditorConsole& console) { return run_line_editor(console, console); }
 
 }  // namespace veldrask::editor

@@ -2,7 +2,7 @@
 // on the console, returned when the user presses Enter.
 #pragma once
 
-#include "console/console.h"
+#include "console/clients.h"
 #include "host/pc_key.h"
 #include "text/text.h"
 
@@ -19,9 +19,9 @@ inline constexpr int kTypeAheadGroup = 16;
 // taken as that input's keys. Ctrl-C and Ctrl-Break end the run by the
 // source's user_break after moving the cursor to the end of the typed text.
 // A redirected standard input that runs out before a 13 raises error 62.
-text::Text run_line_editor(console::Console& console, console::KeySource& keys);
+text::Text run_line_editor(console::EditorConsole& console, console::KeySource& keys);
 
-// The same with the console's own keyboard.
-text::Text edit_line(console::Console& console);
+// The same with the console's own keys.
+text::Text edit_line(console::EditorConsole& console);
 
 }  // namespace veldrask::editor

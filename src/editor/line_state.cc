@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "host/ranges.h"
+
 namespace veldrask::editor {
 
 namespace {
+
+using host::in;
 
 // Control codes 1..31 (index = code). Esc (27) counts as Ctrl-U.
 constexpr Action kControlActions[32] = {
@@ -44,8 +48,6 @@ constexpr Action kControlActions[32] = {
 
 constexpr std::uint8_t kIgnoredCharacter = 253;
 constexpr std::uint8_t kStoredForNul = 254;
-
-bool in(int value, int low, int high) { return value >= low && value <= high; }
 
 // Bytes 0-9, A-Z and a-z: what the word moves step over.
 bool is_word_byte(std::uint8_t byte) { return in(byte, '0', '9') || in(byte, 'A', 'Z') || in(byte, 'a', 'z'); }

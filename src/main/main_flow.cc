@@ -49,6 +49,33 @@ constexpr int kBlack = 0;
 
 int title_column(int length) { return text::round_to_integer(40.0 - static_cast<double>(length) / 2.0); }
 
+void draw_title_bar(console::Console& console, termination::Termination* sites) {
+  const auto place = [sites](std::uint16_t offset) {
+    if (sites != nullptr) sites->set_call_site({kCodeSegment, offset});
+  };
+  place(site::kClearScreen);
+  console.clear_screen();
+  place(site::kTitleColors);
+  console.set_colors(kYellow, kRed);
+  place(site::kBarCursor);
+  console.move_cursor(1, 1);
+  const text::Text ten_blanks(10, ' ');
+  for (int i = 0; i < 8; ++i) {
+    place(site::kBarBlanks);
+    console.write_text(ten_blanks);
+  }
+  place(site::kTitleCursor);
+  console.move_cursor(1, 1);
+  place(site::kTitleColumn);
+  console.advance_to_column(title_column(static_cast<int>(kTitleText.size())));
+  place(site::kTitleText);
+  console.write_line(kTitleText);
+  place(site::kTextColors);
+  console.set_colors(kLightGrey, kBlack);
+  place(site::kBlankRow1);
+  console.write_line("");
+}
+
 namespace {
 
 // Every call of the main routine names its place first: a numbered error
@@ -58,31 +85,7 @@ class MainRoutine {
   explicit MainRoutine(RunServices& services)
       : services_(services), console_(services.console), termination_(services.termination) {}
 
-  // Row 1: a yellow-on-red bar of eight texts of ten blanks, the title
-  // centred on it; then a blank row in light grey on black.
-  void title_bar() {
-    at(site::kClearScreen);
-    console_.clear_screen();
-    at(site::kTitleColors);
-    console_.set_colors(kYellow, kRed);
-    at(site::kBarCursor);
-    console_.move_cursor(1, 1);
-    const text::Text ten_blanks(10, ' ');
-    for (int i = 0; i < 8; ++i) {
-      at(site::kBarBlanks);
-      console_.write_text(ten_blanks);
-    }
-    at(site::kTitleCursor);
-    console_.move_cursor(1, 1);
-    at(site::kTitleColumn);
-    console_.advance_to_column(title_column(static_cast<int>(kTitleText.size())));
-    at(site::kTitleText);
-    console_.write_line(kTitleText);
-    at(site::kTextColors);
-    console_.set_colors(kLightGrey, kBlack);
-    at(site::kBlankRow1);
-    console_.write_line("");
-  }
+  void title_bar() { draw_title_bar(console_, &termination_); }
 
   text::Text read_base_name() {
     at(site::kReadName);
@@ -119,7 +122,7 @@ class MainRoutine {
   // The report lines are shown (and in a redirected standard output) before
   // the file is created: they do not wait for the writer.
   void write_palette(const text::Text& base_name, const text::Text& palette_bytes) {
-    console_.display().present();
+    console_.present();
     at(site::kWritePalette);
     palette::write_binary_palette(services_.channels, services_.space, base_name, palette_bytes);
   }

@@ -1,6 +1,6 @@
 #include "termination/run_events.h"
 
-#include "console/console.h"
+#include "console/clients.h"
 #include "termination/termination.h"
 
 namespace veldrask::termination {
@@ -10,16 +10,16 @@ void RunEvents::on_event(const host::Event& event) {
     case host::EventKind::kEndRun:
       termination_.end_by_signal(event.signal);
     case host::EventKind::kResized:
-      console_.display().handle_resize();
+      console_.handle_resize();
       return;
     case host::EventKind::kStop:
       // Stopped with the terminal as the user had it; the continue takes it
       // over again.
-      console_.display().give_back();
+      console_.give_back();
       process_.stop();
       return;
     case host::EventKind::kResumed:
-      console_.display().take_over();
+      console_.take_over();
       return;
   }
 }

@@ -8,7 +8,7 @@
 #include "host/process.h"
 
 namespace veldrask::console {
-class Console;
+class EventConsole;
 }
 
 namespace veldrask::termination {
@@ -17,14 +17,14 @@ class Termination;
 
 class RunEvents final : public host::EventHandler {
  public:
-  RunEvents(Termination& termination, console::Console& console, host::Process& process)
+  RunEvents(Termination& termination, console::EventConsole& console, host::Process& process)
       : termination_(termination), console_(console), process_(process) {}
 
   void on_event(const host::Event& event) override;
 
  private:
   Termination& termination_;
-  console::Console& console_;
+  console::EventConsole& console_;
   host::Process& process_;
 };
 

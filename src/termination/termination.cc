@@ -6,7 +6,7 @@
 #include <new>
 #include <thread>
 
-#include "console/console.h"
+#include "console/clients.h"
 #include "error/messages.h"
 #include "error/numbered_error.h"
 #include "files/files.h"
@@ -29,14 +29,10 @@ std::string address_text(CallSite site) {
 
 std::string startup_failure_report() { return "\r\n" + std::string(message_text(msg::kInitializationError)) + "\r\n"; }
 
-Termination::Termination(console::Console& console, files::Channels& channels, host::Streams& streams)
-    : console_(console), channels_(channels), streams_(streams) {
-  console_.keyboard().set_endings(this);
-}
+Termination::Termination(console::EndingConsole& console, files::Channels& channels, host::Streams& streams)
+    : console_(console), channels_(channels), streams_(streams) {}
 
-Termination::~Termination() { console_.keyboard().set_endings(nullptr); }
-
-void Termination::write_out(std::string_view bytes) { console_.report().write(bytes); }
+void Termination::write_out(std::string_view bytes) { console_.write_report(bytes); }
 
 void Termination::write_line_end() { write_out("\r\n"); }
 
@@ -65,7 +61,7 @@ void Termination::fatal_error_report(ErrorNumber number) {
 }
 
 void Termination::user_break() {
-  console_.keyboard().discard_keys();
+  console_.discard_keys();
   current_error_ = msg::kBreak;
   exit_code_ = kExitBreak;
   write_out(message_text(msg::kBreak));
@@ -78,7 +74,7 @@ void Termination::end_by_signal(int signal_number) {
   // Nobody is there to answer a key wait.
   key_wait_allowed_ = false;
   // What the shell says of the signal ("Terminated") starts a row of its own.
-  console_.display().give_back_below_picture();
+  console_.give_back_below_picture();
   finish();
 }
 
@@ -86,7 +82,7 @@ void Termination::base_level_failure(int key) {
   exit_code_ = kExitStartupFailure;
   write_out(message_text(msg::kRunTimeError));
   write_out(message_text(key));
-  console_.display().give_back();
+  console_.give_back();
   throw ProgramExit{exit_code_, signal_, key_waited_};
 }
 
@@ -104,16 +100,16 @@ void Termination::exit_cleanup() {
     key_wait_allowed_ = false;
     write_line_end();
     write_out(message_text(msg::kHitAnyKey));
-    console_.display().present();
+    console_.present();
     // A short pause, then every key typed before it is dropped.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    console_.keyboard().discard_keys();
-    console_.keyboard().next_key();
+    console_.discard_keys();
+    console_.wait_for_key();
     key_waited_ = true;
     write_line_end();
   }
-  console_.display().present();
-  console_.display().give_back();
+  console_.present();
+  console_.give_back();
 }
 
 ProgramExit run_program(Termination& termination, const std::function<void()>& main_flow) {

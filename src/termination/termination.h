@@ -5,7 +5,8 @@
 // Every ending but the start-up failure before anything is set up ends by
 // throwing ProgramExit, which only run_program catches. No catch-all block
 // lies between an ending and run_program: the keyboard and the line editor
-// end the run through console::RunEndings, which this class implements.
+// end the run through console::RunEndings, which the run's services pass on
+// to the Termination's user_break, input_ran_out and hung_up.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/keyboard.h"
 #include "error/numbered_error.h"
 
 namespace veldrask::console {
-class Console;
+class EndingConsole;
 }
 namespace veldrask::files {
 class Channels;
@@ -59,12 +59,10 @@ struct CallSite {
 // initialization error's text on a row of its own.
 std::string startup_failure_report();
 
-// The endings of one run. It ends the run for the console's keyboard too,
-// from the moment it is made.
-class Termination final : public console::RunEndings {
+// The endings of one run.
+class Termination final {
  public:
-  Termination(console::Console& console, files::Channels& channels, host::Streams& streams);
-  ~Termination();
+  Termination(console::EndingConsole& console, files::Channels& channels, host::Streams& streams);
   Termination(const Termination&) = delete;
   Termination& operator=(const Termination&) = delete;
 
@@ -88,14 +86,14 @@ class Termination final : public console::RunEndings {
   // "run-time error" line and that text, nothing else, exit code 255.
   [[noreturn]] void base_level_failure(int key);
 
-  // --- console::RunEndings ---
+  // --- The endings from inside a key read (console::RunEndings) ---
   // The break stop: the keys typed so far dropped, "*Break*" at the cursor.
-  [[noreturn]] void user_break() override;
+  [[noreturn]] void user_break();
   // Ends as end_program does, but keeps the current error and exit code
   // as they are: the channels closed, then the terminal given back.
-  [[noreturn]] void input_ran_out() override;
+  [[noreturn]] void input_ran_out();
   // As the hang-up signal would.
-  [[noreturn]] void hung_up() override;
+  [[noreturn]] void hung_up();
 
  private:
   [[noreturn]] void finish();
@@ -103,7 +101,7 @@ class Termination final : public console::RunEndings {
   void write_out(std::string_view bytes);
   void write_line_end();
 
-  console::Console& console_;
+  console::EndingConsole& console_;
   files::Channels& channels_;
   host::Streams& streams_;
   CallSite site_{};

@@ -20,6 +20,7 @@
 #include "host/posix/posix_terminal_device.h"
 #include "host/posix/signals.h"
 #include "host/posix/terminfo.h"
+#include "main/main_flow.h"
 #include "support/counted_endings.h"
 #include "support/dialogue.h"
 #include "support/palettes.h"
@@ -63,12 +64,12 @@ bool shows_colours(const host::ansi::Capabilities& caps, const Emulator::Style& 
 struct EmulatedConsole {
   EmulatedConsole(const std::string& type, host::TerminalSize size)
       : scripted(type, size),
-        console(streams, &scripted.terminal),
+        console(streams, &scripted.terminal, endings),
         screen(size.rows, size.columns),
         caps(host::posix::load_capabilities(type)) {}
 
   void present() {
-    console.display().present();
+    console.present();
     flush();
   }
   void flush() {
@@ -79,6 +80,7 @@ struct EmulatedConsole {
 
   host::FakeStreams streams{false, false};
   testing::ScriptedTerminal scripted;
+  testing::CountedEndings endings;
   Console console;
   Emulator screen;
   host::ansi::Capabilities caps;
@@ -86,14 +88,14 @@ struct EmulatedConsole {
 
 // Every cell the terminal shows against the model, and the cursor.
 void expect_terminal_shows_model(const EmulatedConsole& e, int top, const std::string& context) {
-  const console::Screen& model = e.console.screen();
+  const host::Frame& model = e.console.frame();
   const int rows = std::min(e.screen.rows(), e.screen.rows() >= 24 ? 25 : e.screen.rows());
   const int columns = std::min(e.screen.columns(), 80);
   const bool colour = e.caps.colors >= 8;
   int wrong = 0;
   for (int r = 1; r <= rows && top + r - 1 <= 25; ++r) {
     for (int c = 1; c <= columns; ++c) {
-      const console::Cell cell = model.cell(top + r - 1, c);
+      const console::Cell cell = model.at(top + r - 1, c);
       const bool blank = cell.code == ' ' || cell.code == 0;
       const std::uint32_t glyph = host::cp437_code_point(cell.code);
       const Emulator::Style style = e.screen.style(r, c);
@@ -107,8 +109,8 @@ void expect_terminal_shows_model(const EmulatedConsole& e, int top, const std::s
       }
     }
   }
-  const int cursor_row = model.row() - top + 1;
-  const bool shown = model.frame().cursor_visible && cursor_row >= 1 && cursor_row <= rows;
+  const int cursor_row = model.cursor_row - top + 1;
+  const bool shown = model.cursor_visible && cursor_row >= 1 && cursor_row <= rows;
   const Emulator::Cursor cursor = e.screen.cursor();
   // A terminal without civis cannot hide its cursor.
   if (!e.caps.civis.empty()) {
@@ -116,7 +118,7 @@ void expect_terminal_shows_model(const EmulatedConsole& e, int top, const std::s
   }
   if (shown) {
     EXPECT_EQ(cursor.row, cursor_row) << context;
-    EXPECT_EQ(cursor.column, std::min({model.column(), 80, e.screen.columns()})) << context;
+    EXPECT_EQ(cursor.column, std::min({model.cursor_column, 80, e.screen.columns()})) << context;
   }
 }
 
@@ -125,19 +127,10 @@ void expect_terminal_shows_model(const EmulatedConsole& e, int top, const std::s
 TEST(EmulatedTerminal, TitleBarColoursGlyphsAndBlink) {
   EmulatedConsole e("xterm-256color", {25, 80});
   Console& con = e.console;
-  con.clear_screen();
-  con.set_colors(14, 4);
-  con.move_cursor(1, 1);
-  for (int i = 0; i < 8; ++i) con.write_text(std::string(10, ' '));
-  con.move_cursor(1, 1);
-  con.advance_to_column(36);
-  con.write_line("VELDRASK");
-  con.set_colors(7, 0);
+  draw_title_bar(con);
   con.move_cursor(3, 1);
   con.write_text("face ");
-  con.output().put_char(1);
-  con.output().put_char(0x7f);
-  con.output().put_char(0xb0);
+  con.write_wrapping("\x01\x7f\xb0");
   con.set_colors(31, 4);
   con.move_cursor(4, 1);
   con.write_text("blink");
@@ -187,7 +180,7 @@ TEST(EmulatedTerminal, RestoreLeavesTheScreenAndPutsTheTerminalBack) {
   e.show_cursor(7, 7);
   e.present();
   e.console.hide_cursor();
-  e.console.display().give_back();
+  e.console.give_back();
   e.flush();
   EXPECT_EQ(e.screen.row_text(1), "kept");
   EXPECT_EQ(e.screen.row_text(2), std::string(80, '='));
@@ -239,7 +232,7 @@ TEST(EmulatedTerminal, ResizeRedrawsTheScreen) {
     e.scripted.device.set_size(size);
     e.screen.resize(size.rows, size.columns);
     e.screen.feed("\x1b[Hgarbage left by the resize");
-    e.console.display().handle_resize();
+    e.console.handle_resize();
     e.flush();
     EXPECT_EQ(e.screen.row_text(1), "title") << size.rows;
     EXPECT_EQ(e.screen.row_text(2), "body") << size.rows;
@@ -250,15 +243,7 @@ TEST(EmulatedTerminal, ResizeRedrawsTheScreen) {
 // The dialogue's screen as the main flow draws it: the title bar, the
 // prompt with a typed name, report lines.
 void draw_dialogue(Console& con) {
-  con.clear_screen();
-  con.set_colors(14, 4);
-  con.move_cursor(1, 1);
-  for (int i = 0; i < 8; ++i) con.write_text(std::string(10, ' '));
-  con.move_cursor(1, 1);
-  con.advance_to_column(36);
-  con.write_line("VELDRASK");
-  con.set_colors(7, 0);
-  con.write_line("");
+  draw_title_bar(con);
   con.write_text(" JASC palette filename (without extention)? sunset");
   con.write_line("");
   con.write_line("");
@@ -297,7 +282,7 @@ TEST(EmulatedTerminal, OutsideTheAreaIsBlankInTheWindowsOwnColours) {
           ASSERT_TRUE(shows_colours(e.caps, e.screen.style(1, c), 0x4E, true)) << context << " column " << c;
         }
       }
-      e.console.display().give_back();
+      e.console.give_back();
       e.flush();
       testing::expect_outside_area_blank(e.screen, context + ", after the end");
       if (::testing::Test::HasFailure()) return;
@@ -316,7 +301,7 @@ TEST(EmulatedTerminal, CursorBelowTheLastRowAtTheEnd) {
     e.console.write_text("Hit any key to return to system");
     e.console.move_cursor(25, 1);
     e.present();
-    e.console.display().give_back();
+    e.console.give_back();
     e.flush();
     const int picture_row = rows == 24 ? 23 : 24;
     EXPECT_EQ(e.screen.row_text(picture_row), "Hit any key to return to system") << rows;
@@ -375,14 +360,14 @@ TEST(EmulatedTerminal, TerminalAlwaysShowsTheModel) {
           con.write_line(std::string(static_cast<std::size_t>(pick(0, 20)), 'L'));
           break;
         case 5:
-          con.output().echo_char(static_cast<std::uint8_t>(pick(0, 255)));
+          con.echo_char(static_cast<std::uint8_t>(pick(0, 255)));
           break;
         case 6:
           con.advance_to_column(pick(0, 100));
           break;
         case 7:  // a scroll of the text area
           con.move_cursor(24, pick(1, 80));
-          con.output().echo_line_end();
+          con.echo_line_end();
           break;
         case 8:
           if (pick(0, 9) == 0) con.clear_screen();
@@ -440,8 +425,7 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
     EmulatedConsole e(type, {25, 80});
     for (const Case& c : cases) {
       e.scripted.device.add_input(e.screen.key_bytes(c.key, c.modifiers));
-      EXPECT_EQ(e.console.keyboard().next_key(), c.expected)
-          << type << " key " << c.key << " modifiers " << c.modifiers;
+      EXPECT_EQ(e.console.next_key(), c.expected) << type << " key " << c.key << " modifiers " << c.modifiers;
     }
     const std::pair<std::uint32_t, VTermModifier> characters[] = {{'a', VTERM_MOD_NONE}, {'a', VTERM_MOD_ALT},
                                                                   {'O', VTERM_MOD_ALT},  {'!', VTERM_MOD_ALT},
@@ -449,9 +433,9 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
     const PcKey expected[] = {{'a', 30}, {0, 30}, {0, 24}, {0, 120}, {3, 46}, {0xC3, 0}};
     for (std::size_t i = 0; i < std::size(characters); ++i) {
       e.scripted.device.add_input(e.screen.char_bytes(characters[i].first, characters[i].second));
-      EXPECT_EQ(e.console.keyboard().next_key(), expected[i]) << type << " character " << characters[i].first;
+      EXPECT_EQ(e.console.next_key(), expected[i]) << type << " character " << characters[i].first;
     }
-    EXPECT_EQ(e.console.keyboard().next_key(), (PcKey{0xA9, 0}));  // the second byte of the UTF-8 e-acute
+    EXPECT_EQ(e.console.next_key(), (PcKey{0xA9, 0}));  // the second byte of the UTF-8 e-acute
   }
 }
 
@@ -462,11 +446,12 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
 int draw_and_wait_for_a_key() {
   const std::unique_ptr<host::Platform> platform = host::start_platform();
   if (!platform || platform->terminal() == nullptr) return 200;
-  Console con(platform->streams(), platform->terminal());
+  testing::CountedEndings endings;
+  Console con(platform->streams(), platform->terminal(), endings);
   struct Redraw final : host::EventHandler {
     explicit Redraw(Console& console) : console(console) {}
     void on_event(const host::Event& event) override {
-      if (event.kind == host::EventKind::kResized) console.display().handle_resize();
+      if (event.kind == host::EventKind::kResized) console.handle_resize();
     }
     Console& console;
   } redraw(con);
@@ -477,11 +462,11 @@ int draw_and_wait_for_a_key() {
   con.set_colors(7, 0);
   con.write_text("? ");
   con.show_cursor(CursorShape{7, 7});
-  const PcKey key = con.keyboard().next_key().value_or(PcKey{});
+  const PcKey key = con.next_key().value_or(PcKey{});
   con.hide_cursor();
   con.write_line("");
   con.write_text("bye");
-  con.display().give_back();
+  con.give_back();
   platform->process().set_event_handler(nullptr);
   return key.char_code;
 }
@@ -542,16 +527,15 @@ TEST(HostTerminal, HangUpWithoutASignalEndsTheKeyWait) {
         host::posix::make_terminal_device(slave, false, slave, process);
     const std::unique_ptr<host::Terminal> terminal = host::posix::make_terminal(*device);
     host::FakeStreams streams(false, false);
-    Console console(streams, terminal.get());
     testing::CountedEndings endings;
-    console.keyboard().set_endings(&endings);
+    Console console(streams, terminal.get(), endings);
     close(master);
     char buffer[16];
     EXPECT_EQ(device->read_available(buffer, sizeof buffer), -1);
     EXPECT_EQ(device->wait_for_input(-1), host::ansi::DeviceWait::kClosed);
     // The second empty poll is the one that waits.
     EXPECT_EQ(console.poll_key(), "");
-    EXPECT_EQ(console.poll_key(), "");
+    EXPECT_THROW(console.poll_key(), testing::RunEnded);
     EXPECT_EQ(endings.hang_ups, 1);
   }
   close(slave);

@@ -19,6 +19,9 @@
 namespace veldrask::editor {
 namespace {
 
+using console::row_text;
+using console::row_text_trimmed;
+
 using console::Console;
 
 std::string bytes_from(char first, int count) {
@@ -27,30 +30,18 @@ std::string bytes_from(char first, int count) {
   return out;
 }
 
-// The break stop as the run has it; keys or input that run out fail the test.
-class BreakOrFail final : public console::RunEndings {
- public:
-  explicit BreakOrFail(termination::Termination& termination) : termination_(termination) {}
-  void user_break() override { termination_.user_break(); }
-  void input_ran_out() override { throw std::runtime_error("the input ran out"); }
-  void hung_up() override { throw std::runtime_error("the keys ran out"); }
-
- private:
-  termination::Termination& termination_;
-};
-
 // Keys as a terminal sends them, decoded by the console, reach the editor.
-class LineEditorOnATerminal : public ::testing::Test {
+// The fixture is the console's endings: the break stop as the run has it;
+// keys or input that run out fail the test.
+class LineEditorOnATerminal : public ::testing::Test, private console::RunEndings {
  protected:
   LineEditorOnATerminal()
       : streams_(false, false),
-        console_(streams_, &scripted_.terminal),
+        console_(streams_, &scripted_.terminal, *this),
         channels_(fs_),
-        termination_(console_, channels_, streams_),
-        endings_(termination_) {
-    console_.keyboard().set_endings(&endings_);
+        termination_(console_, channels_, streams_) {
     console_.clear_screen();
-    for (const char c : std::string("? ")) console_.output().put_char(static_cast<std::uint8_t>(c));
+    console_.write_wrapping(std::string("? "));
   }
 
   std::string edit() { return edit_line(console_); }
@@ -79,7 +70,11 @@ class LineEditorOnATerminal : public ::testing::Test {
   host::FakeFileSystem fs_;
   files::Channels channels_;
   termination::Termination termination_;
-  BreakOrFail endings_;
+
+ private:
+  void user_break() override { termination_.user_break(); }
+  void input_ran_out() override { throw std::runtime_error("the input ran out"); }
+  void hung_up() override { throw std::runtime_error("the keys ran out"); }
 };
 
 TEST_F(LineEditorOnATerminal, KeySequences) {
@@ -164,7 +159,7 @@ TEST_F(LineEditorOnATerminal, CtrlCEndsTheRunThroughTheBreakStop) {
   } catch (const termination::ProgramExit& exit) {
     EXPECT_EQ(exit.code, termination::kExitBreak);
   }
-  EXPECT_EQ(row_text_trimmed(console_.screen(), 1), "? abc*Break*");
+  EXPECT_EQ(row_text_trimmed(console_.frame(), 1), "? abc*Break*");
 }
 
 }  // namespace

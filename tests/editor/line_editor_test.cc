@@ -14,10 +14,14 @@
 #include "editor/line_state.h"
 #include "error/numbered_error.h"
 #include "fakes/fake_streams.h"
+#include "support/counted_endings.h"
 #include "support/dialogue.h"
 
 namespace veldrask::editor {
 namespace {
+
+using console::row_text;
+using console::row_text_trimmed;
 
 using console::Console;
 using console::CursorShape;
@@ -370,25 +374,26 @@ const std::string kPrompt = testing::kPromptRow;  // 44 cells
 class LineEditorScreen : public ::testing::Test {
  protected:
   explicit LineEditorScreen(bool stdin_redirected = false, bool stdout_redirected = false, std::string input = {})
-      : streams_(stdin_redirected, stdout_redirected, std::move(input)), console_(streams_, nullptr) {}
+      : streams_(stdin_redirected, stdout_redirected, std::move(input)), console_(streams_, nullptr, endings_) {}
 
   // The cursor to (row, 1), then the prompt, as the keyboard item input writes it.
   void prompt_at(int row, const std::string& prompt = kPrompt) {
     console_.move_cursor(row, 1);
-    for (const char c : prompt) console_.output().put_char(static_cast<std::uint8_t>(c));
+    console_.write_wrapping(prompt);
   }
 
   std::string edit() { return run_line_editor(console_, keyboard_); }
   // The keys of a new script; a break throws where the cursor stands.
   void new_script() { keyboard_ = ScriptedKeyboard(break_here()); }
   std::function<void()> break_here() {
-    return [this] { throw BreakTaken{console_.screen().row(), console_.screen().column()}; };
+    return [this] { throw BreakTaken{console_.cursor_row(), console_.cursor_column()}; };
   }
 
-  std::string row(int r) const { return row_text_trimmed(console_.screen(), r); }
-  std::pair<int, int> cursor() const { return {console_.screen().row(), console_.screen().column()}; }
+  std::string row(int r) const { return row_text_trimmed(console_.frame(), r); }
+  std::pair<int, int> cursor() const { return {console_.cursor_row(), console_.cursor_column()}; }
 
   host::FakeStreams streams_;
+  testing::CountedEndings endings_;
   Console console_;
   ScriptedKeyboard keyboard_{break_here()};
 };
@@ -477,7 +482,7 @@ TEST_F(LineEditorScreen, ScreenAfterKeySequences) {
       EXPECT_EQ(row(3 + static_cast<int>(i)), c.rows[i]) << c.name << ", row " << 3 + i;
     }
     EXPECT_EQ(cursor(), c.cursor) << c.name;
-    EXPECT_FALSE(console_.screen().frame().cursor_visible) << c.name;
+    EXPECT_FALSE(console_.frame().cursor_visible) << c.name;
     EXPECT_EQ(streams_.output(), "") << c.name;
   }
 }
@@ -562,8 +567,8 @@ TEST_F(LineEditorScreen, CursorShapesWhileWaiting) {
     bool key_waiting() override { return false; }
     void user_break() override {}
     std::optional<PcKey> next_key() override {
-      const console::Screen& s = console_.screen();
-      seen_.push_back({s.frame().cursor_visible, s.frame().cursor_shape, {s.row(), s.column()}});
+      const host::Frame& s = console_.frame();
+      seen_.push_back({s.cursor_visible, s.cursor_shape, {s.cursor_row, s.cursor_column}});
       const PcKey keys[] = {{'a', 0}, kIns, {'b', 0}, kHome, kEnter};
       return keys[seen_.size() - 1];
     }
@@ -581,7 +586,7 @@ TEST_F(LineEditorScreen, CursorShapesWhileWaiting) {
   EXPECT_TRUE(seen[2].visible && seen[2].shape == half && seen[2].at == (std::pair{1, 46}));
   EXPECT_TRUE(seen[3].visible && seen[3].shape == half && seen[3].at == (std::pair{1, 47}));
   EXPECT_TRUE(seen[4].visible && seen[4].shape == underline && seen[4].at == (std::pair{1, 45}));
-  EXPECT_FALSE(console_.screen().frame().cursor_visible);
+  EXPECT_FALSE(console_.frame().cursor_visible);
 }
 
 TEST_F(LineEditorScreen, BreakGoesToTheEndOfTheTypedTextFirst) {
@@ -636,7 +641,7 @@ TEST_F(LineEditorScreen, TypedAheadGroups) {
     EXPECT_LE(static_cast<int>(c.line.size()), kMaxLineLength);
     // The screen shows the stored line.
     std::string shown;
-    for (int r = 1; r <= 5; ++r) shown += row_text(console_.screen(), r);
+    for (int r = 1; r <= 5; ++r) shown += row_text(console_.frame(), r);
     EXPECT_EQ(shown.substr(44, c.line.size()), c.line) << c.name;
   }
 }
@@ -651,7 +656,7 @@ class LineEditorStdoutRedirected : public LineEditorScreen {
 TEST_F(LineEditorStdoutRedirected, EchoOnTheScreenLineOnStandardOutput) {
   console_.clear_screen();
   console_.move_cursor(4, 1);
-  for (const char c : std::string("? ")) console_.output().put_char(static_cast<std::uint8_t>(c));
+  console_.write_wrapping(std::string("? "));
   EXPECT_EQ(streams_.output(), "? ");
   keyboard_.add_keys(typed("sunsex") + kBackspace + typed("t") + kEnter);
   EXPECT_EQ(edit(), "sunset");
@@ -681,16 +686,15 @@ class LineEditorStdinRedirected : public ::testing::Test {
 
   static Outcome run(const std::string& input, bool stdout_redirected) {
     host::FakeStreams streams(true, stdout_redirected, input);
-    Console console(streams, nullptr);
-    console.clear_screen();
-    console.move_cursor(2, 1);
-    for (const char c : std::string("? ")) console.output().put_char(static_cast<std::uint8_t>(c));
     struct ThrowOnBreak final : console::RunEndings {
       void user_break() override { throw BreakTaken{0, 0}; }
-      void input_ran_out() override {}
-      void hung_up() override {}
+      void input_ran_out() override { throw std::logic_error("no ending but the break is expected"); }
+      void hung_up() override { throw std::logic_error("no ending but the break is expected"); }
     } endings;
-    console.keyboard().set_endings(&endings);
+    Console console(streams, nullptr, endings);
+    console.clear_screen();
+    console.move_cursor(2, 1);
+    console.write_wrapping(std::string("? "));
     Outcome out;
     try {
       out.line = edit_line(console);
@@ -699,8 +703,8 @@ class LineEditorStdinRedirected : public ::testing::Test {
     } catch (const BreakTaken&) {
       out.broke = true;
     }
-    out.row = row_text_trimmed(console.screen(), 2);
-    out.cursor = {console.screen().row(), console.screen().column()};
+    out.row = row_text_trimmed(console.frame(), 2);
+    out.cursor = {console.cursor_row(), console.cursor_column()};
     out.output = streams.output();
     return out;
   }

@@ -18,15 +18,20 @@
 namespace veldrask::input {
 namespace {
 
+using console::row_text;
+using console::row_text_trimmed;
+
 const std::string kPrompt = " JASC palette filename (without extention)";
 
 // The lines come from a redirected standard input, whose bytes act as the
 // keys with their codes, so the whole dialogue runs on a memory-only console.
-struct Dialogue {
+// As the run's services, the dialogue is the console's endings, each passed
+// on to the termination.
+struct Dialogue final : private console::RunEndings {
   Dialogue(std::string input, bool stdout_redirected = false,
            std::size_t string_space = text::StringSpace::kDefaultBudget)
       : streams(true, stdout_redirected, std::move(input)),
-        console(streams, nullptr),
+        console(streams, nullptr, *this),
         channels(fs),
         termination(console, channels, streams),
         space(string_space) {
@@ -35,7 +40,7 @@ struct Dialogue {
 
   text::Text read(std::string_view prompt = kPrompt) { return read_keyboard_item(console, space, prompt); }
 
-  std::string row(int r) const { return row_text_trimmed(console.screen(), r); }
+  std::string row(int r) const { return row_text_trimmed(console.frame(), r); }
 
   host::FakeStreams streams;
   console::Console console;
@@ -43,6 +48,11 @@ struct Dialogue {
   files::Channels channels;
   termination::Termination termination;
   text::StringSpace space;
+
+ private:
+  void user_break() override { termination.user_break(); }
+  void input_ran_out() override { termination.input_ran_out(); }
+  void hung_up() override { termination.hung_up(); }
 };
 
 using veldrask::testing::error_of;
@@ -80,8 +90,8 @@ TEST(KeyboardItem, TypedLinesToItems) {
     EXPECT_EQ(d.streams.input_left(), 0u) << c.typed;
     // Each refusal takes three rows: the line, a blank row, the message.
     const int prompt_row = 3 + 3 * c.refusals;
-    EXPECT_EQ(d.console.screen().row(), prompt_row + 1) << c.typed;
-    EXPECT_EQ(d.console.screen().column(), 1) << c.typed;
+    EXPECT_EQ(d.console.cursor_row(), prompt_row + 1) << c.typed;
+    EXPECT_EQ(d.console.cursor_column(), 1) << c.typed;
     for (int k = 0; k < c.refusals; ++k) EXPECT_EQ(d.row(3 + 3 * k + 2), "Redo from start") << c.typed;
   }
 }
@@ -143,8 +153,8 @@ TEST(KeyboardItem, StandardOutputRedirected) {
   // line end of its own after each line.
   EXPECT_EQ(d.row(3), "");
   EXPECT_EQ(d.row(4), "");
-  EXPECT_EQ(d.console.screen().row(), 5);
-  EXPECT_EQ(d.console.screen().column(), 1);
+  EXPECT_EQ(d.console.cursor_row(), 5);
+  EXPECT_EQ(d.console.cursor_column(), 1);
 }
 
 TEST(KeyboardItem, ErrorsAndBreakAreNotRefusals) {

@@ -30,7 +30,7 @@ class MainFlowTest : public ::testing::Test {
     RunServices& services = *services_;
     return termination::run_program(services.termination, [&services] { main_flow(services); }).code;
   }
-  std::string row(int r) const { return row_text_trimmed(services_->console.screen(), r); }
+  std::string row(int r) const { return console::row_text_trimmed(services_->console.frame(), r); }
   const std::string& out() const { return streams_->output(); }
 
   std::unique_ptr<host::FakeFileSystem> fs_ = std::make_unique<host::FakeFileSystem>();
@@ -48,9 +48,9 @@ TEST(TitleColumn, CentresOnColumnFortyWithTiesToEven) {
 TEST_F(MainFlowTest, SuccessScreenRowByRow) {
   fs_->add_file("/WORK/sunset.pal", testing::sample_palette_text());
   EXPECT_EQ(run(false, "sunset\rx"), termination::kExitConverted);
-  const console::Screen& screen = services_->console.screen();
-  EXPECT_EQ(row_text(screen, 1), std::string(35, ' ') + "VELDRASK" + std::string(37, ' '));
-  for (int c = 1; c <= 80; ++c) EXPECT_EQ(screen.cell(1, c).attribute, 0x4E) << "column " << c;
+  const host::Frame& screen = services_->console.frame();
+  EXPECT_EQ(console::row_text(screen, 1), std::string(35, ' ') + "VELDRASK" + std::string(37, ' '));
+  for (int c = 1; c <= 80; ++c) EXPECT_EQ(screen.at(1, c).attribute, 0x4E) << "column " << c;
   EXPECT_EQ(row(2), "");
   EXPECT_EQ(row(3), testing::kPromptRow + "sunset");
   EXPECT_EQ(row(4), "");
@@ -59,10 +59,10 @@ TEST_F(MainFlowTest, SuccessScreenRowByRow) {
   EXPECT_EQ(row(7), "");
   EXPECT_EQ(row(8), testing::kExitRow);
   for (int r = 9; r <= 25; ++r) EXPECT_EQ(row(r), "") << "row " << r;
-  for (int r = 2; r <= 25; ++r) EXPECT_EQ(screen.cell(r, 1).attribute, 0x07) << "row " << r;
-  EXPECT_EQ(screen.row(), 9);
-  EXPECT_EQ(screen.column(), 1);
-  EXPECT_FALSE(screen.frame().cursor_visible);
+  for (int r = 2; r <= 25; ++r) EXPECT_EQ(screen.at(r, 1).attribute, 0x07) << "row " << r;
+  EXPECT_EQ(screen.cursor_row, 9);
+  EXPECT_EQ(screen.cursor_column, 1);
+  EXPECT_FALSE(screen.cursor_visible);
   EXPECT_EQ(fs_->contents("/WORK/SUNSET.BPA"), testing::sample_palette_bytes());
 }
 
@@ -93,8 +93,8 @@ TEST_F(MainFlowTest, FatalReportOnTheScreenFollowsTheCursor) {
   EXPECT_EQ(row(4), "");
   EXPECT_EQ(row(5), "File not found in module JASC     at address 0F3A:00C2");
   EXPECT_EQ(row(6), "");
-  EXPECT_EQ(services_->console.screen().row(), 6);
-  EXPECT_EQ(services_->console.screen().column(), 1);
+  EXPECT_EQ(services_->console.cursor_row(), 6);
+  EXPECT_EQ(services_->console.cursor_column(), 1);
 }
 
 TEST_F(MainFlowTest, OutputFailureIsReportedBelowTheAnnouncement) {

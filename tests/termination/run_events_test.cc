@@ -9,6 +9,7 @@
 #include "fakes/fake_streams.h"
 #include "fakes/fake_terminal.h"
 #include "files/files.h"
+#include "support/counted_endings.h"
 #include "termination/termination.h"
 
 namespace veldrask::termination {
@@ -24,7 +25,8 @@ class RunEventsTest : public ::testing::Test {
   host::FakeTerminal terminal_;
   host::FakeProcess process_;
   files::Channels channels_{fs_};
-  console::Console console_{streams_, &terminal_};
+  testing::CountedEndings endings_;
+  console::Console console_{streams_, &terminal_, endings_};
   Termination termination_{console_, channels_, streams_};
   RunEvents events_{termination_, console_, process_};
 };
@@ -65,7 +67,7 @@ TEST_F(RunEventsTest, AStopGivesTheTerminalBackAndTheContinueTakesItOverAgain) {
   EXPECT_EQ(process_.stops(), 1);
   EXPECT_FALSE(terminal_.taken_over());
   // Nothing is drawn while the terminal is the user's.
-  console_.display().present();
+  console_.present();
   EXPECT_EQ(terminal_.presents(), 0);
   events_.on_event(Event{EventKind::kResumed, 0});
   EXPECT_TRUE(terminal_.taken_over());

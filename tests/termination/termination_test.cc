@@ -20,8 +20,9 @@ namespace veldrask::termination {
 namespace {
 
 // A Termination over a memory-only console, a fake file system and scripted
-// standard streams.
-class TerminationTest : public ::testing::Test {
+// standard streams. The fixture is the console's endings, each passed on to
+// the termination, as the run's services are.
+class TerminationTest : public ::testing::Test, private console::RunEndings {
  protected:
   void make(bool stdin_redirected, bool stdout_redirected, std::string input = {}) {
     // What a second call replaces goes first, in the reverse order of its
@@ -32,7 +33,8 @@ class TerminationTest : public ::testing::Test {
     channels_.reset();
     streams_ = std::make_unique<host::FakeStreams>(stdin_redirected, stdout_redirected, std::move(input));
     channels_ = std::make_unique<files::Channels>(fs_);
-    console_ = std::make_unique<console::Console>(*streams_, nullptr);
+    console::RunEndings& endings = *this;
+    console_ = std::make_unique<console::Console>(*streams_, nullptr, endings);
     termination_ = std::make_unique<Termination>(*console_, *channels_, *streams_);
     termination_->set_call_site({0x0F3A, 0x00C2});
   }
@@ -43,6 +45,11 @@ class TerminationTest : public ::testing::Test {
   std::unique_ptr<files::Channels> channels_;
   std::unique_ptr<console::Console> console_;
   std::unique_ptr<Termination> termination_;
+
+ private:
+  void user_break() override { termination_->user_break(); }
+  void input_ran_out() override { termination_->input_ran_out(); }
+  void hung_up() override { termination_->hung_up(); }
 };
 
 // Each ending with both streams redirected: its exit code and the bytes it
@@ -135,16 +142,16 @@ TEST_F(TerminationTest, ReportAtTheBottomRow) {
       raise_error(err::kFileNotFound);
     });
     EXPECT_EQ(exit.code, 53);
-    const console::Screen& screen = console_->screen();
-    EXPECT_EQ(screen.row(), stdout_redirected ? 24 : 25);
-    EXPECT_EQ(screen.column(), 1);
+    const host::Frame& screen = console_->frame();
+    EXPECT_EQ(screen.cursor_row, stdout_redirected ? 24 : 25);
+    EXPECT_EQ(screen.cursor_column, 1);
     const std::string report = "File not found in module JASC     at address 0F3A:00C2";
     if (stdout_redirected) {
-      EXPECT_EQ(row_text_trimmed(screen, 24), "");
+      EXPECT_EQ(console::row_text_trimmed(screen, 24), "");
       EXPECT_EQ(streams_->output(), "last row\r\n" + report + "\r\n");
     } else {
-      EXPECT_EQ(row_text_trimmed(screen, 23), "last row");
-      EXPECT_EQ(row_text_trimmed(screen, 24), report);
+      EXPECT_EQ(console::row_text_trimmed(screen, 23), "last row");
+      EXPECT_EQ(console::row_text_trimmed(screen, 24), report);
       EXPECT_EQ(streams_->output(), "");
     }
   }
@@ -159,12 +166,12 @@ TEST_F(TerminationTest, KeyWaitBelowAReportAtTheBottomRow) {
     raise_error(err::kFileNotFound);
   });
   EXPECT_EQ(exit.code, 53);
-  const console::Screen& screen = console_->screen();
-  EXPECT_EQ(row_text_trimmed(screen, 22), "File not found in module JASC     at address 0F3A:00C2");
-  EXPECT_EQ(row_text_trimmed(screen, 23), "");
-  EXPECT_EQ(row_text_trimmed(screen, 24), "Hit any key to return to system");
-  EXPECT_EQ(screen.row(), 25);
-  EXPECT_EQ(screen.column(), 1);
+  const host::Frame& screen = console_->frame();
+  EXPECT_EQ(console::row_text_trimmed(screen, 22), "File not found in module JASC     at address 0F3A:00C2");
+  EXPECT_EQ(console::row_text_trimmed(screen, 23), "");
+  EXPECT_EQ(console::row_text_trimmed(screen, 24), "Hit any key to return to system");
+  EXPECT_EQ(screen.cursor_row, 25);
+  EXPECT_EQ(screen.cursor_column, 1);
 }
 
 // The ending tells whether it waited for a key: a host whose window closes

@@ -12,15 +12,25 @@
 
 namespace veldrask::host::posix {
 
+namespace {
+
+// The wait of the last bytes, written as the streams go away: nothing may
+// end the run from a destructor, so no event is handed on (a signal that
+// ends the run stays with the process, whose exit ends by it), and a full
+// descriptor is not waited for.
+class GiveUpAtOnce final : public WriteWait {
+ public:
+  bool wait_for_room(int) override { return false; }
+};
+
+}  // namespace
+
 PosixStreams::PosixStreams(PosixProcess& process)
     : process_(process), stdin_redirected_(isatty(STDIN_FILENO) == 0), stdout_redirected_(isatty(STDOUT_FILENO) == 0) {}
 
 PosixStreams::~PosixStreams() {
-  try {
-    flush_stdout();
-  } catch (...) {
-    // The run ended while the last bytes waited; they are dropped.
-  }
+  GiveUpAtOnce give_up;
+  write_all(STDOUT_FILENO, pending_output_, give_up, nullptr, guard_stdout());
 }
 
 bool PosixStreams::stdin_byte_ready() {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "host/cp437.h"
+#include "host/ranges.h"
 
 namespace veldrask::host::windows {
 namespace {
@@ -92,8 +93,6 @@ std::uint8_t make_code(const KeyEventRecord& event) {
   if (c >= 1 && c <= 26) c = static_cast<wchar_t>(L'a' + c - 1);  // Ctrl with a letter
   return us_scan_code(c);
 }
-
-bool in(int value, int low, int high) { return value >= low && value <= high; }
 
 // Alt with a key that types: the Alt code of the key.
 KeyOutcome alt_key(const KeyEventRecord& event) {

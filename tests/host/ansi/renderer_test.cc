@@ -36,12 +36,12 @@ int count(const std::string& haystack, const std::string& needle) {
 // A console drawn on a scripted terminal of the given type and size.
 struct Rig {
   explicit Rig(const std::string& type = "xterm-256color", TerminalSize size = {25, 80}, bool stdout_redirected = false)
-      : streams(false, stdout_redirected), scripted(type, size), console(streams, &scripted.terminal) {}
+      : streams(false, stdout_redirected), scripted(type, size), console(streams, &scripted.terminal, endings) {}
 
   // What the next present sends.
   std::string present() {
     device().clear_written();
-    console.display().present();
+    console.present();
     return device().written();
   }
   FakeTerminalDevice& device() { return scripted.device; }
@@ -50,6 +50,7 @@ struct Rig {
 
   FakeStreams streams;
   testing::ScriptedTerminal scripted;
+  testing::CountedEndings endings;
   Console console;
 };
 
@@ -132,7 +133,7 @@ TEST(Renderer, StoredControlBytesAreSentAsTheirGlyphs) {
   Rig rig;
   rig.console.clear_screen();
   rig.present();
-  for (int code : {1, 7, 8, 27, 127, 0x9b, 0xdb}) rig.console.output().echo_char(static_cast<std::uint8_t>(code));
+  for (int code : {1, 7, 8, 27, 127, 0x9b, 0xdb}) rig.console.echo_char(static_cast<std::uint8_t>(code));
   // Code 7 rings the bell; the others are glyphs.
   const std::string sent = rig.present();
   EXPECT_EQ(printable(sent), printable("\xe2\x98\xba\xe2\x97\x98\xe2\x86\x90\xe2\x8c\x82\xc2\xa2\xe2\x96\x88\a"));
@@ -237,7 +238,7 @@ TEST(Renderer, KeypadTransmitModeWhileTheTerminalIsTakenOver) {
       EXPECT_NE(rig.device().give_back_bytes().find(c.rmkx), std::string::npos) << c.type;
     }
     rig.device().clear_written();
-    rig.console.display().give_back();
+    rig.console.give_back();
     const std::string given_back = rig.device().written();
     if (!c.rmkx.empty()) {
       EXPECT_NE(given_back.find(c.rmkx), std::string::npos) << c.type;
@@ -247,7 +248,7 @@ TEST(Renderer, KeypadTransmitModeWhileTheTerminalIsTakenOver) {
     const std::string mark = c.smkx.empty() ? "\x1b=" : c.smkx;
     const int times = c.smkx.empty() ? 0 : 1;
     rig.device().clear_written();
-    rig.console.display().take_over();
+    rig.console.take_over();
     EXPECT_EQ(count(rig.device().written(), mark), times) << c.type;
     rig.scripted.terminal.redraw_all();
     EXPECT_EQ(count(rig.present(), mark), times) << c.type;
@@ -274,19 +275,19 @@ TEST(Renderer, RestorePutsTheTerminalBack) {
   rig.console.hide_cursor();
   rig.console.move_cursor(9, 1);
   rig.device().clear_written();
-  rig.console.display().give_back();
+  rig.console.give_back();
   EXPECT_EQ(printable(rig.device().written()),
             printable("\x1b[?25l\x1b[6B\r\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[?2004l\x1b[0 q\x1b[?12l\x1b[?25h"));
   EXPECT_FALSE(rig.device().raw());
   // Restoring twice sends nothing more.
   rig.device().clear_written();
-  rig.console.display().give_back();
+  rig.console.give_back();
   EXPECT_EQ(rig.device().written(), "");
   // What a crash handler would write instead.
   EXPECT_EQ(rig.device().give_back_bytes(), "\x1b(B\x1b[m\x1b[?7h\x1b[?1l\x1b>\x1b[?2004l\x1b[0 q\x1b[?12l\x1b[?25h");
 
   // Resumed after a stop: raw mode again and a redraw from scratch.
-  rig.console.display().take_over();
+  rig.console.take_over();
   EXPECT_TRUE(rig.device().raw());
   EXPECT_EQ(rig.device().written().find("\x1b[?7l\x1b[?1h\x1b="), 0u);
   EXPECT_NE(rig.device().written().find("\x1b[H\x1b[2J"), std::string::npos);
@@ -341,11 +342,11 @@ TEST(Renderer, BracketedPasteWhileTheTerminalIsTakenOver) {
     EXPECT_EQ(count(taken, on), c.marks ? 1 : 0) << c.type;
     EXPECT_EQ(count(rig.device().give_back_bytes(), off), c.marks ? 1 : 0) << c.type;
     rig.device().clear_written();
-    rig.console.display().give_back();
+    rig.console.give_back();
     EXPECT_EQ(count(rig.device().written(), off), c.marks ? 1 : 0) << c.type;
     EXPECT_EQ(count(rig.device().written(), on), 0) << c.type;
     rig.device().clear_written();
-    rig.console.display().take_over();
+    rig.console.take_over();
     EXPECT_EQ(count(rig.device().written(), on), c.marks ? 1 : 0) << c.type;
     if (!c.marks) {
       EXPECT_EQ(taken.find("2004"), std::string::npos) << c.type;
@@ -442,7 +443,7 @@ TEST(Renderer, ResizeClearsAndRedraws) {
   rig.present();
   rig.device().set_size({24, 80});
   rig.device().clear_written();
-  rig.console.display().handle_resize();
+  rig.console.handle_resize();
   EXPECT_NE(rig.device().written().find("\x1b[H\x1b[2J"), std::string::npos);
   EXPECT_NE(rig.device().written().find("hello"), std::string::npos);
   EXPECT_EQ(rig.device().writes().size(), 1u);
@@ -453,7 +454,7 @@ TEST(Renderer, ResizeClearsAndRedraws) {
   // area's rows on their own.
   rig.device().set_size({30, 100});
   rig.device().clear_written();
-  rig.console.display().handle_resize();
+  rig.console.handle_resize();
   const std::string sent = rig.device().written();
   EXPECT_EQ(sent.find("\x1b[2J"), std::string::npos);
   const std::size_t default_colours = sent.find("\x1b(B\x1b[m\x1b[1;81H\x1b[K");
@@ -549,18 +550,18 @@ TEST(Renderer, BellOnTheTerminalNeverInRedirectedOutput) {
     rig.console.clear_screen();
     rig.present();
     if (as_text) {
-      rig.console.output().put_char(7);
+      rig.console.write_wrapping("\a");
     } else {
-      rig.console.display().ring_bell();
+      rig.console.ring_bell();
     }
     EXPECT_EQ(rig.present(), "\a") << as_text;
   }
 
   Rig redirected("xterm-256color", {25, 80}, true);
-  redirected.console.output().put_char(7);
+  redirected.console.write_wrapping("\a");
   EXPECT_EQ(redirected.streams.output(), "\a");
   EXPECT_EQ(redirected.present().find('\a'), std::string::npos);
-  redirected.console.display().ring_bell();
+  redirected.console.ring_bell();
   EXPECT_NE(redirected.present().find('\a'), std::string::npos);
   EXPECT_EQ(redirected.streams.output(), "\a");
 }
@@ -572,13 +573,13 @@ TEST(Renderer, BellsCloseTogetherSoundOnce) {
   Rig rig;
   rig.console.clear_screen();
   rig.present();
-  rig.console.display().ring_bell();
-  rig.console.display().ring_bell();
+  rig.console.ring_bell();
+  rig.console.ring_bell();
   EXPECT_EQ(rig.present(), "\a");
-  rig.console.display().ring_bell();
+  rig.console.ring_bell();
   EXPECT_EQ(rig.present(), "");
   std::this_thread::sleep_for(kBellGap);
-  rig.console.display().ring_bell();
+  rig.console.ring_bell();
   EXPECT_EQ(rig.present(), "\a");
 }
 
@@ -599,18 +600,19 @@ TEST(Renderer, ScreenIsDrawnBeforeEachWriteToStandardOutput) {
   OrderedStreams streams;
   testing::ScriptedTerminal scripted;
   streams.device = &scripted.device;
-  Console console(streams, &scripted.terminal);
+  testing::CountedEndings endings;
+  Console console(streams, &scripted.terminal, endings);
   console.clear_screen();
   console.write_text(" JASC palette filename (without extention)");
   ASSERT_FALSE(streams.drawn_before.empty());
   EXPECT_NE(streams.drawn_before.front().find("\x1b[2J"), std::string::npos);
   // The echo of the typed line, then the line itself to standard output.
-  console.output().echo_char('s');
-  console.output().write_to_redirected_stdout("s");
+  console.echo_char('s');
+  console.write_to_redirected_stdout("s");
   EXPECT_EQ(streams.drawn_before.back().back(), 's');
   // The fatal report too.
-  console.output().echo_char('t');
-  console.report().write("\r\nFile not found\r\n");
+  console.echo_char('t');
+  console.write_report("\r\nFile not found\r\n");
   EXPECT_EQ(streams.drawn_before.back().back(), 't');
   EXPECT_EQ(streams.output(), " JASC palette filename (without extention)s\r\nFile not found\r\n");
 }
@@ -672,7 +674,7 @@ TEST(ConsoleTerminalKeys, PollHidesTheCursorAndPresents) {
   rig.console.clear_screen();
   rig.show_cursor(7, 7);
   rig.console.poll_key();
-  EXPECT_FALSE(rig.console.screen().frame().cursor_visible);
+  EXPECT_FALSE(rig.console.frame().cursor_visible);
   EXPECT_NE(rig.device().written().find("\x1b[2J"), std::string::npos);
 }
 
@@ -680,15 +682,15 @@ TEST(ConsoleTerminalKeys, ReadKeyWaitsForWholeKeys) {
   Rig rig;
   rig.device().add_later("\x1b[1;");
   rig.device().add_later("5D");
-  EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{0, 115}));
+  EXPECT_EQ(rig.console.next_key(), (PcKey{0, 115}));
   // A lone Esc once the delay has passed.
   rig.device().add_later("\x1b");
-  EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{27, 1}));
+  EXPECT_EQ(rig.console.next_key(), (PcKey{27, 1}));
   rig.device().add_input("\r");
-  EXPECT_TRUE(rig.console.keyboard().key_waiting());
-  EXPECT_TRUE(rig.console.keyboard().key_waiting());
-  EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{13, 28}));
-  EXPECT_FALSE(rig.console.keyboard().key_waiting());
+  EXPECT_TRUE(rig.console.key_waiting());
+  EXPECT_TRUE(rig.console.key_waiting());
+  EXPECT_EQ(rig.console.next_key(), (PcKey{13, 28}));
+  EXPECT_FALSE(rig.console.key_waiting());
 }
 
 TEST(ConsoleTerminalKeys, BackspaceIsTheTerminalsEraseByte) {
@@ -696,10 +698,11 @@ TEST(ConsoleTerminalKeys, BackspaceIsTheTerminalsEraseByte) {
   FakeTerminalDevice device;
   device.set_erase_byte(8);
   AnsiTerminal terminal(device, builtin_capabilities(), build_glyph_table("UTF-8"), posix::terminfo_parameters);
-  Console console(streams, &terminal);
+  testing::CountedEndings endings;
+  Console console(streams, &terminal, endings);
   device.add_input("\x08\x7f");
-  EXPECT_EQ(console.keyboard().next_key(), (PcKey{8, 14}));
-  EXPECT_EQ(console.keyboard().next_key(), (PcKey{8, 14}));
+  EXPECT_EQ(console.next_key(), (PcKey{8, 14}));
+  EXPECT_EQ(console.next_key(), (PcKey{8, 14}));
 }
 
 TEST(ConsoleTerminalKeys, EventsReachTheirHandlerFromInsideAKeyWait) {
@@ -711,18 +714,18 @@ TEST(ConsoleTerminalKeys, EventsReachTheirHandlerFromInsideAKeyWait) {
   rig.device().set_event_handler(&counter);
   rig.device().add_event(Event{EventKind::kResized, 0});
   rig.device().add_later("x");
-  EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{'x', 45}));
+  EXPECT_EQ(rig.console.next_key(), (PcKey{'x', 45}));
   EXPECT_EQ(counter.events, (std::vector<Event>{Event{EventKind::kResized, 0}}));
 }
 
 TEST(ConsoleTerminalKeys, DiscardDropsEverythingTyped) {
   Rig rig;
   rig.device().add_input("abc\x1b[");
-  EXPECT_TRUE(rig.console.keyboard().key_waiting());
-  rig.console.keyboard().discard_keys();
-  EXPECT_FALSE(rig.console.keyboard().key_waiting());
+  EXPECT_TRUE(rig.console.key_waiting());
+  rig.console.discard_keys();
+  EXPECT_FALSE(rig.console.key_waiting());
   rig.device().add_input("d");
-  EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{'d', 32}));
+  EXPECT_EQ(rig.console.next_key(), (PcKey{'d', 32}));
 }
 
 // A paste still arriving when the terminal is given back (its first q
@@ -736,24 +739,24 @@ TEST(ConsoleTerminalKeys, GiveBackReadsAPasteStillArrivingToItsEndAndDropsIt) {
   rig.present();
   rig.device().add_input(std::string(kPasteStart) + "sunset\rqq");
   for (const char c : std::string("sunset\rq")) {
-    EXPECT_EQ(rig.console.keyboard().next_key().value_or(PcKey{}).char_code, static_cast<std::uint8_t>(c));
+    EXPECT_EQ(rig.console.next_key().value_or(PcKey{}).char_code, static_cast<std::uint8_t>(c));
   }
   rig.device().add_later(std::string(5000, 'q'));
   rig.device().add_later("\rtouch RAN-A\r\x1b[20");
   rig.device().add_later("1~typed after the paste");
   rig.device().add_later("typed later");
   rig.device().clear_written();
-  rig.console.display().give_back();
+  rig.console.give_back();
   EXPECT_EQ(rig.device().input_left(), 1u);
   const std::string given_back = rig.device().written();
   EXPECT_EQ(given_back.find("RAN-A"), std::string::npos);
   EXPECT_NE(given_back.find("\x1b[?2004l"), std::string::npos) << printable(given_back);
   EXPECT_FALSE(rig.device().raw());
 
-  rig.console.display().take_over();
+  rig.console.take_over();
   EXPECT_EQ(rig.scripted.terminal.take_key(), (PcKey{'q', 16}));
   EXPECT_EQ(rig.scripted.terminal.take_key(), std::nullopt);
-  EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{'t', 20}));
+  EXPECT_EQ(rig.console.next_key(), (PcKey{'t', 20}));
 }
 
 // Without a paste under way the give-back waits for nothing.
@@ -761,27 +764,26 @@ TEST(ConsoleTerminalKeys, GiveBackWithoutAPasteUnderWayWaitsForNothing) {
   for (const std::string& typed : {std::string("ab"), std::string(kPasteStart) + "ab" + std::string(kPasteEnd)}) {
     Rig rig;
     rig.device().add_input(typed);
-    EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{'a', 30}));
+    EXPECT_EQ(rig.console.next_key(), (PcKey{'a', 30}));
     rig.device().add_later("c");
     const int waits = rig.device().waits();
-    rig.console.display().give_back();
+    rig.console.give_back();
     EXPECT_EQ(rig.device().waits(), waits) << printable(typed);
     EXPECT_EQ(rig.device().input_left(), 1u) << printable(typed);
   }
 }
 
+// A poll ends the run at its wait, and a key wait at once.
 TEST(ConsoleTerminalKeys, HungUpTerminalEndsTheRun) {
   Rig rig;
-  testing::CountedEndings endings;
-  rig.console.keyboard().set_endings(&endings);
   rig.device().hang_up();
   EXPECT_EQ(rig.console.poll_key(), "");
-  EXPECT_EQ(rig.console.poll_key(), "");
-  EXPECT_EQ(endings.hang_ups, 1);
-  // Without a handler a key wait still comes back.
-  Rig unhandled;
-  unhandled.device().hang_up();
-  EXPECT_EQ(unhandled.console.keyboard().next_key(), (PcKey{13, 28}));
+  EXPECT_THROW(rig.console.poll_key(), testing::RunEnded);
+  EXPECT_EQ(rig.endings.hang_ups, 1);
+  Rig waiting;
+  waiting.device().hang_up();
+  EXPECT_THROW(waiting.console.next_key(), testing::RunEnded);
+  EXPECT_EQ(waiting.endings.hang_ups, 1);
 }
 
 TEST(ConsoleTerminalKeys, RedirectedInputIsReadEvenWithATerminal) {
@@ -789,7 +791,8 @@ TEST(ConsoleTerminalKeys, RedirectedInputIsReadEvenWithATerminal) {
   FakeTerminalDevice device;
   device.set_reads_keys(false);
   AnsiTerminal terminal(device, builtin_capabilities(), build_glyph_table("UTF-8"), posix::terminfo_parameters);
-  Console console(streams, &terminal);
+  testing::CountedEndings endings;
+  Console console(streams, &terminal, endings);
   device.add_input("z");
   EXPECT_EQ(console.poll_key(), "q");
   EXPECT_FALSE(device.raw());

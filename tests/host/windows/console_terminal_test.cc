@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -300,11 +301,21 @@ TEST(ConsoleTerminalEnd, EveryEndingLeavesNoInputForTheShell) {
     ConsoleTerminal terminal{console, process, true};
     FakeStreams streams(false, false);
     FakeFileSystem file_system;
-    console::Console screen(streams, &terminal);
+    // The keyboard ends the run through the termination, as in the program:
+    // made after the console, which is made with its endings.
+    std::optional<termination::Termination> made;
+    struct PassedOn final : console::RunEndings {
+      explicit PassedOn(std::optional<termination::Termination>& to) : to_(to) {}
+      void user_break() override { to_->user_break(); }
+      void input_ran_out() override { to_->input_ran_out(); }
+      void hung_up() override { to_->hung_up(); }
+      std::optional<termination::Termination>& to_;
+    } endings(made);
+    console::Console screen(streams, &terminal, endings);
     files::Channels channels(file_system);
-    termination::Termination termination(screen, channels, streams);
+    termination::Termination& termination = made.emplace(screen, channels, streams);
     screen.clear_screen();
-    screen.display().present();
+    screen.present();
     for (int i = 0; i < 40; ++i) console.type(kKeyA);
     // A key wait drops what was typed before it (the break drops it once
     // more before), and the paste goes on during the wait.

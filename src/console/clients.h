@@ -1,0 +1,84 @@
+// The console as each of its clients in the layers above sees it: the line
+// editor, the endings of a run and the events from outside each have one
+// narrow interface of their own, which the Console implements. None of them
+// reaches the console's parts.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/keyboard.h"
+#include "console/screen.h"
+
+namespace veldrask::console {
+
+// What the line editor draws through, and its keys.
+class EditorConsole : public KeySource {
+ public:
+  // Whether standard input and standard output are the console, each, or
+  // redirected.
+  virtual bool stdin_is_console() const = 0;
+  virtual bool stdout_is_console() const = 0;
+  // The cursor: row 1..25, column 1..81 (81: after the row's last cell).
+  virtual int cursor_row() const = 0;
+  virtual int cursor_column() const = 0;
+  // Moves the cursor; error 5 out of range.
+  virtual void move_cursor(int row, int column) = 0;
+  // The cursor shown in `shape` while a key is awaited, and hidden again.
+  virtual void show_cursor(CursorShape shape) = 0;
+  virtual void hide_cursor() = 0;
+  // A byte of the typed line on the screen, whatever standard output is;
+  // the bell (7) rings instead of being put.
+  virtual void echo_char(std::uint8_t code) = 0;
+  // A line end on the screen; true when the text area scrolled.
+  virtual bool echo_line_end() = 0;
+  virtual void ring_bell() = 0;
+  // The accepted line to standard output when it is redirected; nothing
+  // otherwise. The screen is drawn as it stands first.
+  virtual void write_to_redirected_stdout(std::string_view bytes) = 0;
+
+ protected:
+  ~EditorConsole() = default;
+};
+
+// What the endings of a run do with the console.
+class EndingConsole {
+ public:
+  // The bytes of a report (the fatal report, "*Break*", the key wait's
+  // line): to a redirected standard output as they are, otherwise on the
+  // screen by the report's own rules (Screen::write_report). The cursor is
+  // hidden.
+  virtual void write_report(std::string_view bytes) = 0;
+  // What was written to standard output, then what changed on the screen,
+  // sent on.
+  virtual void present() = 0;
+  // The terminal given back as it was (modes, cursor, colours); the picture
+  // stays.
+  virtual void give_back() = 0;
+  // The give-back leaves the cursor at the start of a row below the picture
+  // (Display::give_back_below_picture).
+  virtual void give_back_below_picture() = 0;
+  // Every key typed so far dropped.
+  virtual void discard_keys() = 0;
+  // Waits for a key, which is dropped.
+  virtual void wait_for_key() = 0;
+
+ protected:
+  ~EndingConsole() = default;
+};
+
+// What events from outside do to the drawing on the terminal.
+class EventConsole {
+ public:
+  // The window changed its size: everything is drawn again.
+  virtual void handle_resize() = 0;
+  // A stop: the terminal given back as it was, the picture left.
+  virtual void give_back() = 0;
+  // The continue after a stop: the terminal taken over and drawn whole.
+  virtual void take_over() = 0;
+
+ protected:
+  ~EventConsole() = default;
+};
+
+}  // namespace veldrask::console
