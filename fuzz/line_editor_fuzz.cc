@@ -41,7 +41,8 @@ void check_cursor_on_a_cell(const Console& console) {
   const int row = console.screen().row();
   const int column = console.screen().column();
   check(row >= 1 && row <= veldrask::console::kRows, "cursor row out of range");
-  check(column >= 1 && column <= veldrask::console::kColumns, "cursor not on a cell");
+  check(column >= 1 && column <= veldrask::console::kColumns, "cursor column out of range");
+  check(!console.screen().pending_wrap(), "cursor not on a cell (in the pending wrap)");
 }
 
 struct KeysRanOut {};

@@ -15,17 +15,22 @@ namespace {
 
 using veldrask::testing::error_of;
 
+// The cursor's cell, and whether it stands in the pending wrap there.
 struct Position {
   int row;
   int column;
+  bool pending_wrap = false;
   bool operator==(const Position&) const = default;
 };
+constexpr bool kPendingWrap = true;
 
 std::ostream& operator<<(std::ostream& out, const Position& p) {
-  return out << "(" << p.row << ", " << p.column << ")";
+  return out << "(" << p.row << ", " << p.column << (p.pending_wrap ? ", pending wrap" : "") << ")";
 }
 
-Position cursor(const Console& console) { return {console.screen().row(), console.screen().column()}; }
+Position cursor(const Console& console) {
+  return {console.screen().row(), console.screen().column(), console.screen().pending_wrap()};
+}
 
 // A console on the screen, standard input and output not redirected.
 class ConsoleTest : public ::testing::Test {
@@ -46,7 +51,7 @@ class ConsoleTest : public ::testing::Test {
 TEST_F(ConsoleTest, EightyCharactersFillTheRowAndLeaveThePendingWrap) {
   console_.move_cursor(5, 1);
   console_.write_text(std::string(80, 'x'));
-  EXPECT_EQ(cursor(console_), (Position{5, 81}));
+  EXPECT_EQ(cursor(console_), (Position{5, 80, kPendingWrap}));
   EXPECT_EQ(row(5), std::string(80, 'x'));
   EXPECT_EQ(row(6), "");
 
@@ -58,10 +63,61 @@ TEST_F(ConsoleTest, EightyCharactersFillTheRowAndLeaveThePendingWrap) {
   // A character in the pending wrap goes to column 1 of the next row.
   console_.move_cursor(5, 80);
   console_.write_text("y");
-  EXPECT_EQ(cursor(console_), (Position{5, 81}));
+  EXPECT_EQ(cursor(console_), (Position{5, 80, kPendingWrap}));
   console_.write_text("z");
   EXPECT_EQ(row(6), "z");
   EXPECT_EQ(cursor(console_), (Position{6, 2}));
+}
+
+// The pending wrap is the screen's own: what a terminal is given is the cell
+// the cursor stands on, column 80.
+TEST(ScreenModel, PendingWrapIsShownOnTheLastColumnAndLeftByTheNextCharacter) {
+  Screen screen;
+  screen.set_cursor(24, 79);
+  screen.write_char('a');
+  EXPECT_FALSE(screen.pending_wrap());
+  EXPECT_EQ(screen.write_column(), 80);
+  screen.write_char('b');
+  EXPECT_TRUE(screen.pending_wrap());
+  EXPECT_EQ(screen.write_column(), 81);
+  EXPECT_EQ(screen.frame().cursor_row, 24);
+  EXPECT_EQ(screen.frame().cursor_column, 80);
+  // From row 24 the next character scrolls the text area first.
+  screen.write_char('c');
+  EXPECT_FALSE(screen.pending_wrap());
+  EXPECT_EQ(row_text_trimmed(screen, 23), std::string(78, ' ') + "ab");
+  EXPECT_EQ(row_text_trimmed(screen, 24), "c");
+  EXPECT_EQ(screen.column(), 2);
+}
+
+// The fatal report's bytes in the pending wrap: a byte goes to the next
+// row's column 1, a line feed alone keeps the column (and the pending wrap)
+// on the next row, a carriage return goes to column 1.
+TEST(ScreenModel, ReportBytesInThePendingWrap) {
+  struct Case {
+    const char* bytes;
+    int row;
+    int column;
+    bool pending_wrap;
+    const char* next_row;
+  };
+  const Case cases[] = {
+      {"x", 6, 2, false, "x"}, {"\n", 6, 80, true, ""},   {"\nx", 7, 2, false, ""},
+      {"\r", 5, 1, false, ""}, {"\r\n", 6, 1, false, ""},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    screen.blank();
+    screen.set_cursor(5, 1);
+    for (int i = 0; i < kColumns; ++i) screen.write_char('=');
+    ASSERT_TRUE(screen.pending_wrap());
+    screen.write_report(c.bytes, false);
+    EXPECT_EQ(screen.row(), c.row) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(screen.column(), c.column) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(screen.pending_wrap(), c.pending_wrap) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(row_text_trimmed(screen, 6), c.next_row) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(row_text_trimmed(screen, 5), std::string(80, '=')) << ::testing::PrintToString(c.bytes);
+  }
 }
 
 TEST_F(ConsoleTest, FitRule) {
@@ -72,12 +128,12 @@ TEST_F(ConsoleTest, FitRule) {
     std::string next_row;  // what the row below the start row holds afterwards
   };
   const Case cases[] = {
-      {75, 10, {11, 11}, std::string(10, 'x')},  // 6 columns left: a line end first
-      {71, 10, {10, 81}, ""},                    // fits exactly
-      {1, 100, {11, 21}, std::string(20, 'x')},  // wraps by put_char
-      {2, 80, {11, 81}, std::string(80, 'x')},   // starts on the next row
-      {50, 0, {10, 50}, ""},                     // an empty text causes nothing
-      {80, 1, {10, 81}, ""},
+      {75, 10, {11, 11}, std::string(10, 'x')},               // 6 columns left: a line end first
+      {71, 10, {10, 80, kPendingWrap}, ""},                   // fits exactly
+      {1, 100, {11, 21}, std::string(20, 'x')},               // wraps by put_char
+      {2, 80, {11, 80, kPendingWrap}, std::string(80, 'x')},  // starts on the next row
+      {50, 0, {10, 50}, ""},                                  // an empty text causes nothing
+      {80, 1, {10, 80, kPendingWrap}, ""},
       {80, 2, {11, 3}, "xx"},
   };
   for (const Case& c : cases) {
@@ -162,7 +218,7 @@ TEST(ScreenModel, ScrollTextAreaLeavesTheCursorAndRowTwentyFive) {
 
 TEST_F(ConsoleTest, AdvanceToColumn) {
   struct Case {
-    int start;  // 81: the pending wrap
+    int start;  // the column counted: 81 is the pending wrap, after 80 characters
     int argument;
     int blanks;
     bool line_end;
@@ -256,22 +312,49 @@ TEST_F(ConsoleTest, ControlCodes) {
     Position to;
   };
   const Case cases[] = {
-      {7, {5, 5}, {5, 5}},      {10, {5, 5}, {6, 1}},   {13, {5, 5}, {6, 1}},     {11, {5, 5}, {1, 1}},
-      {28, {5, 5}, {5, 6}},     {28, {5, 80}, {6, 1}},  {28, {5, 81}, {6, 1}},    {28, {24, 80}, {24, 80}},
-      {28, {25, 80}, {25, 80}}, {28, {25, 3}, {25, 4}}, {29, {5, 5}, {5, 4}},     {29, {5, 1}, {4, 80}},
-      {29, {1, 1}, {1, 1}},     {29, {25, 1}, {25, 1}}, {29, {5, 81}, {5, 80}},   {29, {25, 5}, {25, 4}},
-      {30, {5, 5}, {4, 5}},     {30, {1, 5}, {1, 5}},   {30, {25, 5}, {25, 5}},   {31, {5, 5}, {6, 5}},
-      {31, {24, 5}, {24, 5}},   {31, {25, 5}, {25, 5}}, {31, {23, 81}, {24, 81}},
+      {7, {5, 5}, {5, 5}},
+      {10, {5, 5}, {6, 1}},
+      {13, {5, 5}, {6, 1}},
+      {11, {5, 5}, {1, 1}},
+      {28, {5, 5}, {5, 6}},
+      {28, {5, 80}, {6, 1}},
+      {28, {5, 80, kPendingWrap}, {6, 1}},
+      {28, {24, 80}, {24, 80}},
+      {28, {24, 80, kPendingWrap}, {24, 80, kPendingWrap}},
+      {28, {25, 80}, {25, 80}},
+      {28, {25, 3}, {25, 4}},
+      {29, {5, 5}, {5, 4}},
+      {29, {5, 1}, {4, 80}},
+      {29, {1, 1}, {1, 1}},
+      {29, {25, 1}, {25, 1}},
+      {29, {5, 80, kPendingWrap}, {5, 80}},
+      {29, {1, 80, kPendingWrap}, {1, 80}},
+      {29, {25, 5}, {25, 4}},
+      {30, {5, 5}, {4, 5}},
+      {30, {1, 5}, {1, 5}},
+      {30, {25, 5}, {25, 5}},
+      {30, {5, 80, kPendingWrap}, {4, 80, kPendingWrap}},
+      {31, {5, 5}, {6, 5}},
+      {31, {24, 5}, {24, 5}},
+      {31, {25, 5}, {25, 5}},
+      {31, {23, 80, kPendingWrap}, {24, 80, kPendingWrap}},
+      {31, {24, 80, kPendingWrap}, {24, 80, kPendingWrap}},
+      // A line end in the pending wrap is one line end, not two.
+      {13, {5, 80, kPendingWrap}, {6, 1}},
+      {10, {5, 80, kPendingWrap}, {6, 1}},
+      {11, {5, 80, kPendingWrap}, {1, 1}},
+      {7, {5, 80, kPendingWrap}, {5, 80, kPendingWrap}},
   };
   for (const Case& c : cases) {
     host::FakeStreams streams(false, false);
     Console console(streams, nullptr);
-    console.move_cursor(c.from.row, std::min(c.from.column, 80));
-    if (c.from.column == 81) console.output().put_char('#');
+    console.move_cursor(c.from.row, c.from.column);
+    if (c.from.pending_wrap) console.output().put_char('#');
+    ASSERT_EQ(cursor(console), c.from);
     console.output().put_char(static_cast<std::uint8_t>(c.code));
     EXPECT_EQ(cursor(console), c.to) << "code " << c.code << " from " << c.from;
     for (int r = 1; r <= kRows; ++r) {
-      const bool marked = c.from.column == 81 && r == c.from.row;
+      const bool marked = c.from.pending_wrap && r == c.from.row;
       EXPECT_EQ(row_text_trimmed(console.screen(), r), marked ? std::string(79, ' ') + "#" : "")
           << "code " << c.code << " placed something on row " << r;
     }
@@ -293,18 +376,23 @@ TEST_F(ConsoleTest, TabPlacesBlanksToTheNextStop) {
     Position to;
   };
   const Case cases[] = {
-      {{3, 1}, {3, 9}}, {{3, 8}, {3, 9}}, {{3, 9}, {3, 17}}, {{3, 73}, {3, 81}}, {{3, 80}, {3, 81}}, {{3, 81}, {4, 9}},
+      {{3, 1}, {3, 9}},
+      {{3, 8}, {3, 9}},
+      {{3, 9}, {3, 17}},
+      {{3, 73}, {3, 80, kPendingWrap}},
+      {{3, 80}, {3, 80, kPendingWrap}},
+      {{3, 80, kPendingWrap}, {4, 9}},
   };
   for (const Case& c : cases) {
     host::FakeStreams streams(false, false);
     Console console(streams, nullptr);
     console.set_colors(0, 7);
-    console.move_cursor(c.from.row, std::min(c.from.column, 80));
-    if (c.from.column == 81) console.output().put_char('#');
+    console.move_cursor(c.from.row, c.from.column);
+    if (c.from.pending_wrap) console.output().put_char('#');
     console.output().put_char(9);
     EXPECT_EQ(cursor(console), c.to) << "from " << c.from;
     // The blanks are placed in the current colours.
-    const int last = c.to.column - 1;
+    const int last = c.to.pending_wrap ? c.to.column : c.to.column - 1;
     EXPECT_EQ(console.screen().cell(c.to.row, last).attribute, 0x70) << "from " << c.from;
   }
 }

@@ -532,7 +532,8 @@ TEST_F(LineEditorScreen, ALineEndingInTheBottomRightCellScrollsForTheCursor) {
 TEST_F(LineEditorScreen, APromptEndingInTheLastColumnStartsTheLineOnTheNextRow) {
   console_.clear_screen();
   prompt_at(5, std::string(78, '.') + "? ");
-  ASSERT_EQ(cursor(), (std::pair{5, 81}));
+  ASSERT_EQ(cursor(), (std::pair{5, 80}));
+  ASSERT_TRUE(console_.screen().pending_wrap());
   keyboard_.add_keys(typed("ab") + kHome + kEnter);
   EXPECT_EQ(edit(), "ab");
   EXPECT_EQ(row(6), "ab");

@@ -387,6 +387,8 @@ std::string Renderer::shape_reset() const {
   return {};
 }
 
+int Renderer::cursor_column(const Frame& frame) const { return std::min(frame.cursor_column, size_.columns); }
+
 void Renderer::place_cursor(const Frame& frame) {
   const int row = frame.cursor_row - view_.top + 1;
   const bool on_terminal = row >= 1 && row <= view_.rows;
@@ -395,7 +397,7 @@ void Renderer::place_cursor(const Frame& frame) {
     known_.cursor_shown = false;
     return;
   }
-  move_to(row, std::min({frame.cursor_column, kScreenColumns, size_.columns}));
+  move_to(row, cursor_column(frame));
   if (!known_.cursor_shown.value_or(false)) {
     out_ += caps_.cnorm;
     known_.cursor_shown = true;
@@ -454,7 +456,7 @@ void Renderer::give_back(const Frame& frame) {
   shown.cursor_row = std::min(frame.cursor_row, kScreenRows);
   present(shown);
   const int row = frame.cursor_row - view_.top + 1;
-  const int column = std::min({frame.cursor_column, kScreenColumns, size_.columns});
+  const int column = cursor_column(frame);
   if (row > size_.rows) {
     // The cursor stands below the terminal's last row (row 25 on a terminal
     // of 24, or below the picture on one of 25): the terminal scrolls, in

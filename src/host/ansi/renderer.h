@@ -133,6 +133,9 @@ class Renderer {
   // The terminal's own colours (sgr0).
   void reset_pen();
   Pen pen_for(std::uint8_t attribute) const;
+  // The column the frame's cursor is shown in: its own, or the window's last
+  // on a narrower window.
+  int cursor_column(const Frame& frame) const;
   void place_cursor(const Frame& frame);
   // The bell, unless one sounded (or was held back) less than kBellGap ago.
   void sound_bell();

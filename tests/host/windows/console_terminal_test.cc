@@ -179,7 +179,7 @@ TEST_F(ConsoleTerminalTest, CursorFollowsTheFrameWithItsSizeAndVisibility) {
   EXPECT_EQ(console.cursor_info(), (ConsoleCursor{25, true}));
 
   frame.cursor_shape = CursorShape{4, 7};
-  frame.cursor_column = 81;  // pending wrap: shown on column 80
+  frame.cursor_column = 80;  // the last column (also where a pending wrap stands)
   terminal.present(frame);
   EXPECT_EQ(console.cursor_x(), kLeftEdge + 79);
   EXPECT_EQ(console.cursor_info(), (ConsoleCursor{100, true}));
@@ -239,7 +239,7 @@ TEST_F(ConsoleTerminalTest, TakeOverMakesCtrlCAKeyTurnsQuickEditOffAndGiveBackPu
 }
 
 // At the end the cursor is where the frame has it, whether shown or not, on
-// column 80 for a pending wrap; the buffer never scrolls for it.
+// the last column too; the buffer never scrolls for it.
 TEST(ConsoleTerminalEnd, CursorIsLeftWhereTheFrameHasIt) {
   struct Case {
     int row;
@@ -250,7 +250,7 @@ TEST(ConsoleTerminalEnd, CursorIsLeftWhereTheFrameHasIt) {
   };
   const Case cases[] = {
       {25, 1, true, 0, 24},
-      {24, 81, true, 79, 23},
+      {24, 80, true, 79, 23},
       {3, 44, false, 43, 2},
   };
   for (const Case& c : cases) {
