@@ -36,5 +36,17 @@ TEST(PcKey, ExtendedKeysTakeTheirModifiersCodes) {
   }
 }
 
+// Both hosts give Alt with a key that types by this rule.
+TEST(PcKey, AltWithATopRowKeyHasItsAltCodeAndEveryOtherKeyItsOwn) {
+  const struct {
+    std::uint8_t scan;
+    PcKey key;
+  } rows[] = {
+      {2, {0, 120}}, {10, {0, 128}}, {11, {0, 129}}, {12, {0, 130}}, {13, {0, 131}},
+      {14, {0, 14}}, {16, {0, 16}},  {26, {0, 26}},  {53, {0, 53}},
+  };
+  for (const auto& row : rows) EXPECT_EQ(alt_with_key(row.scan), row.key) << int(row.scan);
+}
+
 }  // namespace
 }  // namespace veldrask::host
