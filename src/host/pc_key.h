@@ -94,16 +94,60 @@ inline constexpr std::uint8_t kAltInsert = 162;
 inline constexpr std::uint8_t kAltDelete = 163;
 inline constexpr std::uint8_t kAltTab = 165;
 
-// The main block's rows of keys that type, each a run of scan codes.
-struct Row {
+// A run of scan codes, `first` to `last`.
+struct Run {
   std::uint8_t first, last;
   constexpr bool holds(int scan_code) const { return scan_code >= first && scan_code <= last; }
 };
-inline constexpr Row kTopRow{2, 13};     // 1..9, 0, minus, equals
-inline constexpr Row kUpperRow{16, 27};  // Q..P, [, ]
-inline constexpr Row kHomeRow{30, 41};   // A..L, ;, ', `
-inline constexpr Row kLowerRow{43, 53};  // \, Z..M, comma, point, /
+
+// The main block's rows of keys that type.
+inline constexpr Run kTopRow{2, 13};     // 1..9, 0, minus, equals
+inline constexpr Run kUpperRow{16, 27};  // Q..P, [, ]
+inline constexpr Run kHomeRow{30, 41};   // A..L, ;, ', `
+inline constexpr Run kLowerRow{43, 53};  // \, Z..M, comma, point, /
 }  // namespace scan
+
+// What an extended key is to the keyboard services of the PC: the keys of
+// the keyboard before the enhanced one, which they deliver with code 0 (a
+// poll hands these on), F1..F12 alone among them; or none of theirs.
+enum class ExtendedClass : std::uint8_t {
+  kNone,      // Ctrl-Up, Ctrl-Tab and the other keys the enhanced keyboard
+              // added, and unused codes: a poll drops them, the line editor
+              // passes over them
+  kFunction,  // F1..F12 alone: the line editor does nothing with them
+  kKey,       // every other: Ctrl-2, Shift-Tab, Alt with a letter, digit,
+              // minus or equals, the cursor block and its Ctrl forms, the F
+              // keys with Shift, Ctrl or Alt, Ctrl-PrtSc
+};
+
+// The classes of the scan codes, by runs: a code in none of them is kNone.
+struct ExtendedRun {
+  scan::Run codes;
+  ExtendedClass kind;
+};
+inline constexpr ExtendedRun kExtendedRuns[] = {
+    {{scan::kCtrl2, scan::kCtrl2}, ExtendedClass::kKey},
+    {{scan::kTab, scan::kAltP}, ExtendedClass::kKey},  // Shift-Tab, then Alt with the row Q..P
+    {{scan::kAltA, scan::kAltL}, ExtendedClass::kKey},
+    {{scan::kAltZ, scan::kAltM}, ExtendedClass::kKey},
+    {{scan::kF1, scan::kF10}, ExtendedClass::kFunction},
+    {{scan::kHome, scan::kPageUp}, ExtendedClass::kKey},
+    {{scan::kLeft, scan::kLeft}, ExtendedClass::kKey},
+    {{scan::kRight, scan::kRight}, ExtendedClass::kKey},
+    // End, Down, PgDn, Ins, Del, F1..F10 with each modifier, Ctrl-PrtSc and
+    // the Ctrl forms of the cursor block, Alt-1 .. Alt-equals, Ctrl-PgUp.
+    {{scan::kEnd, scan::kCtrlPageUp}, ExtendedClass::kKey},
+    {{scan::kF11, scan::kF12}, ExtendedClass::kFunction},
+    {{scan::kShiftF11, scan::kAltF12}, ExtendedClass::kKey},
+};
+
+// The class of the extended key with `scan_code`.
+constexpr ExtendedClass extended_class(std::uint8_t scan_code) {
+  for (const ExtendedRun& run : kExtendedRuns) {
+    if (run.codes.holds(scan_code)) return run.kind;
+  }
+  return ExtendedClass::kNone;
+}
 
 // Alt with the main block's key of scan code `scan_code`: code 0, and for
 // the top row's keys 1..9, 0, minus and equals the Alt codes 120..131

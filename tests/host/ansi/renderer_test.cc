@@ -634,14 +634,29 @@ TEST(ConsoleTerminalKeys, PollKeepsAndDropsKeysByScanCode) {
   };
   const Case cases[] = {
       {"a", "a"},
-      {"\x1bOP", std::string("\0;", 2)},                 // F1: 0, 59
-      {"\x1b[A", std::string("\0H", 2)},                 // Up: 0, 72
-      {"\x1b[Z", std::string("\0\x0f", 2)},              // Shift-Tab: 0, 15
-      {"\x1bq", std::string("\0\x10", 2)},               // Alt-Q: 0, 16
-      {"\x1b\r", ""},                                    // Alt-Enter (28): dropped
-      {"\x1b\x1b", ""},                                  // Alt-Esc (1): dropped
-      {"\x1b[1;5A", ""},                                 // Ctrl-Up (141): dropped
-      {"\x1b[1;5Ab", "b"},                               // dropped, then the next key
+      {"\x1bOP", std::string("\0;", 2)},     // F1: 0, 59
+      {"\x1b[A", std::string("\0H", 2)},     // Up: 0, 72
+      {"\x1b[Z", std::string("\0\x0f", 2)},  // Shift-Tab: 0, 15
+      {"\x1bq", std::string("\0\x10", 2)},   // Alt-Q: 0, 16
+      {"\x1b\r", ""},                        // Alt-Enter (28): dropped
+      {"\x1b\x1b", ""},                      // Alt-Esc (1): dropped
+      {"\x1b[1;5A", ""},                     // Ctrl-Up (141): dropped
+      {"\x1b[1;5Ab", "b"},                   // dropped, then the next key
+      // The ends of the runs of codes a poll keeps.
+      {"\x1b\x7f", ""},                                  // Alt-Backspace (14): dropped
+      {"\x1b;", ""},                                     // Alt-; (39): dropped
+      {"\x1b,", ""},                                     // Alt-comma (51): dropped
+      {"\x1b[H", std::string("\0G", 2)},                 // Home: 0, 71
+      {"\x1b[5~", std::string("\0I", 2)},                // PgUp: 0, 73
+      {"\x1b[D", std::string("\0K", 2)},                 // Left: 0, 75
+      {"\x1b[C", std::string("\0M", 2)},                 // Right: 0, 77
+      {"\x1b[F", std::string("\0O", 2)},                 // End: 0, 79
+      {"\x1b\x31", std::string("\0\x78", 2)},            // Alt-1: 0, 120
+      {"\x1b[5;5~", std::string("\0\x84", 2)},           // Ctrl-PgUp: 0, 132
+      {"\x1b[24~", std::string("\0\x86", 2)},            // F12: 0, 134
+      {"\x1b[24;3~", std::string("\0\x8c", 2)},          // Alt-F12: 0, 140
+      {"\x1b[2;5~", ""},                                 // Ctrl-Ins (146): dropped
+      {"\x1b[1;3A", ""},                                 // Alt-Up (152): dropped
       {std::string(1, '\0'), std::string("\0\x03", 2)},  // Ctrl-2: 0, 3
       {"\x7f", "\x08"},
   };
