@@ -42,6 +42,9 @@ std::string strip_padding(const std::string& text);
 // Applies a parameterised string (never empty) to one or two numbers, as
 // terminfo's parameter language says.
 using ParameterEngine = std::function<std::string(const std::string& text, int first, int second)>;
+// `text` applied to the numbers by `parameters`; empty when `text` is (the
+// entry lacks the capability).
+std::string apply_parameters(const ParameterEngine& parameters, const std::string& text, int first, int second = 0);
 
 // How a direct-colour setaf or setab writes an RGB colour: prefix, red,
 // separator, green, separator, blue, suffix ("\E[38:2::", ":", "m" for
