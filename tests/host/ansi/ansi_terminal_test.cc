@@ -92,8 +92,9 @@ TEST(ConsoleTerminalKeys, ReadKeyWaitsForWholeKeys) {
   rig.device().add_later("\x1b[1;");
   rig.device().add_later("5D");
   EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{0, 115}));
-  // A lone Esc once the delay has passed.
+  // A lone Esc once the delay has passed, nothing else arriving meanwhile.
   rig.device().add_later("\x1b");
+  rig.device().add_silence();
   EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{27, 1}));
   rig.device().add_input("\r");
   EXPECT_TRUE(rig.console.keyboard().key_waiting());

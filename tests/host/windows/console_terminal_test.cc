@@ -565,6 +565,7 @@ TEST_F(ConsoleTerminalTest, DiscardDropsQueuedAndWaitingKeys) {
 }
 
 TEST_F(ConsoleTerminalTest, WaitingEndsWithTheTimeOrAnInputThatFailed) {
+  console.allow_waits_without_input();
   EXPECT_EQ(terminal.wait_for_key(20), WaitResult::kTimeout);
   console.fail_input();
   EXPECT_EQ(terminal.wait_for_key(-1), WaitResult::kClosed);
