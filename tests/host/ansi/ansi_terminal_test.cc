@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,59 @@ TEST(ConsoleTerminalKeys, ReadKeyWaitsForWholeKeys) {
   EXPECT_TRUE(rig.console.keyboard().key_waiting());
   EXPECT_EQ(rig.console.keyboard().next_key(), (PcKey{13, 28}));
   EXPECT_FALSE(rig.console.keyboard().key_waiting());
+}
+
+// A timed wait ends at its deadline, not before, whatever wakes it in
+// between (an event, bytes that make no key, an Esc delay that ends in no
+// key); a key that becomes whole
+// meanwhile (a lone Esc once its delay has passed, the rest of a sequence)
+// ends it at once.
+TEST(ConsoleTerminalKeys, ATimedWaitNeverEndsBeforeItsDeadline) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kTimeout = 60;
+  constexpr std::chrono::milliseconds kEscDelay{20};
+  struct Case {
+    const char* what;
+    std::function<void(FakeTerminalDevice&)> script;
+    WaitResult result;
+    std::optional<PcKey> key;
+    std::chrono::milliseconds at_least;
+  };
+  const Case cases[] = {
+      {"an event",
+       [](FakeTerminalDevice& d) {
+         d.add_event(Event{EventKind::kResized, 0});
+       },
+       WaitResult::kTimeout, std::nullopt, std::chrono::milliseconds(kTimeout)},
+      {"a mouse report", [](FakeTerminalDevice& d) { d.add_later("\x1b[M !!"); }, WaitResult::kTimeout, std::nullopt,
+       std::chrono::milliseconds(kTimeout)},
+      {"half a mouse report, dropped once the Esc delay has passed",
+       [](FakeTerminalDevice& d) { d.add_later("\x1b[M !"); }, WaitResult::kTimeout, std::nullopt,
+       std::chrono::milliseconds(kTimeout)},
+      {"a lone Esc", [](FakeTerminalDevice& d) { d.add_later("\x1b"); }, WaitResult::kKey, PcKey{27, 1}, kEscDelay},
+      {"half a key, then its rest",
+       [](FakeTerminalDevice& d) {
+         d.add_later("\x1b[1;");
+         d.add_later("5D", std::chrono::milliseconds(10));
+       },
+       WaitResult::kKey, PcKey{0, 115}, std::chrono::milliseconds(10)},
+  };
+  struct Ignoring final : EventHandler {
+    void on_event(const Event&) override {}
+  } handler;
+  for (const Case& c : cases) {
+    FakeTerminalDevice device;
+    device.set_event_handler(&handler);
+    AnsiTerminal terminal(device, builtin_capabilities(), build_glyph_table("UTF-8"), posix::terminfo_parameters,
+                          kEscDelay);
+    c.script(device);
+    // Then nothing arrives for as long as the waits ask.
+    for (int i = 0; i < 4; ++i) device.add_silence();
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(terminal.wait_for_key(kTimeout), c.result) << c.what;
+    EXPECT_GE(Clock::now() - start, c.at_least) << c.what;
+    EXPECT_EQ(terminal.take_key(), c.key) << c.what;
+  }
 }
 
 TEST(ConsoleTerminalKeys, BackspaceIsTheTerminalsEraseByte) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -564,9 +565,15 @@ TEST_F(ConsoleTerminalTest, DiscardDropsQueuedAndWaitingKeys) {
   EXPECT_EQ(terminal.take_key(), std::nullopt);
 }
 
+// A timed wait ends at its deadline, not before, with a key released
+// meanwhile (an event that gives no key).
 TEST_F(ConsoleTerminalTest, WaitingEndsWithTheTimeOrAnInputThatFailed) {
   console.allow_waits_without_input();
+  console.type(KeyEventRecord{false, 1, 'A', 30, 'a', 0});
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(terminal.wait_for_key(20), WaitResult::kTimeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+  EXPECT_EQ(console.events_waiting(), 0u);
   console.fail_input();
   EXPECT_EQ(terminal.wait_for_key(-1), WaitResult::kClosed);
 }
