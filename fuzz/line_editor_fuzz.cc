@@ -42,7 +42,8 @@ void check_cursor_on_a_cell(const Console& console) {
   const int row = console.cursor_row();
   const int column = console.cursor_column();
   check(row >= 1 && row <= veldrask::console::kRows, "cursor row out of range");
-  check(column >= 1 && column <= veldrask::console::kColumns, "cursor not on a cell");
+  check(column >= 1 && column <= veldrask::console::kColumns, "cursor column out of range");
+  check(console.write_column() == column, "cursor not on a cell (in the pending wrap)");
 }
 
 struct KeysRanOut {};

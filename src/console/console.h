@@ -69,6 +69,7 @@ class Console final : public EditorConsole, public EndingConsole, public EventCo
   bool stdout_is_console() const override { return output_.stdout_is_console(); }
   int cursor_row() const override { return screen_.row(); }
   int cursor_column() const override { return screen_.column(); }
+  int write_column() const override { return screen_.write_column(); }
   void show_cursor(CursorShape shape) override { screen_.set_cursor_visible(true, shape); }
   void hide_cursor() override { screen_.set_cursor_visible(false); }
   void echo_char(std::uint8_t code) override { output_.echo_char(code); }

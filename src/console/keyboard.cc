@@ -18,15 +18,9 @@ constexpr std::uint8_t kLineFeed = 10;
 // does not expect).
 constexpr const char* kEndingCameBack = "an ending of the run came back";
 
-// Extended keys that a poll hands on: Ctrl-2, Shift-Tab and Alt with the
-// letters, F1..F10, Home, Up, PgUp, Left, Right, and End on to Alt-F12;
-// every other one is dropped.
-bool poll_keeps_scan_code(int s) {
-  namespace sc = host::scan;
-  return s == sc::kCtrl2 || in(s, sc::kTab, sc::kAltP) || in(s, sc::kAltA, sc::kAltL) || in(s, sc::kAltZ, sc::kAltM) ||
-         in(s, sc::kF1, sc::kF10) || in(s, sc::kHome, sc::kPageUp) || s == sc::kLeft || s == sc::kRight ||
-         in(s, sc::kEnd, sc::kAltF12);
-}
+// A poll hands on the extended keys of the keyboard services, and drops
+// every other.
+bool poll_keeps(std::uint8_t scan_code) { return host::extended_class(scan_code) != host::ExtendedClass::kNone; }
 
 }  // namespace
 
@@ -65,7 +59,7 @@ text::Text Keyboard::poll_key() {
 std::optional<text::Text> Keyboard::next_polled_key() {
   while (const std::optional<PcKey> key = terminal_->take_key()) {
     if (key->char_code != 0) return text::Text(1, static_cast<char>(key->char_code));
-    if (poll_keeps_scan_code(key->scan_code)) return text::Text{'\0', static_cast<char>(key->scan_code)};
+    if (poll_keeps(key->scan_code)) return text::Text{'\0', static_cast<char>(key->scan_code)};
   }
   return std::nullopt;
 }

@@ -24,7 +24,7 @@ void Output::line_end() {
   }
 }
 
-int Output::column() const { return streams_.stdout_redirected() ? stream_.column() : screen_.column(); }
+int Output::column() const { return streams_.stdout_redirected() ? stream_.column() : screen_.write_column(); }
 
 void Output::echo_char(std::uint8_t code) {
   if (code == kBell) {

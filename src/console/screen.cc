@@ -21,9 +21,18 @@ void Screen::set_cursor_visible(bool visible, CursorShape shape) {
 }
 
 void Screen::put(std::uint8_t code) {
-  if (at_pending_wrap()) line_end();
+  if (pending_wrap_) line_end();
+  store_and_advance(code);
+  scroll_held_ = false;
+}
+
+void Screen::store_and_advance(std::uint8_t code) {
   cell(row(), column()) = Cell{code, attribute()};
-  set_cursor(row(), column() + 1);
+  if (column() == kColumns) {
+    pending_wrap_ = true;
+  } else {
+    ++frame_.cursor_column;
+  }
 }
 
 void Screen::write_char(std::uint8_t code) {
@@ -33,7 +42,7 @@ void Screen::write_char(std::uint8_t code) {
     case 9:
       do {
         put(' ');
-      } while (!is_tab_stop(column()));
+      } while (!is_tab_stop(write_column()));
       break;
     case 10:
     case 13:
@@ -46,25 +55,27 @@ void Screen::write_char(std::uint8_t code) {
       blank();
       set_cursor(1, 1);
       break;
-    case 28:  // right; from the last column to the next row's first
-      if (c >= kColumns) {
+    case 28:  // right; from the last column (or the pending wrap) to the next row's first
+      if (c == kColumns) {
         if (r < kTextRows) set_cursor(r + 1, 1);
       } else {
         set_cursor(r, c + 1);
       }
       break;
-    case 29:  // left; from column 1 to the previous row's last
-      if (c == 1) {
+    case 29:  // left; from the pending wrap to column 80, from column 1 to the previous row's last
+      if (pending_wrap_) {
+        set_cursor(r, kColumns);
+      } else if (c == 1) {
         if (r != 1 && r != kRows) set_cursor(r - 1, kColumns);
       } else {
         set_cursor(r, c - 1);
       }
       break;
     case 30:  // up
-      if (r != 1 && r != kRows) set_cursor(r - 1, c);
+      if (r != 1 && r != kRows) move_to_row(r - 1);
       break;
     case 31:  // down
-      if (r < kTextRows) set_cursor(r + 1, c);
+      if (r < kTextRows) move_to_row(r + 1);
       break;
     default:
       put(code);
@@ -96,29 +107,36 @@ void Screen::blank() {
   frame_.cells.fill(blank);
 }
 
-void Screen::report_line_end(int column) {
+void Screen::report_line_end(bool to_column_one) {
   if (scroll_held()) {
     // The line end before this one, now that more follows it.
     scroll_text_area();
   } else if (row() != kTextRows) {
-    place(std::min(row() + 1, kTextRows), column);
+    report_to_row(std::min(row() + 1, kTextRows), to_column_one);
     return;
   }
   // A line end on the text area's bottom row scrolls it, as a line end does,
   // but only once something is written after it: the report's last line end
   // leaves the picture where it is, the cursor on row 25 below it.
-  place(kRows, column);
+  report_to_row(kRows, to_column_one);
   scroll_held_ = true;
+}
+
+void Screen::report_to_row(int row, bool to_column_one) {
+  if (to_column_one) {
+    place(row, 1);
+  } else {
+    place_on_row(row);
+  }
 }
 
 void Screen::report_put(std::uint8_t code) {
   settle_held_scroll();
-  if (at_pending_wrap()) {
-    report_line_end(1);
+  if (pending_wrap_) {
+    report_line_end(true);
     settle_held_scroll();
   }
-  cell(row(), column()) = Cell{code, attribute()};
-  place(row(), column() + 1);
+  store_and_advance(code);
 }
 
 void Screen::write_report(std::string_view bytes, bool elsewhere) {
@@ -128,13 +146,13 @@ void Screen::write_report(std::string_view bytes, bool elsewhere) {
       if (elsewhere) {
         place(std::min(row() + 1, kTextRows), 1);
       } else {
-        report_line_end(1);
+        report_line_end(true);
       }
     } else if (!elsewhere) {
       if (code == 13) {
         place(row(), 1);
       } else if (code == 10) {
-        report_line_end(column());
+        report_line_end(false);
       } else {
         report_put(code);
       }
@@ -146,7 +164,7 @@ void Screen::write_report(std::string_view bytes, bool elsewhere) {
 void Screen::settle_held_scroll() {
   if (!scroll_held()) return;
   scroll_text_area();
-  place(kTextRows, column());
+  place_on_row(kTextRows);
   scroll_held_ = false;
 }
 

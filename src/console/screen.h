@@ -19,17 +19,24 @@ using host::CursorShape;
 inline constexpr int kRows = host::kScreenRows;
 inline constexpr int kColumns = host::kScreenColumns;
 inline constexpr int kTextRows = host::kTextRows;  // rows 1..24 scroll; row 25 never does
-inline constexpr int kPendingWrapColumn = 81;
 
 class Screen {
  public:
   const Cell& cell(int row, int column) const { return frame_.at(row, column); }
 
-  // The cursor: row 1..25, column 1..81.
+  // The cursor's cell: row 1..25, column 1..80.
   int row() const { return frame_.cursor_row; }
   int column() const { return frame_.cursor_column; }
-  // Moves the cursor; a line end of the report that has not scrolled yet is
-  // forgotten.
+  // The pending wrap: a character was placed in column 80 and the cursor
+  // stands there still, but the next character goes to column 1 of the next
+  // row (a line end first), and a line end only moves it there. Moves up and
+  // down keep it; every other move leaves it.
+  bool pending_wrap() const { return pending_wrap_; }
+  // The column the writing rules count from: the cursor's, or 81, the one
+  // after the last, in the pending wrap.
+  int write_column() const { return pending_wrap_ ? kColumns + 1 : column(); }
+  // Moves the cursor to a cell, out of the pending wrap; a line end of the
+  // report that has not scrolled yet is forgotten.
   void set_cursor(int row, int column) {
     place(row, column);
     scroll_held_ = false;
@@ -76,24 +83,33 @@ class Screen {
 
  private:
   Cell& cell(int row, int column) { return frame_.at(row, column); }
-  // The cursor stands after the last column: the next character goes to
-  // column 1 of the next row, a line end only moves it there.
-  bool at_pending_wrap() const { return frame_.cursor_column >= kPendingWrapColumn; }
   // Stores a character at the cursor in the current colours and moves the
-  // cursor right; from the pending-wrap position it goes to the next row first.
+  // cursor right, into the pending wrap from column 80; from the pending
+  // wrap it goes to the next row first.
   void put(std::uint8_t code);
-  // The report's line end to `column` of the next row, and a byte of it.
-  void report_line_end(int column);
+  void store_and_advance(std::uint8_t code);
+  // The report's line end to the next row: to its column 1, or keeping the
+  // cursor's column (and its pending wrap); and a byte of the report.
+  void report_line_end(bool to_column_one);
+  void report_to_row(int row, bool to_column_one);
   void report_put(std::uint8_t code);
   void place(int row, int column) {
     frame_.cursor_row = row;
     frame_.cursor_column = column;
+    pending_wrap_ = false;
+  }
+  // Another row, the column and the pending wrap kept.
+  void place_on_row(int row) { frame_.cursor_row = row; }
+  void move_to_row(int row) {
+    place_on_row(row);
+    scroll_held_ = false;
   }
   bool scroll_held() const { return scroll_held_ && row() == kRows; }
   // The scroll a report's line end put off, now that more follows it.
   void settle_held_scroll();
 
   host::Frame frame_{};
+  bool pending_wrap_ = false;     // see pending_wrap()
   bool scroll_held_ = false;      // a report's line end on row 24 has not scrolled yet
   bool report_after_cr_ = false;  // the report's last byte was 13
   int foreground_ = 7;

@@ -37,10 +37,10 @@ class LineView {
         // With both streams redirected the line is shown nowhere.
         echo_(console.stdin_is_console() || console.stdout_is_console()) {
     if (!echo_) return;
-    // A cursor in the pending-wrap position (column 81) puts position 0 at
-    // the start of the next layout row.
+    // Position 0 is where the next character would go: in the pending wrap
+    // that is the column after the last, the start of the next layout row.
     rows_.push_back(console.cursor_row());
-    start_column_ = console.cursor_column();
+    start_column_ = console.write_column();
   }
 
   // Writes the bytes of `text` from `from` to its end again, then `blanks`

@@ -76,19 +76,12 @@ Action extended_action(std::uint8_t scan) {
     default:
       break;
   }
-  // Ctrl-2, Shift-Tab, Alt with letters, Up, PgUp, Down, PgDn, the F keys
-  // with Shift, Ctrl or Alt, Ctrl-PrtSc, Ctrl-PgDn, Ctrl-Home, Alt with
-  // digits, minus and equals, Ctrl-PgUp, and F11 and F12 with Shift, Ctrl or
-  // Alt ring the bell.
-  const int s = scan;
-  if (s == sc::kCtrl2 || s == sc::kTab || in(s, sc::kAltQ, sc::kAltP) || in(s, sc::kAltA, sc::kAltL) ||
-      in(s, sc::kAltZ, sc::kAltM) || s == sc::kUp || s == sc::kPageUp || s == sc::kDown || s == sc::kPageDown ||
-      in(s, sc::kShiftF1, sc::kCtrlPrintScreen) || s == sc::kCtrlPageDown || s == sc::kCtrlHome ||
-      in(s, sc::kAlt1, sc::kCtrlPageUp) || in(s, sc::kShiftF11, sc::kAltF12)) {
-    return Action::kBell;
-  }
-  // F1..F12 and everything else do nothing.
-  return Action::kIgnore;
+  // The other keys of the keyboard services ring the bell (Ctrl-2,
+  // Shift-Tab, Alt with a letter, digit, minus or equals, Up, PgUp, Down,
+  // PgDn, Ctrl-Home, Ctrl-PgUp, Ctrl-PgDn, Ctrl-PrtSc, the F keys with
+  // Shift, Ctrl or Alt); F1..F12 and every code that is none of theirs do
+  // nothing.
+  return host::extended_class(scan) == host::ExtendedClass::kKey ? Action::kBell : Action::kIgnore;
 }
 
 KeyAction control_or_character(std::uint8_t code) {

@@ -27,8 +27,9 @@ struct CursorShape {
   bool operator==(const CursorShape&) const = default;
 };
 
-// What the screen shows. The cursor stands on row 1..25, column 1..81, where
-// 81 is the pending-wrap position after the last column (drawn on column 80).
+// What the screen shows. The cursor stands on a cell: row 1..25, column 1..80
+// (after a character in the last column it stays there, shown on the cell it
+// filled).
 struct Frame {
   std::array<Cell, kScreenRows * kScreenColumns> cells{};
   int cursor_row = 1;

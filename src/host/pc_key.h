@@ -16,6 +16,11 @@ struct PcKey {
   bool operator==(const PcKey&) const = default;
 };
 
+// An extended key: code 0 and its scan code.
+constexpr PcKey extended_key(std::uint8_t scan_code) { return PcKey{0, scan_code}; }
+// Ctrl-Break: code 0 and scan code 0.
+inline constexpr PcKey kCtrlBreak{0, 0};
+
 // Scan codes of the keys the program knows by name.
 namespace scan {
 inline constexpr std::uint8_t kEsc = 1;
@@ -30,13 +35,21 @@ inline constexpr std::uint8_t kAltA = 30;
 inline constexpr std::uint8_t kAltL = 38;
 inline constexpr std::uint8_t kAltZ = 44;
 inline constexpr std::uint8_t kAltM = 50;
+inline constexpr std::uint8_t kKeypadAsterisk = 55;
+inline constexpr std::uint8_t kSpace = 57;
 inline constexpr std::uint8_t kF1 = 59;  // F1..F10: 59..68
 inline constexpr std::uint8_t kF10 = 68;
+// The keypad's digits are the cursor keys they carry: 7 Home, 8 Up, 9 PgUp,
+// 4 Left, 5 (nothing else), 6 Right, 1 End, 2 Down, 3 PgDn, 0 Ins, and its
+// point is Del.
 inline constexpr std::uint8_t kHome = 71;
 inline constexpr std::uint8_t kUp = 72;
 inline constexpr std::uint8_t kPageUp = 73;
+inline constexpr std::uint8_t kKeypadMinus = 74;
 inline constexpr std::uint8_t kLeft = 75;
+inline constexpr std::uint8_t kKeypad5 = 76;
 inline constexpr std::uint8_t kRight = 77;
+inline constexpr std::uint8_t kKeypadPlus = 78;
 inline constexpr std::uint8_t kEnd = 79;
 inline constexpr std::uint8_t kDown = 80;
 inline constexpr std::uint8_t kPageDown = 81;
@@ -68,6 +81,7 @@ inline constexpr std::uint8_t kCtrlUp = 141;
 inline constexpr std::uint8_t kCtrlDown = 145;
 inline constexpr std::uint8_t kCtrlInsert = 146;
 inline constexpr std::uint8_t kCtrlDelete = 147;
+inline constexpr std::uint8_t kCtrlTab = 148;
 inline constexpr std::uint8_t kAltHome = 151;
 inline constexpr std::uint8_t kAltUp = 152;
 inline constexpr std::uint8_t kAltPageUp = 153;
@@ -79,7 +93,71 @@ inline constexpr std::uint8_t kAltPageDown = 161;
 inline constexpr std::uint8_t kAltInsert = 162;
 inline constexpr std::uint8_t kAltDelete = 163;
 inline constexpr std::uint8_t kAltTab = 165;
+
+// A run of scan codes, `first` to `last`.
+struct Run {
+  std::uint8_t first, last;
+  constexpr bool holds(int scan_code) const { return scan_code >= first && scan_code <= last; }
+};
+
+// The main block's rows of keys that type.
+inline constexpr Run kTopRow{2, 13};     // 1..9, 0, minus, equals
+inline constexpr Run kUpperRow{16, 27};  // Q..P, [, ]
+inline constexpr Run kHomeRow{30, 41};   // A..L, ;, ', `
+inline constexpr Run kLowerRow{43, 53};  // \, Z..M, comma, point, /
 }  // namespace scan
+
+// What an extended key is to the keyboard services of the PC: the keys of
+// the keyboard before the enhanced one, which they deliver with code 0 (a
+// poll hands these on), F1..F12 alone among them; or none of theirs.
+enum class ExtendedClass : std::uint8_t {
+  kNone,      // Ctrl-Up, Ctrl-Tab and the other keys the enhanced keyboard
+              // added, and unused codes: a poll drops them, the line editor
+              // passes over them
+  kFunction,  // F1..F12 alone: the line editor does nothing with them
+  kKey,       // every other: Ctrl-2, Shift-Tab, Alt with a letter, digit,
+              // minus or equals, the cursor block and its Ctrl forms, the F
+              // keys with Shift, Ctrl or Alt, Ctrl-PrtSc
+};
+
+// The classes of the scan codes, by runs: a code in none of them is kNone.
+struct ExtendedRun {
+  scan::Run codes;
+  ExtendedClass kind;
+};
+inline constexpr ExtendedRun kExtendedRuns[] = {
+    {{scan::kCtrl2, scan::kCtrl2}, ExtendedClass::kKey},
+    {{scan::kTab, scan::kAltP}, ExtendedClass::kKey},  // Shift-Tab, then Alt with the row Q..P
+    {{scan::kAltA, scan::kAltL}, ExtendedClass::kKey},
+    {{scan::kAltZ, scan::kAltM}, ExtendedClass::kKey},
+    {{scan::kF1, scan::kF10}, ExtendedClass::kFunction},
+    {{scan::kHome, scan::kPageUp}, ExtendedClass::kKey},
+    {{scan::kLeft, scan::kLeft}, ExtendedClass::kKey},
+    {{scan::kRight, scan::kRight}, ExtendedClass::kKey},
+    // End, Down, PgDn, Ins, Del, F1..F10 with each modifier, Ctrl-PrtSc and
+    // the Ctrl forms of the cursor block, Alt-1 .. Alt-equals, Ctrl-PgUp.
+    {{scan::kEnd, scan::kCtrlPageUp}, ExtendedClass::kKey},
+    {{scan::kF11, scan::kF12}, ExtendedClass::kFunction},
+    {{scan::kShiftF11, scan::kAltF12}, ExtendedClass::kKey},
+};
+
+// The class of the extended key with `scan_code`.
+constexpr ExtendedClass extended_class(std::uint8_t scan_code) {
+  for (const ExtendedRun& run : kExtendedRuns) {
+    if (run.codes.holds(scan_code)) return run.kind;
+  }
+  return ExtendedClass::kNone;
+}
+
+// Alt with the main block's key of scan code `scan_code`: code 0, and for
+// the top row's keys 1..9, 0, minus and equals the Alt codes 120..131
+// (Alt-1 .. Alt-equals), for every other key its own scan code.
+constexpr PcKey alt_with_key(std::uint8_t scan_code) {
+  if (scan::kTopRow.holds(scan_code)) {
+    return extended_key(static_cast<std::uint8_t>(scan::kAlt1 + scan_code - scan::kTopRow.first));
+  }
+  return extended_key(scan_code);
+}
 
 // Character codes that an enhanced keyboard gives with a scan code instead
 // of 0: 224 for the keys of the separate cursor block (Home, the arrows, Ins,
@@ -124,6 +202,13 @@ struct ExtendedCodes {
   std::uint8_t plain, shift, ctrl, alt;
 };
 
+// F1..F10 (`number` 1..10).
+constexpr ExtendedCodes function_key_codes(int number) {
+  const int step = number - 1;
+  return ExtendedCodes{static_cast<std::uint8_t>(scan::kF1 + step), static_cast<std::uint8_t>(scan::kShiftF1 + step),
+                       static_cast<std::uint8_t>(scan::kCtrlF1 + step), static_cast<std::uint8_t>(scan::kAltF1 + step)};
+}
+
 // Indexed by ExtendedKey.
 inline constexpr ExtendedCodes kExtendedCodes[] = {
     {scan::kUp, scan::kUp, scan::kCtrlUp, scan::kAltUp},
@@ -137,16 +222,16 @@ inline constexpr ExtendedCodes kExtendedCodes[] = {
     {scan::kPageUp, scan::kPageUp, scan::kCtrlPageUp, scan::kAltPageUp},
     {scan::kPageDown, scan::kPageDown, scan::kCtrlPageDown, scan::kAltPageDown},
     // F1..F10: the plain, Shift, Ctrl and Alt codes run in steps of one.
-    {59, 84, 94, 104},
-    {60, 85, 95, 105},
-    {61, 86, 96, 106},
-    {62, 87, 97, 107},
-    {63, 88, 98, 108},
-    {64, 89, 99, 109},
-    {65, 90, 100, 110},
-    {66, 91, 101, 111},
-    {67, 92, 102, 112},
-    {68, 93, 103, 113},
+    function_key_codes(1),
+    function_key_codes(2),
+    function_key_codes(3),
+    function_key_codes(4),
+    function_key_codes(5),
+    function_key_codes(6),
+    function_key_codes(7),
+    function_key_codes(8),
+    function_key_codes(9),
+    function_key_codes(10),
     {scan::kF11, scan::kShiftF11, scan::kCtrlF11, scan::kAltF11},
     {scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12},
 };

@@ -37,9 +37,8 @@ class Terminal {
   virtual void take_over() = 0;
   // Presents `frame`, then puts back what the program changed: the modes,
   // colours, autowrap, the cursor's shape and visibility, a window's title.
-  // The picture stays, with the cursor shown where the frame has it (a
-  // terminal of escape sequences on column 80 for a pending wrap), where the
-  // next command's output begins. Here alone the frame's cursor may stand on
+  // The picture stays, with the cursor shown where the frame has it, where
+  // the next command's output begins. Here alone the frame's cursor may stand on
   // row 26, column 1: the start of the row below the picture (the terminal
   // scrolls where it has no such row).
   virtual void give_back(const Frame& frame) = 0;

@@ -17,17 +17,22 @@ namespace {
 
 using veldrask::testing::error_of;
 
+// The cursor's cell, and whether it stands in the pending wrap there.
 struct Position {
   int row;
   int column;
+  bool pending_wrap = false;
   bool operator==(const Position&) const = default;
 };
+constexpr bool kPendingWrap = true;
 
 std::ostream& operator<<(std::ostream& out, const Position& p) {
-  return out << "(" << p.row << ", " << p.column << ")";
+  return out << "(" << p.row << ", " << p.column << (p.pending_wrap ? ", pending wrap" : "") << ")";
 }
 
-Position cursor(const Console& console) { return {console.cursor_row(), console.cursor_column()}; }
+Position cursor(const Console& console) {
+  return {console.cursor_row(), console.cursor_column(), console.write_column() > kColumns};
+}
 
 // A console on the screen, standard input and output not redirected.
 class ConsoleTest : public ::testing::Test {
@@ -49,7 +54,7 @@ class ConsoleTest : public ::testing::Test {
 TEST_F(ConsoleTest, EightyCharactersFillTheRowAndLeaveThePendingWrap) {
   console_.move_cursor(5, 1);
   console_.write_text(std::string(80, 'x'));
-  EXPECT_EQ(cursor(console_), (Position{5, 81}));
+  EXPECT_EQ(cursor(console_), (Position{5, 80, kPendingWrap}));
   EXPECT_EQ(row(5), std::string(80, 'x'));
   EXPECT_EQ(row(6), "");
 
@@ -61,7 +66,7 @@ TEST_F(ConsoleTest, EightyCharactersFillTheRowAndLeaveThePendingWrap) {
   // A character in the pending wrap goes to column 1 of the next row.
   console_.move_cursor(5, 80);
   console_.write_text("y");
-  EXPECT_EQ(cursor(console_), (Position{5, 81}));
+  EXPECT_EQ(cursor(console_), (Position{5, 80, kPendingWrap}));
   console_.write_text("z");
   EXPECT_EQ(row(6), "z");
   EXPECT_EQ(cursor(console_), (Position{6, 2}));
@@ -75,12 +80,12 @@ TEST_F(ConsoleTest, FitRule) {
     std::string next_row;  // what the row below the start row holds afterwards
   };
   const Case cases[] = {
-      {75, 10, {11, 11}, std::string(10, 'x')},  // 6 columns left: a line end first
-      {71, 10, {10, 81}, ""},                    // fits exactly
-      {1, 100, {11, 21}, std::string(20, 'x')},  // wraps by put_char
-      {2, 80, {11, 81}, std::string(80, 'x')},   // starts on the next row
-      {50, 0, {10, 50}, ""},                     // an empty text causes nothing
-      {80, 1, {10, 81}, ""},
+      {75, 10, {11, 11}, std::string(10, 'x')},               // 6 columns left: a line end first
+      {71, 10, {10, 80, kPendingWrap}, ""},                   // fits exactly
+      {1, 100, {11, 21}, std::string(20, 'x')},               // wraps by put_char
+      {2, 80, {11, 80, kPendingWrap}, std::string(80, 'x')},  // starts on the next row
+      {50, 0, {10, 50}, ""},                                  // an empty text causes nothing
+      {80, 1, {10, 80, kPendingWrap}, ""},
       {80, 2, {11, 3}, "xx"},
   };
   for (const Case& c : cases) {
@@ -149,7 +154,7 @@ TEST_F(ConsoleTest, ALineEndLeavesTheRestOfTheRowAlone) {
 
 TEST_F(ConsoleTest, AdvanceToColumn) {
   struct Case {
-    int start;  // 81: the pending wrap
+    int start;  // the column counted: 81 is the pending wrap, after 80 characters
     int argument;
     int blanks;
     bool line_end;
@@ -246,22 +251,49 @@ TEST_F(ConsoleTest, ControlCodes) {
     Position to;
   };
   const Case cases[] = {
-      {7, {5, 5}, {5, 5}},      {10, {5, 5}, {6, 1}},   {13, {5, 5}, {6, 1}},     {11, {5, 5}, {1, 1}},
-      {28, {5, 5}, {5, 6}},     {28, {5, 80}, {6, 1}},  {28, {5, 81}, {6, 1}},    {28, {24, 80}, {24, 80}},
-      {28, {25, 80}, {25, 80}}, {28, {25, 3}, {25, 4}}, {29, {5, 5}, {5, 4}},     {29, {5, 1}, {4, 80}},
-      {29, {1, 1}, {1, 1}},     {29, {25, 1}, {25, 1}}, {29, {5, 81}, {5, 80}},   {29, {25, 5}, {25, 4}},
-      {30, {5, 5}, {4, 5}},     {30, {1, 5}, {1, 5}},   {30, {25, 5}, {25, 5}},   {31, {5, 5}, {6, 5}},
-      {31, {24, 5}, {24, 5}},   {31, {25, 5}, {25, 5}}, {31, {23, 81}, {24, 81}},
+      {7, {5, 5}, {5, 5}},
+      {10, {5, 5}, {6, 1}},
+      {13, {5, 5}, {6, 1}},
+      {11, {5, 5}, {1, 1}},
+      {28, {5, 5}, {5, 6}},
+      {28, {5, 80}, {6, 1}},
+      {28, {5, 80, kPendingWrap}, {6, 1}},
+      {28, {24, 80}, {24, 80}},
+      {28, {24, 80, kPendingWrap}, {24, 80, kPendingWrap}},
+      {28, {25, 80}, {25, 80}},
+      {28, {25, 3}, {25, 4}},
+      {29, {5, 5}, {5, 4}},
+      {29, {5, 1}, {4, 80}},
+      {29, {1, 1}, {1, 1}},
+      {29, {25, 1}, {25, 1}},
+      {29, {5, 80, kPendingWrap}, {5, 80}},
+      {29, {1, 80, kPendingWrap}, {1, 80}},
+      {29, {25, 5}, {25, 4}},
+      {30, {5, 5}, {4, 5}},
+      {30, {1, 5}, {1, 5}},
+      {30, {25, 5}, {25, 5}},
+      {30, {5, 80, kPendingWrap}, {4, 80, kPendingWrap}},
+      {31, {5, 5}, {6, 5}},
+      {31, {24, 5}, {24, 5}},
+      {31, {25, 5}, {25, 5}},
+      {31, {23, 80, kPendingWrap}, {24, 80, kPendingWrap}},
+      {31, {24, 80, kPendingWrap}, {24, 80, kPendingWrap}},
+      // A line end in the pending wrap is one line end, not two.
+      {13, {5, 80, kPendingWrap}, {6, 1}},
+      {10, {5, 80, kPendingWrap}, {6, 1}},
+      {11, {5, 80, kPendingWrap}, {1, 1}},
+      {7, {5, 80, kPendingWrap}, {5, 80, kPendingWrap}},
   };
   for (const Case& c : cases) {
     host::FakeStreams streams(false, false);
     Console console(streams, nullptr, endings_);
-    console.move_cursor(c.from.row, std::min(c.from.column, 80));
-    if (c.from.column == 81) console.write_wrapping("#");
+    console.move_cursor(c.from.row, c.from.column);
+    if (c.from.pending_wrap) console.write_wrapping("#");
+    ASSERT_EQ(cursor(console), c.from);
     console.write_wrapping(std::string(1, static_cast<char>(c.code)));
     EXPECT_EQ(cursor(console), c.to) << "code " << c.code << " from " << c.from;
     for (int r = 1; r <= kRows; ++r) {
-      const bool marked = c.from.column == 81 && r == c.from.row;
+      const bool marked = c.from.pending_wrap && r == c.from.row;
       EXPECT_EQ(row_text_trimmed(console.frame(), r), marked ? std::string(79, ' ') + "#" : "")
           << "code " << c.code << " placed something on row " << r;
     }
@@ -283,18 +315,23 @@ TEST_F(ConsoleTest, TabPlacesBlanksToTheNextStop) {
     Position to;
   };
   const Case cases[] = {
-      {{3, 1}, {3, 9}}, {{3, 8}, {3, 9}}, {{3, 9}, {3, 17}}, {{3, 73}, {3, 81}}, {{3, 80}, {3, 81}}, {{3, 81}, {4, 9}},
+      {{3, 1}, {3, 9}},
+      {{3, 8}, {3, 9}},
+      {{3, 9}, {3, 17}},
+      {{3, 73}, {3, 80, kPendingWrap}},
+      {{3, 80}, {3, 80, kPendingWrap}},
+      {{3, 80, kPendingWrap}, {4, 9}},
   };
   for (const Case& c : cases) {
     host::FakeStreams streams(false, false);
     Console console(streams, nullptr, endings_);
     console.set_colors(0, 7);
-    console.move_cursor(c.from.row, std::min(c.from.column, 80));
-    if (c.from.column == 81) console.write_wrapping("#");
+    console.move_cursor(c.from.row, c.from.column);
+    if (c.from.pending_wrap) console.write_wrapping("#");
     console.write_wrapping("\t");
     EXPECT_EQ(cursor(console), c.to) << "from " << c.from;
     // The blanks are placed in the current colours.
-    const int last = c.to.column - 1;
+    const int last = c.to.pending_wrap ? c.to.column : c.to.column - 1;
     EXPECT_EQ(console.frame().at(c.to.row, last).attribute, 0x70) << "from " << c.from;
   }
 }

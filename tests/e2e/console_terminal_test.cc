@@ -425,6 +425,8 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
     EmulatedConsole e(type, {25, 80});
     for (const Case& c : cases) {
       e.scripted.device.add_input(e.screen.key_bytes(c.key, c.modifiers));
+      // A lone Esc is a key once the Esc delay has passed with nothing more.
+      if (c.key == VTERM_KEY_ESCAPE) e.scripted.device.add_silence();
       EXPECT_EQ(e.console.next_key(), c.expected) << type << " key " << c.key << " modifiers " << c.modifiers;
     }
     const std::pair<std::uint32_t, VTermModifier> characters[] = {{'a', VTERM_MOD_NONE}, {'a', VTERM_MOD_ALT},
@@ -433,6 +435,8 @@ TEST(EmulatedTerminalKeys, KeysReachTheConsoleAsPcKeys) {
     const PcKey expected[] = {{'a', 30}, {0, 30}, {0, 24}, {0, 120}, {3, 46}, {0xC3, 0}};
     for (std::size_t i = 0; i < std::size(characters); ++i) {
       e.scripted.device.add_input(e.screen.char_bytes(characters[i].first, characters[i].second));
+      // Esc O may still begin a sequence until the Esc delay has passed.
+      if (characters[i].first == 'O') e.scripted.device.add_silence();
       EXPECT_EQ(e.console.next_key(), expected[i]) << type << " character " << characters[i].first;
     }
     EXPECT_EQ(e.console.next_key(), (PcKey{0xA9, 0}));  // the second byte of the UTF-8 e-acute

@@ -537,7 +537,8 @@ TEST_F(LineEditorScreen, ALineEndingInTheBottomRightCellScrollsForTheCursor) {
 TEST_F(LineEditorScreen, APromptEndingInTheLastColumnStartsTheLineOnTheNextRow) {
   console_.clear_screen();
   prompt_at(5, std::string(78, '.') + "? ");
-  ASSERT_EQ(cursor(), (std::pair{5, 81}));
+  ASSERT_EQ(cursor(), (std::pair{5, 80}));
+  ASSERT_EQ(console_.write_column(), 81);  // the pending wrap
   keyboard_.add_keys(typed("ab") + kHome + kEnter);
   EXPECT_EQ(edit(), "ab");
   EXPECT_EQ(row(6), "ab");

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+
+#include "fakes/fail_fast.h"
 
 namespace veldrask::host::ansi {
 
@@ -28,33 +31,35 @@ DeviceWait FakeTerminalDevice::wait_for_input(int timeout_ms) {
     if (handler_ != nullptr) handler_->on_event(event);
     return DeviceWait::kEvent;
   }
-  if (!available_.empty()) return DeviceWait::kInput;
-  if (!later_.empty()) {
-    deliver_later();
-    return DeviceWait::kInput;
-  }
-  if (hung_up_ || timeout_ms < 0) return DeviceWait::kClosed;
-  std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
-  return DeviceWait::kTimeout;
+  return wait_for_script("a wait for input", timeout_ms);
 }
 
 DeviceWait FakeTerminalDevice::wait_at_give_back(int timeout_ms) {
   ++waits_;
   last_timeout_ = timeout_ms;
-  if (!available_.empty()) return DeviceWait::kInput;
-  if (!later_.empty()) {
-    deliver_later();
-    return DeviceWait::kInput;
-  }
-  if (hung_up_ || timeout_ms < 0) return DeviceWait::kClosed;
-  std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
-  return DeviceWait::kTimeout;
+  return wait_for_script("a wait for the rest of a paste at the give-back", timeout_ms);
 }
 
-void FakeTerminalDevice::deliver_later() {
-  std::this_thread::sleep_for(later_.front().delay);
-  available_ += later_.front().bytes;
+DeviceWait FakeTerminalDevice::wait_for_script(const char* wait, int timeout_ms) {
+  if (!available_.empty()) return DeviceWait::kInput;
+  if (!later_.empty() && !later_.front().silence) {
+    std::this_thread::sleep_for(later_.front().delay);
+    available_ += later_.front().bytes;
+    later_.pop_front();
+    return DeviceWait::kInput;
+  }
+  if (hung_up_) return DeviceWait::kClosed;
+  const std::string asked =
+      std::string(wait) + (timeout_ms < 0 ? " without a timeout" : " of " + std::to_string(timeout_ms) + " ms");
+  if (later_.empty()) {
+    script_ran_out("FakeTerminalDevice", asked +
+                                             " with nothing scripted: script the bytes that end it, a silence for it "
+                                             "to time out in, or a hang-up");
+  }
+  if (timeout_ms < 0) script_ran_out("FakeTerminalDevice", asked + " meets a silence: it would never end");
   later_.pop_front();
+  std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+  return DeviceWait::kTimeout;
 }
 
 void FakeTerminalDevice::give_back() {

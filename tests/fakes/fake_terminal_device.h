@@ -4,10 +4,13 @@
 // Input comes in two kinds: bytes that are there at once (add_input), and
 // chunks that arrive one by one, each when a wait for input is made
 // (add_later), after a delay of its own where one is given — the way bytes
-// trickle in from a real terminal. A scripted
-// event is handed to the event handler by the next wait. A wait with nothing
-// scripted sleeps for its timeout (so an Esc delay really passes) or, with
-// no timeout, reports kClosed instead of hanging the test.
+// trickle in from a real terminal. Between chunks, a silence (add_silence)
+// lets one timed wait pass with nothing arriving: that wait sleeps its whole
+// timeout (so an Esc delay really passes) and reports kTimeout. A scripted
+// event is handed to the event handler by the next wait, and after a hang-up
+// a wait reports kClosed. A wait that the script cannot end (nothing left to
+// arrive, or a silence before a wait without a timeout) ends the test at
+// once (fakes/fail_fast.h).
 #pragma once
 
 #include <chrono>
@@ -29,8 +32,9 @@ class FakeTerminalDevice final : public TerminalDevice {
   // --- Scripting ---
   void add_input(std::string bytes) { available_ += bytes; }
   void add_later(std::string bytes, std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
-    later_.push_back(Later{std::move(bytes), delay});
+    later_.push_back(Later{std::move(bytes), delay, false});
   }
+  void add_silence() { later_.push_back(Later{std::string(), std::chrono::milliseconds(0), true}); }
   void add_event(Event event) { events_.push_back(event); }
   void set_event_handler(EventHandler* handler) { handler_ = handler; }
   void set_size(TerminalSize size) { size_ = size; }
@@ -79,9 +83,11 @@ class FakeTerminalDevice final : public TerminalDevice {
   struct Later {
     std::string bytes;
     std::chrono::milliseconds delay;
+    bool silence;  // nothing arrives for one timed wait
   };
-  // The next chunk to come, after its delay.
-  void deliver_later();
+  // A wait for input once nothing has arrived yet: the next chunk after its
+  // delay, a silence, a hang-up, or the end of the test.
+  DeviceWait wait_for_script(const char* wait, int timeout_ms);
 
   std::string available_;
   std::deque<Later> later_;

@@ -51,10 +51,7 @@ void AnsiTerminal::ring_bell() {
   renderer_.ring_bell();
 }
 
-void AnsiTerminal::redraw_all() {
-  renderer_.invalidate();
-  renderer_.resize();
-}
+void AnsiTerminal::redraw_all() { renderer_.invalidate(); }
 
 void AnsiTerminal::pump() {
   char buffer[256];

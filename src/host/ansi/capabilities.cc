@@ -18,6 +18,10 @@ std::string strip_padding(const std::string& text) {
   return out;
 }
 
+std::string apply_parameters(const ParameterEngine& parameters, const std::string& text, int first, int second) {
+  return text.empty() ? std::string() : parameters(text, first, second);
+}
+
 namespace {
 
 // A colour whose components print as three different numbers.

@@ -42,6 +42,9 @@ std::string strip_padding(const std::string& text);
 // Applies a parameterised string (never empty) to one or two numbers, as
 // terminfo's parameter language says.
 using ParameterEngine = std::function<std::string(const std::string& text, int first, int second)>;
+// `text` applied to the numbers by `parameters`; empty when `text` is (the
+// entry lacks the capability).
+std::string apply_parameters(const ParameterEngine& parameters, const std::string& text, int first, int second = 0);
 
 // The engine for the built-in strings, for when no terminfo engine can be
 // had: it knows %i, %p1, %p2, %d and %%, which are all those strings use,

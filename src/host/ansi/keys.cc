@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::uint8_t kEscByte = 0x1B;
 
-PcKey extended(std::uint8_t scan_code) { return PcKey{0, scan_code}; }
-
 // The final byte of CSI 1 ; m X and SS3 X forms.
 struct FinalByteKey {
   char final;
@@ -50,16 +48,18 @@ void add(std::vector<KeyEntry>& table, std::string bytes, PcKey key) {
 // comma or equals sign: those come as the main keys.
 void add_keypad_forms(std::vector<KeyEntry>& table) {
   const std::string ss3 = "\x1bO";
-  constexpr std::uint8_t kDigitScan[10] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};  // 0..9
+  namespace sc = scan;
+  constexpr std::uint8_t kDigitScan[10] = {sc::kInsert,  sc::kEnd,   sc::kDown, sc::kPageDown, sc::kLeft,
+                                           sc::kKeypad5, sc::kRight, sc::kHome, sc::kUp,       sc::kPageUp};  // 0..9
   for (int digit = 0; digit < 10; ++digit) {
     add(table, ss3 + static_cast<char>('p' + digit), PcKey{static_cast<std::uint8_t>('0' + digit), kDigitScan[digit]});
   }
   add(table, ss3 + "M", PcKey{13, kCursorBlockCode});
-  add(table, ss3 + "j", PcKey{'*', 55});
-  add(table, ss3 + "k", PcKey{'+', 78});
+  add(table, ss3 + "j", PcKey{'*', sc::kKeypadAsterisk});
+  add(table, ss3 + "k", PcKey{'+', sc::kKeypadPlus});
   add(table, ss3 + "l", PcKey{',', us_scan_code(',')});
-  add(table, ss3 + "m", PcKey{'-', 74});
-  add(table, ss3 + "n", PcKey{'.', 83});
+  add(table, ss3 + "m", PcKey{'-', sc::kKeypadMinus});
+  add(table, ss3 + "n", PcKey{'.', sc::kDelete});
   add(table, ss3 + "o", PcKey{'/', kCursorBlockCode});
   add(table, ss3 + "X", PcKey{'=', us_scan_code('=')});
 }
@@ -82,22 +82,22 @@ void add_builtin_forms(std::vector<KeyEntry>& table) {
       add(table, csi + number + ";" + std::to_string(m) + "~", extended_pc_key(t.key, m - 1));
     }
   }
-  add(table, csi + "Z", extended(scan::kTab));  // Shift-Tab
+  add(table, csi + "Z", extended_key(scan::kTab));  // Shift-Tab
   // The Linux console's F1..F5.
   for (int i = 0; i < 5; ++i) {
-    add(table, csi + "[" + static_cast<char>('A' + i), extended(static_cast<std::uint8_t>(scan::kF1 + i)));
+    add(table, csi + "[" + static_cast<char>('A' + i), extended_key(static_cast<std::uint8_t>(scan::kF1 + i)));
   }
   // rxvt: Ctrl with the arrows and with Home and End, Shift with the arrows.
-  add(table, ss3 + "a", extended(scan::kCtrlUp));
-  add(table, ss3 + "b", extended(scan::kCtrlDown));
-  add(table, ss3 + "c", extended(scan::kCtrlRight));
-  add(table, ss3 + "d", extended(scan::kCtrlLeft));
-  add(table, csi + "a", extended(scan::kUp));
-  add(table, csi + "b", extended(scan::kDown));
-  add(table, csi + "c", extended(scan::kRight));
-  add(table, csi + "d", extended(scan::kLeft));
-  add(table, csi + "7^", extended(scan::kCtrlHome));
-  add(table, csi + "8^", extended(scan::kCtrlEnd));
+  add(table, ss3 + "a", extended_key(scan::kCtrlUp));
+  add(table, ss3 + "b", extended_key(scan::kCtrlDown));
+  add(table, ss3 + "c", extended_key(scan::kCtrlRight));
+  add(table, ss3 + "d", extended_key(scan::kCtrlLeft));
+  add(table, csi + "a", extended_key(scan::kUp));
+  add(table, csi + "b", extended_key(scan::kDown));
+  add(table, csi + "c", extended_key(scan::kRight));
+  add(table, csi + "d", extended_key(scan::kLeft));
+  add(table, csi + "7^", extended_key(scan::kCtrlHome));
+  add(table, csi + "8^", extended_key(scan::kCtrlEnd));
   add_keypad_forms(table);
 }
 
@@ -140,7 +140,7 @@ PcKey with_alt(PcKey key) {
   if (key.char_code != 0) return key;
   for (const ExtendedCodes& codes : kExtendedCodes) {
     if (key.scan_code == codes.plain || key.scan_code == codes.shift || key.scan_code == codes.ctrl) {
-      return extended(codes.alt);
+      return extended_key(codes.alt);
     }
   }
   return key;
@@ -185,80 +185,64 @@ KeyDecoder::Result decode_other_sequence(std::string_view bytes, bool final) {
 
 PcKey extended_pc_key(ExtendedKey key, int modifiers) {
   const ExtendedCodes& codes = extended_codes(key);
-  if ((modifiers & (kAlt | kMeta)) != 0) return extended(codes.alt);
-  if ((modifiers & kCtrl) != 0) return extended(codes.ctrl);
-  if ((modifiers & kShift) != 0) return extended(codes.shift);
-  return extended(codes.plain);
+  if ((modifiers & (kAlt | kMeta)) != 0) return extended_key(codes.alt);
+  if ((modifiers & kCtrl) != 0) return extended_key(codes.ctrl);
+  if ((modifiers & kShift) != 0) return extended_key(codes.shift);
+  return extended_key(codes.plain);
 }
 
 PcKey byte_key(std::uint8_t byte, std::uint8_t erase) {
   if (byte == erase || byte == 127) return PcKey{8, scan::kBackspace};
   switch (byte) {
-    case 0:
-      return PcKey{0, scan::kCtrl2};
-    case 8:
-      return PcKey{8, 35};  // Ctrl-H
     case 9:
       return PcKey{9, scan::kTab};
-    case 10:
-      return PcKey{10, 36};  // Ctrl-J
     case 13:
       return PcKey{13, scan::kEnter};
     case 27:
       return PcKey{27, scan::kEsc};
-    case 28:
-      return PcKey{28, 43};  // Ctrl-backslash
-    case 29:
-      return PcKey{29, 27};  // Ctrl-]
-    case 30:
-      return PcKey{30, 7};  // Ctrl-^
-    case 31:
-      return PcKey{31, 12};  // Ctrl-_
     default:
       break;
   }
-  if (byte < 32) return PcKey{byte, us_scan_code('a' + byte - 1)};
+  // Ctrl with a key types the code of its character less 64: Ctrl-@ (the 2
+  // key) 0, Ctrl-A 1 .. Ctrl-Z 26, Ctrl-backslash 28, Ctrl-] 29, Ctrl-^ (the
+  // 6 key) 30, Ctrl-_ (the minus key) 31.
+  if (byte < 32) return PcKey{byte, us_scan_code(byte + 64)};
   if (byte < 127) return PcKey{byte, us_scan_code(byte)};
   return PcKey{byte, 0};
 }
 
 std::optional<PcKey> alt_key(std::uint8_t byte) {
-  if (byte >= '1' && byte <= '9') return extended(static_cast<std::uint8_t>(scan::kAlt1 + byte - '1'));
   switch (byte) {
-    case '0':
-      return extended(scan::kAlt0);
-    case '-':
-      return extended(scan::kAltMinus);
-    case '=':
-      return extended(scan::kAltEquals);
     case 27:
-      return extended(scan::kEsc);
+      return extended_key(scan::kEsc);
     case 13:
-      return extended(scan::kEnter);
+      return extended_key(scan::kEnter);
     case 9:
-      return extended(scan::kAltTab);
+      return extended_key(scan::kAltTab);
     case 8:
     case 127:
-      return extended(scan::kBackspace);
+      return extended_key(scan::kBackspace);
     default:
       break;
   }
   if (byte <= ' ' || byte >= 127) return std::nullopt;
-  // Shift makes no difference with Alt: Alt-! is Alt-1, Alt-{ is Alt-[.
-  const std::uint8_t key_scan = us_scan_code(byte);
-  if (key_scan >= 2 && key_scan <= 13) return extended(static_cast<std::uint8_t>(scan::kAlt1 + key_scan - 2));
-  return extended(key_scan);
+  // The key that types the byte: Shift makes no difference with Alt (Alt-!
+  // is Alt-1, Alt-{ is Alt-[).
+  return alt_with_key(us_scan_code(byte));
 }
 
 const std::vector<TerminfoKey>& terminfo_key_names() {
   static const std::vector<TerminfoKey> names = [] {
     std::vector<TerminfoKey> list = {
-        {"kcub1", extended(scan::kLeft)},   {"kcuf1", extended(scan::kRight)},  {"kcuu1", extended(scan::kUp)},
-        {"kcud1", extended(scan::kDown)},   {"khome", extended(scan::kHome)},   {"kend", extended(scan::kEnd)},
-        {"kich1", extended(scan::kInsert)}, {"kdch1", extended(scan::kDelete)}, {"kpp", extended(scan::kPageUp)},
-        {"knp", extended(scan::kPageDown)}, {"kcbt", extended(scan::kTab)},     {"kLFT", extended(scan::kLeft)},
-        {"kRIT", extended(scan::kRight)},   {"kHOM", extended(scan::kHome)},    {"kEND", extended(scan::kEnd)},
-        {"kDC", extended(scan::kDelete)},   {"kIC", extended(scan::kInsert)},
+        {"kcub1", extended_key(scan::kLeft)},   {"kcuf1", extended_key(scan::kRight)},
+        {"kcuu1", extended_key(scan::kUp)},     {"kcud1", extended_key(scan::kDown)},
+        {"khome", extended_key(scan::kHome)},   {"kend", extended_key(scan::kEnd)},
+        {"kich1", extended_key(scan::kInsert)}, {"kdch1", extended_key(scan::kDelete)},
+        {"kpp", extended_key(scan::kPageUp)},   {"knp", extended_key(scan::kPageDown)},
+        {"kcbt", extended_key(scan::kTab)},     {"kLFT", extended_key(scan::kLeft)},
+        {"kRIT", extended_key(scan::kRight)},   {"kHOM", extended_key(scan::kHome)},
+        {"kEND", extended_key(scan::kEnd)},     {"kDC", extended_key(scan::kDelete)},
+        {"kIC", extended_key(scan::kInsert)},
     };
     static const char* const kFunctionNames[] = {"kf1", "kf2", "kf3", "kf4",  "kf5",  "kf6",
                                                  "kf7", "kf8", "kf9", "kf10", "kf11", "kf12"};

@@ -7,29 +7,7 @@ namespace veldrask::host::ansi {
 
 namespace {
 
-// PC colour number to ANSI colour number: bits 0 and 2 swapped.
-constexpr std::array<int, 16> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-
-// The standard PC palette as RGB, for terminals of direct colour.
-constexpr std::array<int, 16> kPcRgb = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 bool is_blank(std::uint8_t code) { return code == ' ' || code == 0; }
-
-int background_of(int attribute) { return (attribute >> 4) & 7; }
-
-// The shortest of the candidate byte strings; empty when there is none.
-std::string shortest(const std::vector<std::string>& options) {
-  std::string best;
-  bool found = false;
-  for (const std::string& option : options) {
-    if (!found || option.size() < best.size()) best = option;
-    found = true;
-  }
-  return best;
-}
 
 bool same_frame(const Frame& a, const Frame& b) {
   return a.cells == b.cells && a.cursor_row == b.cursor_row && a.cursor_column == b.cursor_column &&
@@ -41,88 +19,28 @@ bool same_frame(const Frame& a, const Frame& b) {
 Renderer::Renderer(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs, ParameterEngine parameters)
     : device_(device),
       caps_(std::move(capabilities)),
-      parameters_(std::move(parameters)),
+      moves_(caps_, parameters),
+      pen_(caps_, parameters),
+      erasing_(caps_, parameters, pen_.has_colour()),
       glyphs_(std::move(glyphs)),
-      size_(device.size()) {
-  if (caps_.direct_color) {
-    rgb_foreground_ = rgb_form(caps_.setaf, parameters_);
-    rgb_background_ = rgb_form(caps_.setab, parameters_);
-  }
-}
-
-std::string Renderer::with_parameters(const std::string& text, int first, int second) const {
-  return text.empty() ? std::string() : parameters_(text, first, second);
-}
-
-bool Renderer::has_colour() const { return caps_.colors >= 8 && !caps_.setaf.empty() && !caps_.setab.empty(); }
-
-bool Renderer::direct_colour() const { return rgb_foreground_.valid() && rgb_background_.valid(); }
-
-bool Renderer::erase_fills_background() const { return caps_.bce || !has_colour(); }
-
-bool Renderer::clear_stays_inside() const { return size_.rows <= kScreenRows && size_.columns <= kScreenColumns; }
-
-std::string Renderer::erase_sequence(int column, int count) const {
-  // Erasing to the end of the line reaches the window's right edge: only
-  // where that edge is the area's (or left of it).
-  const bool to_edge = column + count - 1 == view_.columns && size_.columns <= kScreenColumns;
-  if (to_edge && !caps_.el.empty()) return caps_.el;
-  return with_parameters(caps_.ech, count);
-}
-
-Renderer::Pen Renderer::pen_for(std::uint8_t attribute) const {
-  const int foreground = attribute & 15;
-  const int background = background_of(attribute);
-  Pen pen;
-  if (has_colour() && direct_colour()) {
-    pen.foreground = kPcRgb[foreground];
-    pen.background = kPcRgb[background];
-  } else if (has_colour() && caps_.colors >= 16) {
-    pen.foreground = kAnsi[foreground];
-    pen.background = kAnsi[background];
-  } else if (has_colour()) {
-    // Eight colours: a bright foreground is the dark one in bold.
-    pen.foreground = kAnsi[foreground & 7];
-    pen.background = kAnsi[background];
-    pen.bold = foreground >= 8 && !caps_.bold.empty();
-  } else {
-    pen.bold = foreground >= 8 && !caps_.bold.empty();
-  }
-  pen.blink = (attribute & 0x80) != 0 && !caps_.blink.empty();
-  return pen;
-}
+      size_(device.size()) {}
 
 void Renderer::set_pen(std::uint8_t attribute) {
   if (known_.pen && known_.pen->attribute == attribute) return;
-  const Pen target = pen_for(attribute);
-  Pen current = known_.pen ? known_.pen->pen : Pen{};
-  if (!known_.pen || (current.blink && !target.blink) || (current.bold && !target.bold)) {
-    out_ += caps_.sgr0;
-    current = Pen{};
-  }
-  if (target.bold && !current.bold) out_ += caps_.bold;
-  if (target.blink && !current.blink) out_ += caps_.blink;
-  if (target.foreground >= 0 && target.foreground != current.foreground) {
-    out_ +=
-        direct_colour() ? rgb_foreground_.apply(target.foreground) : with_parameters(caps_.setaf, target.foreground);
-  }
-  if (target.background >= 0 && target.background != current.background) {
-    out_ +=
-        direct_colour() ? rgb_background_.apply(target.background) : with_parameters(caps_.setab, target.background);
-  }
-  known_.pen = Known::PenState{target, attribute};
+  out_ += pen_.change(known_.pen, attribute);
+  known_.pen = PenState{pen_.pen_for(attribute), attribute};
 }
 
 void Renderer::reset_pen() {
-  out_ += caps_.sgr0;
-  known_.pen = Known::PenState{};
+  out_ += pen_.reset();
+  known_.pen = PenState{};
 }
 
 bool Renderer::looks_same(FrontCell shown, Cell wanted) const {
   if (shown.attribute == kDefaultColors) return false;
   if (is_blank(shown.code) && is_blank(wanted.code)) {
     // A blank shows only its background.
-    return !has_colour() || background_of(shown.attribute) == background_of(wanted.attribute);
+    return !pen_.has_colour() || background_of(shown.attribute) == background_of(wanted.attribute);
   }
   return shown.code == wanted.code && shown.attribute == wanted.attribute;
 }
@@ -132,50 +50,12 @@ bool Renderer::pen_draws_like(Cell cell) const {
   const std::uint16_t attribute = known_.pen->attribute;
   if (attribute == cell.attribute) return true;
   return is_blank(cell.code) &&
-         pen_for(static_cast<std::uint8_t>(attribute)).background == pen_for(cell.attribute).background;
+         pen_.pen_for(static_cast<std::uint8_t>(attribute)).background == pen_.pen_for(cell.attribute).background;
 }
 
 std::string Renderer::best_move(int row, int column) const {
-  if (!known_.cursor) return with_parameters(caps_.cup, row - 1, column - 1);
-  return move_between(known_.cursor->row, known_.cursor->column, row, column);
-}
-
-std::string Renderer::move_between(int from_row, int from_column, int row, int column) const {
-  std::string best = with_parameters(caps_.cup, row - 1, column - 1);
-  auto consider = [&best](const std::string& candidate) {
-    if (candidate.size() < best.size()) best = candidate;
-  };
-  // Output processing may turn a line feed into a new line: moves that
-  // contain one are used only where the column becomes 1 anyway.
-  auto usable = [](const std::string& s) { return !s.empty() && s.find('\n') == std::string::npos; };
-
-  std::vector<std::string> vertical;
-  const int dr = row - from_row;
-  if (dr != 0) {
-    if (dr == -1 && usable(caps_.cuu1)) vertical.push_back(caps_.cuu1);
-    if (dr == 1 && usable(caps_.cud1)) vertical.push_back(caps_.cud1);
-    if (dr < 0 && !caps_.cuu.empty()) vertical.push_back(with_parameters(caps_.cuu, -dr));
-    if (dr > 0 && !caps_.cud.empty()) vertical.push_back(with_parameters(caps_.cud, dr));
-    if (!caps_.vpa.empty()) vertical.push_back(with_parameters(caps_.vpa, row - 1));
-  }
-  std::vector<std::string> horizontal;
-  const int dc = column - from_column;
-  if (dc != 0) {
-    if (column == 1 && !caps_.cr.empty()) horizontal.push_back(caps_.cr);
-    if (dc == -1 && usable(caps_.cub1)) horizontal.push_back(caps_.cub1);
-    if (dc == 1 && usable(caps_.cuf1)) horizontal.push_back(caps_.cuf1);
-    if (dc < 0 && !caps_.cub.empty()) horizontal.push_back(with_parameters(caps_.cub, -dc));
-    if (dc > 0 && !caps_.cuf.empty()) horizontal.push_back(with_parameters(caps_.cuf, dc));
-    if (!caps_.hpa.empty()) horizontal.push_back(with_parameters(caps_.hpa, column - 1));
-  }
-  // A move along one axis needs one of that axis's moves, when it has any.
-  const bool vertical_ok = dr == 0 || !vertical.empty();
-  const bool horizontal_ok = dc == 0 || !horizontal.empty();
-  if (vertical_ok && horizontal_ok) consider(shortest(vertical) + shortest(horizontal));
-  // Carriage return and line feed: column 1 of the next row. The row is on
-  // the terminal, so the line feed never scrolls.
-  if (column == 1 && dr == 1 && row <= size_.rows) consider("\r\n");
-  return best;
+  if (!known_.cursor) return moves_.to(row, column);
+  return moves_.between(known_.cursor->row, known_.cursor->column, row, column, size_.rows);
 }
 
 void Renderer::move_to(int row, int column) {
@@ -218,7 +98,7 @@ int Renderer::most_common_blank(const Frame& frame, int first_row, int last_row)
 }
 
 void Renderer::clear_all(const Frame& frame) {
-  if (!clear_stays_inside()) {
+  if (!erasing_.clear_fits(size_)) {
     erase_outside();
     erase_rows(frame);
     return;
@@ -227,13 +107,13 @@ void Renderer::clear_all(const Frame& frame) {
   // drawing.
   const int most = most_common_blank(frame, 1, view_.rows);
   FrontCell erased{' ', kDefaultColors};
-  if (erase_fills_background()) {
+  if (erasing_.fills_background()) {
     set_pen(static_cast<std::uint8_t>(most));
     erased.attribute = static_cast<std::uint16_t>(most);
   } else {
     reset_pen();
   }
-  out_ += caps_.clear;
+  out_ += erasing_.clear();
   known_.cells.emplace(kScreenRows * kScreenColumns, erased);
   known_.cursor = Known::Position{1, 1};
 }
@@ -243,7 +123,7 @@ void Renderer::erase_outside() {
   // column after the area, and every row below it.
   reset_pen();
   if (size_.columns > kScreenColumns) {
-    const std::string erase = !caps_.el.empty() ? caps_.el : with_parameters(caps_.ech, size_.columns - kScreenColumns);
+    const std::string erase = erasing_.past_the_area(size_.columns - kScreenColumns);
     for (int r = 1; r <= view_.rows && !erase.empty(); ++r) {
       move_to(r, kScreenColumns + 1);
       out_ += erase;
@@ -251,12 +131,12 @@ void Renderer::erase_outside() {
   }
   if (size_.rows > view_.rows) {
     move_to(view_.rows + 1, 1);
-    if (!caps_.ed.empty()) {
-      out_ += caps_.ed;
-    } else if (!caps_.el.empty()) {
+    if (!erasing_.below().empty()) {
+      out_ += erasing_.below();
+    } else if (!erasing_.row_rest().empty()) {
       for (int r = view_.rows + 1; r <= size_.rows; ++r) {
         move_to(r, 1);
-        out_ += caps_.el;
+        out_ += erasing_.row_rest();
       }
     }
   }
@@ -268,8 +148,8 @@ void Renderer::erase_rows(const Frame& frame) {
   // its most common blank colours; where nothing erases within the area,
   // every cell is written.
   known_.cells.emplace(kScreenRows * kScreenColumns, FrontCell{' ', kDefaultColors});
-  const std::string erase = erase_sequence(1, view_.columns);
-  if (!erase_fills_background() || erase.empty()) return;
+  const std::string erase = erasing_.cells(1, view_.columns, view_.columns, size_.columns);
+  if (!erasing_.fills_background() || erase.empty()) return;
   for (int r = 1; r <= view_.rows; ++r) {
     const int most = most_common_blank(frame, r, r);
     move_to(r, 1);
@@ -303,8 +183,9 @@ void Renderer::draw_row(const Frame& frame, int terminal_row) {
   }
   const int erase_from = std::max(first, tail);
   const int tail_count = columns - erase_from + 1;
-  const std::string tail_erase =
-      tail <= last && erase_fills_background() ? erase_sequence(erase_from, tail_count) : std::string();
+  const std::string tail_erase = tail <= last && erasing_.fills_background()
+                                     ? erasing_.cells(erase_from, tail_count, columns, size_.columns)
+                                     : std::string();
   const bool erase = !tail_erase.empty() && tail_count > static_cast<int>(tail_erase.size()) + 1;
   const int draw_last = erase ? erase_from - 1 : last;
 
@@ -341,7 +222,7 @@ void Renderer::fill_gap(const Frame& frame, int terminal_row, int column) {
 }
 
 int Renderer::erase_blank_run(const Frame& frame, int terminal_row, int column, int limit) {
-  if (!erase_fills_background() || caps_.ech.empty()) return 0;
+  if (!erasing_.fills_background() || !erasing_.erases_by_count()) return 0;
   const int row = model_row(terminal_row);
   const Cell start = frame.at(row, column);
   int end = column;
@@ -353,11 +234,11 @@ int Renderer::erase_blank_run(const Frame& frame, int terminal_row, int column, 
     ++end;
   }
   const int count = end - column + 1;
-  const std::string erase = with_parameters(caps_.ech, count);
+  const std::string erase = erasing_.by_count(count);
   // An erase leaves the cursor where it was: moving on past the run is part
   // of its cost.
   std::size_t cost = erase.size();
-  if (end < view_.columns) cost += move_between(terminal_row, column, terminal_row, end + 1).size();
+  if (end < view_.columns) cost += moves_.between(terminal_row, column, terminal_row, end + 1, size_.rows).size();
   if (cost >= write_cost) return 0;
   erase_cells(terminal_row, column, count, start.attribute, erase);
   return end;
@@ -387,15 +268,24 @@ std::string Renderer::shape_reset() const {
   return {};
 }
 
+int Renderer::cursor_column(const Frame& frame) const { return std::min(frame.cursor_column, size_.columns); }
+
+bool Renderer::cursor_shown(const Frame& frame) const {
+  const int row = cursor_row(frame);
+  return frame.cursor_visible && row >= 1 && row <= view_.rows;
+}
+
+void Renderer::hide_cursor() {
+  if (known_.cursor_shown.value_or(true)) out_ += caps_.civis;
+  known_.cursor_shown = false;
+}
+
 void Renderer::place_cursor(const Frame& frame) {
-  const int row = frame.cursor_row - view_.top + 1;
-  const bool on_terminal = row >= 1 && row <= view_.rows;
-  if (!frame.cursor_visible || !on_terminal) {
-    if (known_.cursor_shown.value_or(true) && !caps_.civis.empty()) out_ += caps_.civis;
-    known_.cursor_shown = false;
+  if (!cursor_shown(frame)) {
+    hide_cursor();
     return;
   }
-  move_to(row, std::min({frame.cursor_column, kScreenColumns, size_.columns}));
+  move_to(cursor_row(frame), cursor_column(frame));
   if (!known_.cursor_shown.value_or(false)) {
     out_ += caps_.cnorm;
     known_.cursor_shown = true;
@@ -422,11 +312,7 @@ void Renderer::present(const Frame& frame) {
   }
   update_viewport(frame);
   // A cursor that is to be hidden goes before anything is drawn.
-  const int cursor_row = frame.cursor_row - view_.top + 1;
-  if ((!frame.cursor_visible || cursor_row < 1 || cursor_row > view_.rows) && known_.cursor_shown.value_or(true)) {
-    out_ += caps_.civis;
-    known_.cursor_shown = false;
-  }
+  if (!cursor_shown(frame)) hide_cursor();
   if (!known_.cells) clear_all(frame);
   for (int r = 1; r <= view_.rows; ++r) draw_row(frame, r);
   place_cursor(frame);
@@ -453,43 +339,40 @@ void Renderer::give_back(const Frame& frame) {
   Frame shown = frame;
   shown.cursor_row = std::min(frame.cursor_row, kScreenRows);
   present(shown);
-  const int row = frame.cursor_row - view_.top + 1;
-  const int column = std::min({frame.cursor_column, kScreenColumns, size_.columns});
+  const int row = cursor_row(frame);
+  const int column = cursor_column(frame);
   if (row > size_.rows) {
     // The cursor stands below the terminal's last row (row 25 on a terminal
     // of 24, or below the picture on one of 25): the terminal scrolls, in
     // its own colours, so that what comes after the program starts below
     // the picture instead of over its last row.
     move_to(size_.rows, 1);
-    out_ += caps_.sgr0;
+    out_ += pen_.reset();
     out_.append(static_cast<std::size_t>(row - size_.rows), '\n');
     out_ += caps_.cr;
     known_.cursor = Known::Position{size_.rows, 1};
     move_to(size_.rows, column);
   } else {
     move_to(std::max(row, 1), column);
-    out_ += caps_.sgr0;
+    out_ += pen_.reset();
   }
-  out_ += caps_.smam;
-  out_ += caps_.rmkx;
-  out_ += caps_.bd;
-  if (shape_touched_) out_ += shape_reset();
-  out_ += caps_.cnorm;
+  out_ += modes_put_back(shape_touched_);
   device_.write(out_);
   out_.clear();
-  known_.given_back();
+  // The terminal is another program's now.
+  known_ = Known{};
   shape_touched_ = false;
 }
 
-void Renderer::invalidate() { known_.forget_all(); }
+std::string Renderer::modes_put_back(bool shape_sent) const {
+  return caps_.smam + caps_.rmkx + caps_.bd + (shape_sent ? shape_reset() : std::string()) + caps_.cnorm;
+}
 
-void Renderer::resize() {
+void Renderer::invalidate() {
   size_ = device_.size();
-  known_.forget_picture();
+  known_ = Known{};
 }
 
-std::string Renderer::give_back_sequence() const {
-  return caps_.sgr0 + caps_.smam + caps_.rmkx + caps_.bd + shape_reset() + caps_.cnorm;
-}
+std::string Renderer::give_back_sequence() const { return pen_.reset() + modes_put_back(true); }
 
 }  // namespace veldrask::host::ansi

@@ -3,12 +3,14 @@
 // The renderer keeps what it knows of the terminal in one value (Known):
 // what each cell shows, the colours, where the cursor stands, whether it is
 // shown and in which shape, whether the program's modes are set; each part
-// is known or not, and invalidate(), resize() and give_back() each forget
-// their own part. On present() it sends only the cells that differ, in one
-// write, moves the cursor the cheapest way the terminal offers, and sends
-// colours only when they change. Autowrap is off while the program draws,
-// so writing the last column or the bottom-right cell never makes the
-// terminal wrap or scroll; it is back on after give_back().
+// is known or not, and the renderer forgets it whole (invalidate(), and
+// give_back(), after which the terminal is another program's). On present()
+// it sends only the cells that differ, in one write, moves the cursor the
+// cheapest way the terminal offers (Moves), and sets the colours only when
+// they change (PenRules); blanks are erased where that is shorter than
+// writing them and stays within the area (Erasing). Autowrap is off while
+// the program draws, so writing the last column or the bottom-right cell
+// never makes the terminal wrap or scroll; it is back on after give_back().
 //
 // The 80 x 25 screen occupies the terminal's top-left corner, as
 // screen_view() (host/frame.h) places it: a terminal of 24 rows shows rows
@@ -23,14 +25,10 @@
 // the part of the window outside the area is erased in the terminal's own
 // colours first, so that old text does not stand around the picture.
 //
-// Colours are the 16 PC colours on the terminal's own palette, or, on a
-// terminal of direct colour, the standard PC palette as RGB.
-//
 // Sequences used, from the terminal's Capabilities (its terminfo entry, or
 // xterm-like defaults), the parameterised ones applied by the
-// ParameterEngine given at construction: cup, cuu1, cud1, cuf1, cub1, cuu,
-// cud, cuf, cub, hpa, vpa, cr to move; clear, el, ed, ech to erase; sgr0,
-// setaf, setab, bold, blink for colours; civis, cnorm for the cursor; smam,
+// ParameterEngine given at construction: the moves (moves.h), the erases
+// (erasing.h) and the pen (pen.h); civis, cnorm for the cursor; smam,
 // rmam for autowrap; smkx, rmkx for the keypad's transmit mode (on while the
 // program has the terminal, as some terminals send the entry's key strings
 // only then); BE, BD for bracketed paste (on while the program has the
@@ -51,7 +49,10 @@
 #include <vector>
 
 #include "host/ansi/capabilities.h"
+#include "host/ansi/erasing.h"
 #include "host/ansi/glyphs.h"
+#include "host/ansi/moves.h"
+#include "host/ansi/pen.h"
 #include "host/ansi/terminal_device.h"
 #include "host/frame.h"
 
@@ -63,6 +64,8 @@ inline constexpr std::chrono::milliseconds kBellGap{100};
 class Renderer {
  public:
   Renderer(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs, ParameterEngine parameters);
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
 
   // Sends what differs between the terminal and `frame`; nothing at all when
   // it is the frame presented last.
@@ -74,14 +77,14 @@ class Renderer {
   // autowrap, the keypad's mode, bracketed paste, the cursor shape, and the
   // cursor shown where the frame's cursor stands (on row 26: at the start
   // of the row below the picture, the terminal scrolling when it has no
-  // such row). A later present takes the terminal over again.
+  // such row). Nothing is known of the terminal afterwards: a later present
+  // takes it over again and draws everything.
   void give_back(const Frame& frame);
-  // The terminal's contents and state are unknown (after a stop, or when
-  // another program may have drawn): the next present sets the modes and
-  // redraws everything.
+  // The terminal's contents, modes and size are unknown (after a stop, a
+  // change of size, or when another program may have drawn): the window's
+  // size is read again, and the next present sets the modes and draws
+  // everything.
   void invalidate();
-  // Reads the window size again; the next present redraws everything.
-  void resize();
 
   // What give_back() sends to put the terminal's modes back, for a handler
   // that cannot run the renderer.
@@ -93,23 +96,13 @@ class Renderer {
  private:
   using Clock = std::chrono::steady_clock;
 
-  struct Pen {
-    int foreground = -1;  // ANSI colour number; -1 the terminal's default
-    int background = -1;
-    bool bold = false;
-    bool blink = false;
-    bool operator==(const Pen&) const = default;
-  };
   // A cell as the terminal shows it; attribute kDefaultColors after an
   // erase in the terminal's own colours.
   struct FrontCell {
     std::uint8_t code = ' ';
     std::uint16_t attribute = kDefaultColors;
   };
-  static constexpr std::uint16_t kDefaultColors = 0x100;
 
-  // `text` applied to the numbers by the engine; empty when `text` is.
-  std::string with_parameters(const std::string& text, int first, int second = 0) const;
   void update_viewport(const Frame& frame);
   void clear_all(const Frame& frame);
   void erase_outside();
@@ -121,26 +114,28 @@ class Renderer {
   // cheaper than writing it; the run's last column, or 0.
   int erase_blank_run(const Frame& frame, int terminal_row, int column, int limit);
   void erase_cells(int terminal_row, int column, int count, std::uint8_t attribute, const std::string& sequence);
-  // What blanks `count` cells from `column` without reaching past the area;
-  // empty when the terminal has nothing that does.
-  std::string erase_sequence(int column, int count) const;
-  bool clear_stays_inside() const;
   void put_cell(int terminal_row, int column, Cell cell);
   void move_to(int row, int column);
+  // The cheapest move from where the cursor is known to stand.
   std::string best_move(int row, int column) const;
-  std::string move_between(int from_row, int from_column, int row, int column) const;
   void set_pen(std::uint8_t attribute);
   // The terminal's own colours (sgr0).
   void reset_pen();
-  Pen pen_for(std::uint8_t attribute) const;
+  // The frame's cursor on the terminal: the row (which may lie outside the
+  // view), the column (the frame's, or the window's last on a narrower
+  // window), and whether it is shown (visible, on a row of the view).
+  int cursor_row(const Frame& frame) const { return frame.cursor_row - view_.top + 1; }
+  int cursor_column(const Frame& frame) const;
+  bool cursor_shown(const Frame& frame) const;
+  void hide_cursor();
   void place_cursor(const Frame& frame);
   // The bell, unless one sounded (or was held back) less than kBellGap ago.
   void sound_bell();
   std::string shape_sequence(CursorShape shape) const;
   std::string shape_reset() const;
-  bool has_colour() const;
-  bool direct_colour() const;
-  bool erase_fills_background() const;
+  // What puts back the terminal's autowrap, keypad mode, pastes, cursor
+  // shape (when one was sent) and shown cursor.
+  std::string modes_put_back(bool shape_sent) const;
   bool looks_same(FrontCell front, Cell back) const;
   bool pen_draws_like(Cell cell) const;
   FrontCell& front(int terminal_row, int column) {
@@ -156,39 +151,19 @@ class Renderer {
       int column = 1;
       bool operator==(const Position&) const = default;
     };
-    struct PenState {
-      Pen pen;
-      std::uint16_t attribute = kDefaultColors;
-    };
     std::optional<std::vector<FrontCell>> cells;  // what the view's cells show
     bool program_modes = false;                   // autowrap off, the keypad transmitting, pastes marked
     std::optional<PenState> pen;
     std::optional<Position> cursor;
     std::optional<bool> cursor_shown;
     std::optional<CursorShape> shape;
-
-    // Another program may have drawn or set modes (after a stop): nothing.
-    void forget_all() { *this = Known{}; }
-    // The window's size changed: neither its cells nor the cursor's place.
-    void forget_picture() {
-      cells.reset();
-      cursor.reset();
-    }
-    // After giving the terminal back: its own modes, the cursor shown in a
-    // shape of the terminal's, the colours unknown.
-    void given_back() {
-      program_modes = false;
-      pen.reset();
-      cursor_shown = true;
-      shape.reset();
-    }
   };
 
   TerminalDevice& device_;
   Capabilities caps_;
-  ParameterEngine parameters_;
-  RgbForm rgb_foreground_;  // valid on a terminal of direct colour
-  RgbForm rgb_background_;
+  Moves moves_;
+  PenRules pen_;
+  Erasing erasing_;
   GlyphTable glyphs_;
   TerminalSize size_;
   ScreenView view_;  // the part of the frame the terminal shows

@@ -6,16 +6,10 @@
 #include <string>
 
 #include "host/windows/console_control.h"
+#include "host/windows/key_translation.h"
 
 namespace veldrask::host::windows {
 namespace {
-
-// Keys that only change what the others type: Shift, Ctrl, Alt, Caps Lock,
-// the Windows keys, Num Lock and Scroll Lock.
-bool is_modifier(std::uint16_t virtual_key) {
-  constexpr std::array<std::uint16_t, 8> kModifiers{0x10, 0x11, 0x12, 0x14, 0x5B, 0x5C, 0x90, 0x91};
-  return std::find(kModifiers.begin(), kModifiers.end(), virtual_key) != kModifiers.end();
-}
 
 // Blocks until a key goes down, or the input cannot be read any more. Reads
 // one event at a time: what follows that key is left unread.
@@ -32,7 +26,7 @@ void wait_for_key_down(ConsoleApi& api) {
     if (got <= 0) return;
     for (int i = 0; i < got; ++i) {
       const InputRecord& record = batch[i];
-      if (record.kind == InputKind::kKey && record.key.key_down && !is_modifier(record.key.virtual_key)) return;
+      if (record.kind == InputKind::kKey && record.key.key_down && !is_modifier_key(record.key.virtual_key)) return;
     }
   }
 }

@@ -37,9 +37,10 @@ int follow(int start, int length, int want, int want_length) {
   return start;
 }
 
+// Whole milliseconds, rounded up: 0 only once the deadline has passed.
 int milliseconds_left(std::optional<std::chrono::steady_clock::time_point> deadline) {
   if (!deadline) return -1;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
@@ -305,8 +306,9 @@ WaitResult ConsoleTerminal::wait_for_key(int timeout_ms) {
         waits_.dispatch();
         break;
       case WaitOutcome::kTimeout:
-        pump();
-        return keys_.empty() ? WaitResult::kTimeout : WaitResult::kKey;
+        // The console's timer may end a wait a little before its time: the
+        // deadline decides.
+        break;
       case WaitOutcome::kFailed:
         input_failed_ = true;
         return WaitResult::kClosed;

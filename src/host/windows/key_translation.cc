@@ -8,8 +8,6 @@
 namespace veldrask::host::windows {
 namespace {
 
-constexpr PcKey extended(std::uint8_t scan_code) { return PcKey{0, scan_code}; }
-
 struct Codes {
   PcKey plain, shift, ctrl, alt;
 };
@@ -34,17 +32,16 @@ constexpr VirtualExtendedKey kExtendedKeys[] = {
 
 constexpr Codes codes_of(ExtendedKey key) {
   const ExtendedCodes& codes = extended_codes(key);
-  return Codes{extended(codes.plain), extended(codes.shift), extended(codes.ctrl), extended(codes.alt)};
+  return Codes{extended_key(codes.plain), extended_key(codes.shift), extended_key(codes.ctrl), extended_key(codes.alt)};
 }
-
-constexpr PcKey kCtrlTab = extended(148);
 
 // The keys whose codes are not those of an extended key.
 constexpr NamedKey kNamedKeys[] = {
-    {vk::kEscape, {{27, scan::kEsc}, {27, scan::kEsc}, {27, scan::kEsc}, extended(scan::kEsc)}},
-    {vk::kReturn, {{13, scan::kEnter}, {13, scan::kEnter}, {10, scan::kEnter}, extended(scan::kEnter)}},
-    {vk::kBack, {{8, scan::kBackspace}, {8, scan::kBackspace}, {127, scan::kBackspace}, extended(scan::kBackspace)}},
-    {vk::kTab, {{9, scan::kTab}, extended(scan::kTab), kCtrlTab, extended(scan::kAltTab)}},
+    {vk::kEscape, {{27, scan::kEsc}, {27, scan::kEsc}, {27, scan::kEsc}, extended_key(scan::kEsc)}},
+    {vk::kReturn, {{13, scan::kEnter}, {13, scan::kEnter}, {10, scan::kEnter}, extended_key(scan::kEnter)}},
+    {vk::kBack,
+     {{8, scan::kBackspace}, {8, scan::kBackspace}, {127, scan::kBackspace}, extended_key(scan::kBackspace)}},
+    {vk::kTab, {{9, scan::kTab}, extended_key(scan::kTab), extended_key(scan::kCtrlTab), extended_key(scan::kAltTab)}},
 };
 
 bool has(std::uint32_t state, std::uint32_t bits) { return (state & bits) != 0; }
@@ -67,22 +64,10 @@ std::optional<Codes> named_codes(std::uint16_t virtual_key) {
   return std::nullopt;
 }
 
-bool is_modifier_key(std::uint16_t virtual_key) {
-  switch (virtual_key) {
-    case vk::kShift:
-    case vk::kControl:
-    case vk::kMenu:
-    case vk::kCapital:
-    case vk::kNumLock:
-    case vk::kScroll:
-    case vk::kLeftWin:
-    case vk::kRightWin:
-    case vk::kApps:
-    case vk::kPause:
-      return true;
-    default:
-      return virtual_key >= vk::kLeftShift && virtual_key <= vk::kRightMenu;
-  }
+// Keys that type nothing of their own: the modifiers, the menu key and
+// Pause (which is Ctrl-Break with Ctrl).
+bool types_nothing(std::uint16_t virtual_key) {
+  return is_modifier_key(virtual_key) || virtual_key == vk::kApps || virtual_key == vk::kPause;
 }
 
 // The key's make code: the event's, else the US layout's for the character
@@ -97,11 +82,14 @@ std::uint8_t make_code(const KeyEventRecord& event) {
 // Alt with a key that types: the Alt code of the key.
 KeyOutcome alt_key(const KeyEventRecord& event) {
   // Alt and keypad digits make a character, which comes when Alt is let go.
-  if (in(event.virtual_key, vk::kNumpad0, vk::kNumpad0 + 9)) return {};
+  if (event.virtual_key >= vk::kNumpad0 && event.virtual_key <= vk::kNumpad0 + 9) return {};
   const std::uint8_t make = make_code(event);
-  if (in(make, 2, 13)) return {KeyOutcome::Kind::kKey, extended(static_cast<std::uint8_t>(scan::kAlt1 + make - 2))};
-  if (in(make, 16, 27) || in(make, 30, 41) || in(make, 43, 53)) return {KeyOutcome::Kind::kKey, extended(make)};
-  if (make == 57) return {KeyOutcome::Kind::kKey, PcKey{' ', 57}};
+  using namespace scan;
+  if (kTopRow.holds(make) || kUpperRow.holds(make) || kHomeRow.holds(make) || kLowerRow.holds(make)) {
+    return {KeyOutcome::Kind::kKey, alt_with_key(make)};
+  }
+  // Alt with the space bar types a blank.
+  if (make == kSpace) return {KeyOutcome::Kind::kKey, PcKey{' ', kSpace}};
   return {};
 }
 
@@ -114,14 +102,30 @@ KeyOutcome typed(wchar_t character, std::uint8_t make) {
 
 }  // namespace
 
+bool is_modifier_key(std::uint16_t virtual_key) {
+  switch (virtual_key) {
+    case vk::kShift:
+    case vk::kControl:
+    case vk::kMenu:
+    case vk::kCapital:
+    case vk::kNumLock:
+    case vk::kScroll:
+    case vk::kLeftWin:
+    case vk::kRightWin:
+      return true;
+    default:
+      return virtual_key >= vk::kLeftShift && virtual_key <= vk::kRightMenu;
+  }
+}
+
 KeyOutcome translate_key(const KeyEventRecord& event) {
   if (!event.key_down) {
     // The character of Alt and keypad digits arrives with Alt's release.
     if (event.virtual_key == vk::kMenu && event.character != 0) return typed(event.character, 0);
     return {};
   }
-  if (event.virtual_key == vk::kCancel) return {KeyOutcome::Kind::kKey, PcKey{0, 0}};
-  if (is_modifier_key(event.virtual_key)) return {};
+  if (event.virtual_key == vk::kCancel) return {KeyOutcome::Kind::kKey, kCtrlBreak};
+  if (types_nothing(event.virtual_key)) return {};
   if (const std::optional<Codes> codes = named_codes(event.virtual_key)) {
     return {KeyOutcome::Kind::kKey, with_modifiers(*codes, event.control_state)};
   }
@@ -130,7 +134,7 @@ KeyOutcome translate_key(const KeyEventRecord& event) {
   // Ctrl with Alt that types a character is AltGr, not Alt.
   if (has(state, key_state::kAlt) && !(ctrl && event.character != 0)) return alt_key(event);
   if (event.character == 0) {
-    if (ctrl && event.virtual_key == '2') return {KeyOutcome::Kind::kKey, extended(scan::kCtrl2)};  // Ctrl-@
+    if (ctrl && event.virtual_key == '2') return {KeyOutcome::Kind::kKey, extended_key(scan::kCtrl2)};  // Ctrl-@
     return {};
   }
   return typed(event.character, make_code(event));

@@ -3,8 +3,8 @@
 // A key event gives the key (its virtual-key code and make code), the
 // character it typed and the shift state; that is all a PC key needs, so no
 // sequence is decoded. The rules:
-//   - key-up events, Shift, Ctrl, Alt, the lock keys and the Windows keys
-//     alone give nothing; so do keys that are none of the below;
+//   - key-up events, the modifier keys (is_modifier_key), the menu key and
+//     Pause alone give nothing; so do keys that are none of the below;
 //   - Esc, Enter, Backspace and Tab give their codes with Shift, Ctrl and
 //     Alt as the PC does (Enter {13,28}, Ctrl-Enter {10,28}, Alt-Enter {0,28},
 //     Shift-Tab {0,15} ...), whatever character the console reports;
@@ -41,6 +41,10 @@ struct KeyOutcome {
 };
 
 KeyOutcome translate_key(const KeyEventRecord& event);
+
+// The keys that only change what the others type: Shift, Ctrl and Alt (of
+// either side), Caps Lock, Num Lock, Scroll Lock and the Windows keys.
+bool is_modifier_key(std::uint16_t virtual_key);
 
 // Virtual-key codes the translation knows by name.
 namespace vk {

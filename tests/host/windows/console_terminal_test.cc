@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -180,7 +181,7 @@ TEST_F(ConsoleTerminalTest, CursorFollowsTheFrameWithItsSizeAndVisibility) {
   EXPECT_EQ(console.cursor_info(), (ConsoleCursor{25, true}));
 
   frame.cursor_shape = CursorShape{4, 7};
-  frame.cursor_column = 81;  // pending wrap: shown on column 80
+  frame.cursor_column = 80;  // the last column (also where a pending wrap stands)
   terminal.present(frame);
   EXPECT_EQ(console.cursor_x(), kLeftEdge + 79);
   EXPECT_EQ(console.cursor_info(), (ConsoleCursor{100, true}));
@@ -240,7 +241,7 @@ TEST_F(ConsoleTerminalTest, TakeOverMakesCtrlCAKeyTurnsQuickEditOffAndGiveBackPu
 }
 
 // At the end the cursor is where the frame has it, whether shown or not, on
-// column 80 for a pending wrap; the buffer never scrolls for it.
+// the last column too; the buffer never scrolls for it.
 TEST(ConsoleTerminalEnd, CursorIsLeftWhereTheFrameHasIt) {
   struct Case {
     int row;
@@ -251,7 +252,7 @@ TEST(ConsoleTerminalEnd, CursorIsLeftWhereTheFrameHasIt) {
   };
   const Case cases[] = {
       {25, 1, true, 0, 24},
-      {24, 81, true, 79, 23},
+      {24, 80, true, 79, 23},
       {3, 44, false, 43, 2},
   };
   for (const Case& c : cases) {
@@ -575,8 +576,15 @@ TEST_F(ConsoleTerminalTest, DiscardDropsQueuedAndWaitingKeys) {
   EXPECT_EQ(terminal.take_key(), std::nullopt);
 }
 
+// A timed wait ends at its deadline, not before, with a key released
+// meanwhile (an event that gives no key).
 TEST_F(ConsoleTerminalTest, WaitingEndsWithTheTimeOrAnInputThatFailed) {
+  console.allow_waits_without_input();
+  console.type(KeyEventRecord{false, 1, 'A', 30, 'a', 0});
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(terminal.wait_for_key(20), WaitResult::kTimeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+  EXPECT_EQ(console.events_waiting(), 0u);
   console.fail_input();
   EXPECT_EQ(terminal.wait_for_key(-1), WaitResult::kClosed);
 }

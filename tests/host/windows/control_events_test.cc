@@ -34,8 +34,12 @@ class EndingHandler final : public EventHandler {
 
 class ControlEventsTest : public ::testing::Test {
  protected:
-  // Whatever an earlier test left pending is gone.
-  void SetUp() override { take_control_events(); }
+  // Whatever an earlier test left pending is gone. The waits here end by
+  // the notifications, nothing typed.
+  void SetUp() override {
+    take_control_events();
+    console.allow_waits_without_input();
+  }
   void TearDown() override { process.set_event_handler(nullptr); }
 
   FakeConsole console{80, 25, ConsoleRect{0, 0, 79, 24}};

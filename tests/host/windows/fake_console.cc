@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "fakes/fail_fast.h"
+
 namespace veldrask::host::windows::testing {
 
 FakeConsole::FakeConsole(int buffer_columns, int buffer_rows, ConsoleRect window)
@@ -139,6 +141,15 @@ bool FakeConsole::flush_input() {
   }
   after_flush_ = std::move(later);
   return true;
+}
+
+void* FakeConsole::input_wait_handle() {
+  if (input_.empty() && !input_fails_ && !waits_without_input_) {
+    script_ran_out("FakeConsole",
+                   "a wait for input with nothing typed: no key would ever come; type one (before the wait, or "
+                   "type_after_flush), make the input fail, or allow waits that end otherwise");
+  }
+  return ready_.handle();
 }
 
 void FakeConsole::queue(const InputRecord& record) {

@@ -1,6 +1,7 @@
 // A console in memory for the Windows host's tests: a screen buffer of
 // cells with a window into it, a cursor, modes and attributes; key and size
-// events typed into its input; a log of every write.
+// events typed into its input; a log of every write. A read or a wait that
+// nothing typed could satisfy ends the test at once instead of blocking.
 #pragma once
 
 #include <deque>
@@ -29,6 +30,10 @@ class FakeConsole final : public ConsoleApi {
   void type_after_flush(const KeyEventRecord& key, int flushes = 1) {
     after_flush_.push_back(AfterFlush{InputRecord{InputKind::kKey, key}, flushes});
   }
+  // A wait on the input with nothing typed ends the test at once
+  // (fakes/fail_fast.h): no key would ever come. Allowed here: the wait
+  // ends by its timeout or a control notification.
+  void allow_waits_without_input() { waits_without_input_ = true; }
   void set_attached_processes(int count) { attached_ = count; }
   void set_window_closes(bool closes) { window_closes_ = closes; }
 
@@ -77,7 +82,7 @@ class FakeConsole final : public ConsoleApi {
   std::optional<int> pending_input() override;
   int read_input(std::span<InputRecord> records) override;
   bool flush_input() override;
-  void* input_wait_handle() override { return ready_.handle(); }
+  void* input_wait_handle() override;
   void set_crash_give_back(const SavedConsole& saved) override { crash_give_back_ = saved; }
   void clear_crash_give_back() override { crash_give_back_.reset(); }
 
@@ -115,6 +120,7 @@ class FakeConsole final : public ConsoleApi {
   bool window_closes_ = true;
   Win32Event ready_{true};
   bool input_fails_ = false;
+  bool waits_without_input_ = false;
 };
 
 }  // namespace veldrask::host::windows::testing

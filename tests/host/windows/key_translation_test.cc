@@ -71,6 +71,14 @@ const Row kRows[] = {
     {"Alt-equals", down(187, 13, '=', kLeftAlt), key(0, 131)},
     {"Alt-[", down(219, 26, '[', kLeftAlt), key(0, 26)},
     {"Alt-/", down(191, 53, '/', kLeftAlt), key(0, 53)},
+    // The ends of the rows of keys that type, and keys beside them.
+    {"Alt-]", down(221, 27, ']', kLeftAlt), key(0, 27)},
+    {"Alt-`", down(192, 41, '`', kLeftAlt), key(0, 41)},
+    {"Alt-backslash", down(220, 43, '\\', kLeftAlt), key(0, 43)},
+    {"Alt-Q", down('Q', 16, 'q', kLeftAlt), key(0, 16)},
+    {"Alt-space types a blank", down(' ', 57, ' ', kLeftAlt), key(' ', 57)},
+    {"Alt with the key beside left Shift", down(0xE2, 86, '<', kLeftAlt), kNothing},
+    {"Alt with the keypad's *", down(0x6A, 55, '*', kLeftAlt), kNothing},
     {"Alt and a keypad digit composes", down(0x61, 79, 0, kLeftAlt | kNumLock), kNothing},
     {"the composed character comes with Alt's release", KeyEventRecord{false, 1, 0x12, 56, 0x00E9, kNone}, key(130, 0)},
     // Cursor keys and function keys: extended codes.
@@ -118,6 +126,9 @@ const Row kRows[] = {
     {"Alt alone (Wine)", down(18, 56, 0, kLeftAlt), kNothing},
     {"Caps Lock", down(20, 58, 0, kCapsLock), kNothing},
     {"left Windows key", down(0x5B, 91, 0, kEnhancedKey), kNothing},
+    {"menu key", down(0x5D, 93, 0, kEnhancedKey), kNothing},
+    {"Pause", down(0x13, 69, 0, kNone), kNothing},
+    {"Num Lock", down(0x90, 69, 0, kEnhancedKey), kNothing},
     {"Home as tmux sends it (Wine: no key at all)", down(0, 0, 0, kNone), kNothing},
     {"keypad 5 without NumLock", down(0x0C, 76, 0, kNone), kNothing},
 };
