@@ -52,8 +52,10 @@ Text concatenate(StringSpace& space, std::string_view a, std::string_view b) {
 }
 
 void assign_text(StringSpace& space, Text& variable, std::string_view value) {
-  // The copy is made first: value may be a view of the variable itself.
-  assign_text(space, variable, Text(value));
+  // Charged before anything changes; the copy then allows value to be a
+  // view of the variable itself.
+  space.change(variable.size(), value.size());
+  variable.assign(value.data(), value.size());
 }
 
 void assign_text(StringSpace& space, Text& variable, Text&& value) {
@@ -67,6 +69,13 @@ void append_text(StringSpace& space, Text& variable, std::string_view tail) {
   space.require(length);
   space.change(variable.size(), length);
   variable.append(tail);
+}
+
+void append_char_from_code(StringSpace& space, Text& variable, int code) {
+  if (code < 0 || code > 255) raise_error(err::kIllegalFunctionCall);
+  space.require(1);
+  const char byte = static_cast<char>(code);
+  append_text(space, variable, std::string_view(&byte, 1));
 }
 
 Text upper_case(StringSpace& space, std::string_view text) {

@@ -91,6 +91,11 @@ inline void assign_text(StringSpace& space, Text& variable, const char* value) {
 // appended in place rather than copied into a new text.
 void append_text(StringSpace& space, Text& variable, std::string_view tail);
 
+// What append_text(space, variable, char_from_code(space, code)) does, with
+// its checks in their order (5 for a code outside 0..255, 14 unless the
+// one-byte text fits, then append_text's), without the text in between.
+void append_char_from_code(StringSpace& space, Text& variable, int code);
+
 // A copy with a..z made capitals; every other byte unchanged.
 Text upper_case(StringSpace& space, std::string_view text);
 
