@@ -7,6 +7,7 @@
 #include <clocale>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 
 #include "host/platform.h"
 #include "host/posix/posix_file_system.h"
@@ -43,12 +44,18 @@ class PosixPlatform final : public Platform {
  public:
   // On the terminal raw mode turns Ctrl-C into a key; SIGINT still comes
   // from a redirected standard input's shell, or sent by another process.
+  // The signals are held back until the run first reaches something that
+  // can wait: at once where the streams can (a terminal, a pipe, a device),
+  // else at the first wait (a stalled standard error) or, in a run that
+  // never waits, not at all: one that came is acted on at the end.
   PosixPlatform()
-      : signals_(true),
+      : signals_(true, posix::SignalPipe::Start::kAtFirstWatch),
         process_(signals_),
         streams_(process_),
-        file_system_(posix::make_file_system()),
-        device_(posix::open_terminal_device(process_, !streams_.stdin_redirected(), !streams_.stdout_redirected())) {
+        file_system_(posix::make_file_system()) {
+    // No descriptors left even for the signal pipe, in a run that may need it.
+    if (!streams_.never_wait() && !signals_.watch()) throw std::runtime_error("no descriptor for the signal pipe");
+    device_ = posix::open_terminal_device(process_, !streams_.stdin_redirected(), !streams_.stdout_redirected());
     if (!device_) return;
     // The locale's character set decides how the screen's glyphs are sent.
     std::setlocale(LC_CTYPE, "");

@@ -1,6 +1,7 @@
 #include "host/posix/posix_streams.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,8 +13,14 @@
 
 namespace veldrask::host::posix {
 
-PosixStreams::PosixStreams(PosixProcess& process)
-    : process_(process), stdin_redirected_(isatty(STDIN_FILENO) == 0), stdout_redirected_(isatty(STDOUT_FILENO) == 0) {}
+PosixStreams::PosixStreams(PosixProcess& process) : process_(process) {
+  struct stat st {};
+  stdin_regular_ = fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+  // A regular file is no terminal, without asking.
+  stdin_redirected_ = stdin_regular_ || isatty(STDIN_FILENO) == 0;
+  stdout_redirected_ = isatty(STDOUT_FILENO) == 0;
+  stdout_guard_ = !stdout_redirected_ || may_stall(STDOUT_FILENO) ? 1 : 0;
+}
 
 PosixStreams::~PosixStreams() {
   try {
@@ -24,7 +31,7 @@ PosixStreams::~PosixStreams() {
 }
 
 bool PosixStreams::stdin_byte_ready() {
-  if (at_end_ || position_ < buffered_) return true;
+  if (at_end_ || position_ < buffered_ || stdin_regular_) return true;
   pollfd fd{STDIN_FILENO, POLLIN, 0};
   return poll(&fd, 1, 0) > 0;
 }
@@ -40,19 +47,24 @@ int PosixStreams::read_stdin_byte() {
 bool PosixStreams::refill() {
   while (position_ >= buffered_) {
     if (at_end_) return false;
+    // A regular file never waits; the poll is then only for the events
+    // that came meanwhile, in a run that watches them.
     const int event_fd = process_.event_fd();
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {event_fd, POLLIN, 0}};
-    const int ready = poll(fds, event_fd >= 0 ? 2 : 1, -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      at_end_ = true;
-      return false;
+    if (!stdin_regular_ || event_fd >= 0) {
+      if (!stdin_regular_) process_.signals().watch();
+      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {process_.event_fd(), POLLIN, 0}};
+      const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        at_end_ = true;
+        return false;
+      }
+      if (fds[1].fd >= 0 && (fds[1].revents & POLLIN) != 0) {
+        process_.dispatch();
+        continue;
+      }
+      if (fds[0].revents == 0) continue;
     }
-    if (event_fd >= 0 && (fds[1].revents & POLLIN) != 0) {
-      process_.dispatch();
-      continue;
-    }
-    if (fds[0].revents == 0) continue;
     const ssize_t got = read(STDIN_FILENO, buffer_, sizeof buffer_);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) {
@@ -84,11 +96,6 @@ void PosixStreams::flush_stdout() {
   if (!write_all(STDOUT_FILENO, bytes, process_, &error, guard_stdout()) && error != 0 && stdout_failure_.empty()) {
     stdout_failure_ = std::strerror(error);
   }
-}
-
-bool PosixStreams::guard_stdout() {
-  if (stdout_guard_ < 0) stdout_guard_ = !stdout_redirected_ || may_stall(STDOUT_FILENO) ? 1 : 0;
-  return stdout_guard_ == 1;
 }
 
 void PosixStreams::write_stderr(std::string_view bytes) { write_all(STDERR_FILENO, bytes, process_); }
