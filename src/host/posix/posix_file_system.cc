@@ -33,12 +33,28 @@ auto retry(Call call) {
   }
 }
 
+// A read or write of a regular file, repeated when interrupted. The files
+// are opened non-blocking (open_file), which a regular file ignores on the
+// usual file systems; one that answers EAGAIN all the same (a lock, a file
+// system of its own kind) has the flag taken off and the call made again,
+// so that it waits as a plain read or write would.
+template <typename Call>
+ssize_t transfer(int fd, Call call) {
+  for (bool blocking = false;;) {
+    const ssize_t done = retry(call);
+    if (done >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || blocking) return done;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return -1;
+    blocking = true;
+  }
+}
+
 // Opens a regular file. Anything else (a FIFO, a socket, a device) is
 // refused before a byte is read or written, and no open waits for a peer:
 // the entry's kind is looked at first, so a device is not even opened, and
 // the open itself is non-blocking, with its kind checked again on the
 // descriptor in case the entry changed in between. A folder is refused as
-// no file to read or write.
+// no file to read or write. The flag stays: see transfer().
 Result<Handle> open_file(const std::string& path, int access) {
   struct stat st {};
   if (retry([&] { return stat(path.c_str(), &st); }) == 0 && !S_ISREG(st.st_mode)) {
@@ -51,8 +67,6 @@ Result<Handle> open_file(const std::string& path, int access) {
     refused = last_fault();
   } else if (!S_ISREG(st.st_mode)) {
     refused = S_ISDIR(st.st_mode) ? Fault::kAccessDenied : Fault::kNoDevice;
-  } else if (const int flags = fcntl(fd, F_GETFL); flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    refused = last_fault();
   }
   if (refused == Fault::kNone) return {fd, Fault::kNone};
   ::close(fd);
@@ -225,11 +239,11 @@ class PosixFileSystem final : public FileSystem {
     return {status_of(st), Fault::kNone};
   }
 
-  Result<Handle> open_for_reading(const std::string& path) override { return open_file(path, O_RDONLY); }
+  Result<Handle> open_for_reading(const std::string& path) override { return regular(open_file(path, O_RDONLY)); }
 
-  Result<Handle> open_for_writing(const std::string& path) override { return open_file(path, O_WRONLY); }
+  Result<Handle> open_for_writing(const std::string& path) override { return regular(open_file(path, O_WRONLY)); }
 
-  Result<Handle> open_for_update(const std::string& path) override { return open_file(path, O_RDWR); }
+  Result<Handle> open_for_update(const std::string& path) override { return regular(open_file(path, O_RDWR)); }
 
   Fault create_file(const std::string& path) override {
     const int fd = retry([&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
@@ -265,7 +279,7 @@ class PosixFileSystem final : public FileSystem {
     const std::string folder = folder_of(path);
     if (unnamed_files_can_be_linked()) {
       const int fd = retry([&] { return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); });
-      if (fd >= 0) return {{fd, {}}, Fault::kNone};
+      if (fd >= 0) return {{regular(fd), {}}, Fault::kNone};
       // A file system without unnamed files (or a kernel that predates
       // them) gets a named one.
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return {{}, last_fault()};
@@ -276,7 +290,7 @@ class PosixFileSystem final : public FileSystem {
       const std::string name = folder + temporary_name(base, temporary_state());
       const int fd =
           retry([&] { return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode); });
-      if (fd >= 0) return {{fd, name}, Fault::kNone};
+      if (fd >= 0) return {{regular(fd), name}, Fault::kNone};
       if (errno != EEXIST) return {{}, last_fault()};
     }
     return {{}, Fault::kExists};
@@ -331,26 +345,27 @@ class PosixFileSystem final : public FileSystem {
   Fault remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? Fault::kNone : last_fault(); }
 
   Result<std::size_t> read(Handle handle, std::span<std::uint8_t> buffer) override {
-    const ssize_t got = retry([&] { return ::read(handle, buffer.data(), buffer.size()); });
+    const ssize_t got = transfer(handle, [&] { return ::read(handle, buffer.data(), buffer.size()); });
     if (got < 0) return {0, last_fault()};
     return {static_cast<std::size_t>(got), Fault::kNone};
   }
 
   Result<std::size_t> write(Handle handle, std::span<const std::uint8_t> bytes) override {
-    const ssize_t put = retry([&] { return ::write(handle, bytes.data(), bytes.size()); });
+    const ssize_t put = transfer(handle, [&] { return ::write(handle, bytes.data(), bytes.size()); });
     if (put < 0) return {0, last_fault()};
     return {static_cast<std::size_t>(put), Fault::kNone};
   }
 
   Result<std::size_t> read_at(Handle handle, std::uint64_t offset, std::span<std::uint8_t> buffer) override {
     const ssize_t got =
-        retry([&] { return ::pread(handle, buffer.data(), buffer.size(), static_cast<off_t>(offset)); });
+        transfer(handle, [&] { return ::pread(handle, buffer.data(), buffer.size(), static_cast<off_t>(offset)); });
     if (got < 0) return {0, last_fault()};
     return {static_cast<std::size_t>(got), Fault::kNone};
   }
 
   Result<std::size_t> write_at(Handle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    const ssize_t put = retry([&] { return ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+    const ssize_t put =
+        transfer(handle, [&] { return ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
     if (put < 0) return {0, last_fault()};
     return {static_cast<std::size_t>(put), Fault::kNone};
   }
@@ -367,6 +382,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Fault close(Handle handle) override {
+    std::erase(regular_, handle);
     // The descriptor is gone after close even when it reports EINTR, so the
     // call is never repeated.
     if (::close(handle) == 0 || errno == EINTR) return Fault::kNone;
@@ -374,6 +390,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Result<bool> is_character_device(Handle handle) override {
+    if (std::find(regular_.begin(), regular_.end(), handle) != regular_.end()) return {false, Fault::kNone};
     struct stat st {};
     if (fstat(handle, &st) != 0) return {false, last_fault()};
     return {S_ISCHR(st.st_mode), Fault::kNone};
@@ -411,7 +428,19 @@ class PosixFileSystem final : public FileSystem {
     return {{}, last_fault()};
   }
 
-  std::string last_working_;  // as current_directory() last read it
+  // A descriptor that open_file found, or a temporary made as, a regular
+  // file: one until it is closed here, since a file's kind never changes.
+  Result<Handle> regular(Result<Handle> opened) {
+    if (opened.ok()) regular_.push_back(opened.value);
+    return opened;
+  }
+  int regular(int fd) {
+    regular_.push_back(fd);
+    return fd;
+  }
+
+  std::vector<Handle> regular_;  // open descriptors known to be regular files
+  std::string last_working_;     // as current_directory() last read it
   bool read_working_ = false;
 };
 
