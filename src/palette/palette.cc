@@ -31,6 +31,8 @@ using text::Text;
 
 ReadOutcome PaletteReader::read_text_palette(const Text& base_name) {
   channels_.open_channel(text::concatenate(space_, base_name, ".pal"), kChannelIn, files::Mode::kInput);
+  // Room for the 768 bytes at once; only their length is charged.
+  palette_bytes_.reserve(3 * kColorCount);
 
   // Each header item is tested right after it is read, so a failed test
   // leaves the later items unread.

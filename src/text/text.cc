@@ -10,18 +10,7 @@
 
 namespace veldrask::text {
 
-void StringSpace::require(std::size_t length) const {
-  if (length > budget_ - used_) raise_error(err::kOutOfStringSpace);
-}
-
-void StringSpace::change(std::size_t old_length, std::size_t new_length) {
-  // old_length is part of used_ when the variable was filled through
-  // assign_text; a variable filled otherwise was never charged, and its old
-  // length is then released only as far as anything is charged at all.
-  const std::size_t others = used_ - std::min(old_length, used_);
-  if (new_length > budget_ - others) raise_error(err::kOutOfStringSpace);
-  used_ = others + new_length;
-}
+void StringSpace::raise_out_of_space() { raise_error(err::kOutOfStringSpace); }
 
 void raise_overflow() { raise_error(err::kOverflow); }
 
@@ -74,8 +63,12 @@ void append_text(StringSpace& space, Text& variable, std::string_view tail) {
 void append_char_from_code(StringSpace& space, Text& variable, int code) {
   if (code < 0 || code > 255) raise_error(err::kIllegalFunctionCall);
   space.require(1);
-  const char byte = static_cast<char>(code);
-  append_text(space, variable, std::string_view(&byte, 1));
+  // append_text's checks and charge, for one byte.
+  const std::size_t length = variable.size() + 1;
+  if (length > static_cast<std::size_t>(kMaxTextLength)) raise_error(err::kIllegalFunctionCall);
+  space.require(length);
+  space.change(variable.size(), length);
+  variable.push_back(static_cast<char>(code));
 }
 
 Text upper_case(StringSpace& space, std::string_view text) {

@@ -38,6 +38,10 @@ TEST(RoundToInteger, NearestWithTiesToEven) {
       {255.5, 256},
       {32767.4, 32767},
       {-32768.5, -32768},
+      // Whole numbers are their own rounding, to both ends of the range.
+      {32767.0, 32767},
+      {-32768.0, -32768},
+      {-7.0, -7},
       // The largest double below 0.5: adding 0.5 and truncating would give 1.
       {0.49999999999999994, 0},
       {-32768.49999, -32768},
