@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -80,14 +82,21 @@ std::string folder_of(const std::string& path) {
   return path.substr(0, slash + 1);
 }
 
-// A seed that another run, started at the same moment, does not share.
+// A seed that another run, started at the same moment, does not share: the
+// random bytes the kernel gives every program it starts, with the time
+// (names that are taken anyway are tried again).
 std::uint64_t& temporary_state() {
   static std::uint64_t state = [] {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    const std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^
-                               (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
-                               (static_cast<std::uint64_t>(getpid()) << 40);
+    std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20);
+    if (const auto* random = reinterpret_cast<const unsigned char*>(getauxval(AT_RANDOM)); random != nullptr) {
+      std::uint64_t bytes = 0;
+      std::memcpy(&bytes, random, sizeof bytes);
+      seed ^= bytes;
+    } else {
+      seed ^= static_cast<std::uint64_t>(getpid()) << 40;
+    }
     return seed | 1;  // never 0, where xorshift would stay
   }();
   return state;
@@ -127,8 +136,16 @@ int rename_new(const std::string& from, const std::string& to) {
 }
 
 // The names of the extended attributes of `path` (its ACL among them), "\0"
-// after each; empty where the file system keeps none.
+// after each; empty where the file system keeps none. Asked once into a
+// buffer of the usual size; only a longer list is asked for its size.
 Result<std::vector<char>> attribute_names(const std::string& path) {
+  std::vector<char> first(1024);
+  const ssize_t listed = llistxattr(path.c_str(), first.data(), first.size());
+  if (listed >= 0) {
+    first.resize(static_cast<std::size_t>(listed));
+    return {std::move(first), Fault::kNone};
+  }
+  if (errno != ERANGE) return {{}, errno == ENOTSUP || errno == ENOSYS ? Fault::kNone : fault_from_errno(errno)};
   for (;;) {
     const ssize_t size = llistxattr(path.c_str(), nullptr, 0);
     if (size < 0) return {{}, errno == ENOTSUP || errno == ENOSYS ? Fault::kNone : fault_from_errno(errno)};

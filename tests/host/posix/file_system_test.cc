@@ -115,6 +115,14 @@ TEST(PosixFileSystem, PropertiesAreCopiedOntoATemporary) {
     ASSERT_EQ(removexattr(dir.file("old").c_str(), "user.veldrask"), 0);
     EXPECT_EQ(fs->copy_properties(temporary.value.handle, dir.file("old")), Fault::kNone);
     EXPECT_LT(fgetxattr(temporary.value.handle, "user.veldrask", value, sizeof value), 0);
+    // A list of names longer than the first question's buffer.
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i) names.push_back("user.veldrask.attribute." + std::to_string(100 + i));
+    for (const std::string& name : names) ASSERT_EQ(setxattr(dir.file("old").c_str(), name.c_str(), "v", 1, 0), 0);
+    EXPECT_EQ(fs->copy_properties(temporary.value.handle, dir.file("old")), Fault::kNone);
+    for (const std::string& name : names) {
+      EXPECT_EQ(fgetxattr(temporary.value.handle, name.c_str(), value, sizeof value), 1) << name;
+    }
   }
   EXPECT_EQ(fs->close(temporary.value.handle), Fault::kNone);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"old"});
