@@ -6,6 +6,7 @@
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -319,6 +320,7 @@ TEST(Batch, InterruptWhileWaitingForInput) {
 struct SignalledRun {
   int status = 0;
   int calls = 0;
+  int last_check = 0;  // the number of the last call that asks for pending signals
   bool traced = false;
 };
 
@@ -332,6 +334,9 @@ SignalledRun signal_at_call(const testing::TempDir& dir, int signal_number, int 
     dup2(out, STDOUT_FILENO);
     close_range(3, ~0U, 0);
     if (ignored) signal(signal_number, SIG_IGN);
+    // A sanitizer build's leak check cannot run under a tracer.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(options != nullptr ? options : "") + ":detect_leaks=0").c_str(), 1);
     if (chdir(dir.path().c_str()) != 0 || ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
     raise(SIGSTOP);
     execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
@@ -342,7 +347,6 @@ SignalledRun signal_at_call(const testing::TempDir& dir, int signal_number, int 
   if (!WIFSTOPPED(status)) return run;
   run.traced = true;
   ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-  bool entry = true;
   for (int passed_on = 0;;) {
     ptrace(PTRACE_SYSCALL, pid, nullptr, passed_on);
     if (waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) break;
@@ -352,30 +356,34 @@ SignalledRun signal_at_call(const testing::TempDir& dir, int signal_number, int 
       if (WSTOPSIG(status) != SIGTRAP) passed_on = WSTOPSIG(status);
       continue;
     }
-    if (entry && ++run.calls == nth) kill(pid, signal_number);
-    entry = !entry;
+    __ptrace_syscall_info call{};
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call) <= 0 || call.op != PTRACE_SYSCALL_INFO_ENTRY) continue;
+    ++run.calls;
+    if (call.entry.nr == SYS_rt_sigpending) run.last_check = run.calls;
+    if (run.calls == nth) kill(pid, signal_number);
   }
   run.status = status;
   return run;
 }
 
 // A run whose streams and files never wait holds the signals that end it
-// back: one that comes at any of its system calls before the exit ends it
-// by that signal once the conversion is done (or before it began, at the
-// very start), with SUNSET.BPA whole or not made. Ignored by whoever
-// started the program, it changes nothing.
+// back: one that comes at any of its system calls up to its last look for
+// them ends it by that signal once the conversion is done (or before it
+// began, at the very start), with SUNSET.BPA whole or not made. Ignored by
+// whoever started the program, it changes nothing.
 TEST(Batch, ASignalAtAnyCallOfARunOnFilesEndsItByThatSignal) {
   testing::TempDir dir;
   dir.write("sunset.pal", testing::sample_palette_text());
   dir.write("input", "sunset\r");
   const SignalledRun whole = signal_at_call(dir, SIGTERM, 0, false);
   if (!whole.traced) GTEST_SKIP() << "this host lets no process trace its child";
+  ASSERT_GT(whole.last_check, 0);
   ASSERT_TRUE(WIFEXITED(whole.status));
   EXPECT_EQ(WEXITSTATUS(whole.status), 0);
   EXPECT_EQ(dir.read("out.txt"), kDialogue);
   for (const bool ignored : {false, true}) {
-    // The last call is the exit itself, which a signal no longer stops.
-    for (int nth = 1; nth < whole.calls; ++nth) {
+    // What comes after the last look (the exit itself) no longer stops.
+    for (int nth = 1; nth <= whole.last_check; ++nth) {
       SCOPED_TRACE(std::string(ignored ? "ignored, " : "") + "sent at call " + std::to_string(nth));
       std::filesystem::remove(dir.file("SUNSET.BPA"));
       const SignalledRun run = signal_at_call(dir, SIGTERM, nth, ignored);

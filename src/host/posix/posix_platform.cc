@@ -7,7 +7,6 @@
 #include <clocale>
 #include <exception>
 #include <memory>
-#include <stdexcept>
 
 #include "host/platform.h"
 #include "host/posix/posix_file_system.h"
@@ -47,15 +46,15 @@ class PosixPlatform final : public Platform {
   // The signals are held back until the run first reaches something that
   // can wait: at once where the streams can (a terminal, a pipe, a device),
   // else at the first wait (a stalled standard error) or, in a run that
-  // never waits, not at all: one that came is acted on at the end.
-  PosixPlatform()
-      : signals_(true, posix::SignalPipe::Start::kAtFirstWatch),
+  // never waits, not at all: one that came is acted on at the end. Throws
+  // when no descriptor is left even for the signal pipe, in a run that may
+  // need it.
+  explicit PosixPlatform(const posix::StreamKinds& kinds)
+      : signals_(true, kinds.never_wait() ? posix::SignalPipe::Start::kAtFirstWatch : posix::SignalPipe::Start::kNow),
         process_(signals_),
-        streams_(process_),
-        file_system_(posix::make_file_system()) {
-    // No descriptors left even for the signal pipe, in a run that may need it.
-    if (!streams_.never_wait() && !signals_.watch()) throw std::runtime_error("no descriptor for the signal pipe");
-    device_ = posix::open_terminal_device(process_, !streams_.stdin_redirected(), !streams_.stdout_redirected());
+        streams_(process_, kinds),
+        file_system_(posix::make_file_system()),
+        device_(posix::open_terminal_device(process_, !kinds.stdin_redirected, !kinds.stdout_redirected)) {
     if (!device_) return;
     // The locale's character set decides how the screen's glyphs are sent.
     std::setlocale(LC_CTYPE, "");
@@ -81,7 +80,7 @@ class PosixPlatform final : public Platform {
 std::unique_ptr<Platform> start_platform() {
   open_missing_standard_descriptors();
   try {
-    return std::make_unique<PosixPlatform>();
+    return std::make_unique<PosixPlatform>(posix::ask_stream_kinds());
   } catch (const std::exception&) {
     // No descriptors left even for the signal pipe.
     return nullptr;

@@ -13,14 +13,19 @@
 
 namespace veldrask::host::posix {
 
-PosixStreams::PosixStreams(PosixProcess& process) : process_(process) {
+StreamKinds ask_stream_kinds() {
+  StreamKinds kinds;
   struct stat st {};
-  stdin_regular_ = fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+  kinds.stdin_regular = fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode);
   // A regular file is no terminal, without asking.
-  stdin_redirected_ = stdin_regular_ || isatty(STDIN_FILENO) == 0;
-  stdout_redirected_ = isatty(STDOUT_FILENO) == 0;
-  stdout_guard_ = !stdout_redirected_ || may_stall(STDOUT_FILENO) ? 1 : 0;
+  kinds.stdin_redirected = kinds.stdin_regular || isatty(STDIN_FILENO) == 0;
+  kinds.stdout_redirected = isatty(STDOUT_FILENO) == 0;
+  // Always on a terminal, else as the descriptor's kind says.
+  kinds.stdout_guarded = !kinds.stdout_redirected || may_stall(STDOUT_FILENO);
+  return kinds;
 }
+
+PosixStreams::PosixStreams(PosixProcess& process, const StreamKinds& kinds) : process_(process), kinds_(kinds) {}
 
 PosixStreams::~PosixStreams() {
   try {
@@ -31,7 +36,7 @@ PosixStreams::~PosixStreams() {
 }
 
 bool PosixStreams::stdin_byte_ready() {
-  if (at_end_ || position_ < buffered_ || stdin_regular_) return true;
+  if (at_end_ || position_ < buffered_ || kinds_.stdin_regular) return true;
   pollfd fd{STDIN_FILENO, POLLIN, 0};
   return poll(&fd, 1, 0) > 0;
 }
@@ -50,8 +55,8 @@ bool PosixStreams::refill() {
     // A regular file never waits; the poll is then only for the events
     // that came meanwhile, in a run that watches them.
     const int event_fd = process_.event_fd();
-    if (!stdin_regular_ || event_fd >= 0) {
-      if (!stdin_regular_) process_.signals().watch();
+    if (!kinds_.stdin_regular || event_fd >= 0) {
+      if (!kinds_.stdin_regular) process_.signals().watch();
       pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {process_.event_fd(), POLLIN, 0}};
       const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
       if (ready < 0) {
@@ -93,7 +98,8 @@ void PosixStreams::flush_stdout() {
   // run. The first failure is kept for the report at the end.
   int error = 0;
   if (bytes.empty()) return;
-  if (!write_all(STDOUT_FILENO, bytes, process_, &error, guard_stdout()) && error != 0 && stdout_failure_.empty()) {
+  if (!write_all(STDOUT_FILENO, bytes, process_, &error, kinds_.stdout_guarded) && error != 0 &&
+      stdout_failure_.empty()) {
     stdout_failure_ = std::strerror(error);
   }
 }

@@ -8,17 +8,25 @@
 
 namespace veldrask::host::posix {
 
+// What the standard input and output are, asked once at the start.
+struct StreamKinds {
+  bool stdin_redirected = false;
+  bool stdin_regular = false;  // a regular file: always ready, never polled
+  bool stdout_redirected = false;
+  bool stdout_guarded = true;  // a write can wait for another process (a terminal, a pipe, a device)
+  // Whether nothing on the two streams can wait for another process.
+  bool never_wait() const { return stdin_regular && !stdout_guarded; }
+};
+StreamKinds ask_stream_kinds();
+
 class PosixStreams final : public Streams {
  public:
   // A read that waits also watches the process's events and hands them on.
-  explicit PosixStreams(PosixProcess& process);
+  PosixStreams(PosixProcess& process, const StreamKinds& kinds);
   ~PosixStreams() override;
 
-  bool stdin_redirected() const override { return stdin_redirected_; }
-  // Whether nothing on the standard streams can wait for another process:
-  // standard input a regular file, standard output one that never stalls.
-  bool never_wait() const { return stdin_regular_ && stdout_guard_ == 0; }
-  bool stdout_redirected() const override { return stdout_redirected_; }
+  bool stdin_redirected() const override { return kinds_.stdin_redirected; }
+  bool stdout_redirected() const override { return kinds_.stdout_redirected; }
   int read_stdin_byte() override;
   bool stdin_byte_ready() override;
   void write_stdout(std::string_view bytes) override;
@@ -29,20 +37,13 @@ class PosixStreams final : public Streams {
  private:
   // Fills the buffer; false at the end of the input.
   bool refill();
-  // Whether the writes to standard output need the stall guard: always on a
-  // terminal, else as the descriptor's kind says.
-  bool guard_stdout() const { return stdout_guard_ == 1; }
 
   PosixProcess& process_;
-  bool stdin_redirected_;
-  bool stdout_redirected_;
-  // A regular file is always ready: its reads are never polled for.
-  bool stdin_regular_ = false;
+  StreamKinds kinds_;
   bool at_end_ = false;
   unsigned char buffer_[4096];
   int buffered_ = 0;
   int position_ = 0;
-  int stdout_guard_ = 1;
   std::string pending_output_;
   std::string stdout_failure_;
 };

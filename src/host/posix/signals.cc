@@ -230,9 +230,9 @@ SignalPipe::SignalPipe(bool catch_interrupt, Start start) : catch_interrupt_(cat
     sigaddset(&held, SIGPIPE);
     sigaddset(&held, SIGXFSZ);
     sigprocmask(SIG_BLOCK, &held, &start_mask_);
+    held_back_ = true;
     return;
   }
-  sigprocmask(SIG_BLOCK, nullptr, &start_mask_);
   if (!make_pipes()) throw std::runtime_error(std::strerror(errno));
   install_handlers();
 }
@@ -259,8 +259,9 @@ void SignalPipe::install_handlers() {
   watching_ = true;
   g_state.write_fd = write_fd_;
   g_state.end_write_fd = end_write_fd_;
-  sigset_t ignored_mask;
-  block_all(ignored_mask);
+  sigset_t before;
+  block_all(before);
+  if (!held_back_) start_mask_ = before;
   // No SA_RESTART: a call blocked when the run is to end returns at once.
   for_each_ending_signal([&](int signal_number) {
     if (signal_number != SIGINT || catch_interrupt_) take_over(signal_number, forward_ending_signal, 0);

@@ -105,6 +105,7 @@ class SignalPipe {
   void install_handlers();
 
   bool catch_interrupt_;
+  bool held_back_ = false;  // started with Start::kAtFirstWatch
   bool watching_ = false;
   // The signal mask at the start, put back once the handlers are there.
   sigset_t start_mask_{};
