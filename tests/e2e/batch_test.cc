@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "support/dialogue.h"
@@ -26,6 +28,7 @@
 namespace veldrask {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::BatchResult;
 using testing::run_batch;
 
@@ -402,6 +405,47 @@ TEST(Batch, ASignalAtAnyCallOfARunOnFilesEndsItByThatSignal) {
       EXPECT_EQ(names, (std::vector<std::string>{"input", "out.txt", "sunset.pal"}));
     }
   }
+}
+
+// A run on files that takes long (a standard input of a gigabyte without a
+// line end, which the line editor reads to its end) watches its signals
+// after a while: SIGTERM, sent once the prompt is written, ends it within
+// moments rather than after the whole file.
+TEST(Batch, ASignalEndsALongRunOnFilesSoon) {
+  testing::TempDir dir;
+  dir.write("input", "");
+  dir.write("out.txt", "");
+  const std::string input = dir.file("input");
+  ASSERT_EQ(truncate(input.c_str(), 1 << 30), 0);  // sparse: it takes no room
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int in = open(input.c_str(), O_RDONLY);
+    const int out = open(dir.file("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    close_range(3, ~0U, 0);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto waited = [&](std::chrono::seconds limit, auto done) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+  };
+  EXPECT_TRUE(waited(30s, [&] { return dir.read("out.txt").find("(without extention)? ") != std::string::npos; }));
+  kill(pid, SIGTERM);
+  int status = 0;
+  if (!waited(3s, [&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << "still reading 3 s after the signal";
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
 
 // --help, -h and --version print their text to standard output and end at

@@ -53,7 +53,10 @@ bool PosixStreams::refill() {
   while (position_ >= buffered_) {
     if (at_end_) return false;
     // A regular file never waits; the poll is then only for the events
-    // that came meanwhile, in a run that watches them.
+    // that came meanwhile, in a run that watches them. A run that reads a
+    // large one watches them from its 16th buffer on, so that a signal
+    // still ends the run within a moment.
+    if (kinds_.stdin_regular && ++regular_fills_ == 16) process_.signals().watch();
     const int event_fd = process_.event_fd();
     if (!kinds_.stdin_regular || event_fd >= 0) {
       if (!kinds_.stdin_regular) process_.signals().watch();

@@ -43,6 +43,7 @@ class PosixStreams final : public Streams {
   bool at_end_ = false;
   unsigned char buffer_[4096];
   int buffered_ = 0;
+  int regular_fills_ = 0;  // buffers read from a regular file
   int position_ = 0;
   std::string pending_output_;
   std::string stdout_failure_;
