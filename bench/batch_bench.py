@@ -105,11 +105,14 @@ def main():
             faults_theirs.append(b[2])
             ratios.append(a[0] / b[0])
         ratio = statistics.median(ratios)
+        # How far the pairs spread on a busy machine: the middle half of them.
+        low, _, high = statistics.quantiles(ratios, n=4)
         peak = max(rss_ours) / 1024
         print(f"runs: {runs}")
         print(f"veldrask median: {statistics.median(ours) * 1e3:.3f} ms")
         print(f"minimal  median: {statistics.median(theirs) * 1e3:.3f} ms")
-        print(f"median ratio veldrask/minimal: {ratio:.3f} (goal <= {RATIO_GOAL}: {verdict(ratio <= RATIO_GOAL)})")
+        print(f"median ratio veldrask/minimal: {ratio:.3f} (goal <= {RATIO_GOAL}: {verdict(ratio <= RATIO_GOAL)}), "
+              f"middle half of the pairs {low:.3f} to {high:.3f}")
         print(f"peak resident memory: veldrask {peak:.2f} MiB (goal <= {RSS_GOAL_MIB}: "
               f"{verdict(peak <= RSS_GOAL_MIB)}), minimal {max(rss_theirs) / 1024:.2f} MiB")
         for name, faults in (("veldrask", faults_ours), ("minimal ", faults_theirs)):

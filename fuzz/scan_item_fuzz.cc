@@ -1,8 +1,10 @@
 // Arbitrary lines cut into items from every start position: the item is a
-// part of the line, the next position moves on and stays inside it.
+// part of the line, the next position moves on and stays inside it; the
+// first item cut out of the line's own bytes is the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "fuzz_check.h"
@@ -20,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t items = 0; start <= line.size(); ++items) {
     check(items <= line.size() + 1);
     const veldrask::input::ScanResult result = veldrask::input::scan_item(line, start);
+    if (start == 0) check(veldrask::input::cut_first_item(std::string(line)) == result.item, "the item cut in place");
     check(result.item.size() <= line.size() - start);
     check(line.substr(start).find(result.item) != std::string_view::npos);
     check(result.next <= line.size());

@@ -436,4 +436,12 @@ void Channels::unread_channel_byte(ChannelRecord& record) {
   if (record.buffer_index > 0) --record.buffer_index;
 }
 
+std::span<const std::uint8_t> Channels::buffered_channel_bytes(const ChannelRecord& record) const {
+  if (record.end_of_file || record.buffer_index >= record.valid_count) return {};
+  return std::span<const std::uint8_t>(record.buffer)
+      .subspan(record.buffer_index, record.valid_count - record.buffer_index);
+}
+
+void Channels::pass_over_channel_bytes(ChannelRecord& record, std::size_t count) { record.buffer_index += count; }
+
 }  // namespace veldrask::files

@@ -128,6 +128,12 @@ class Channels {
   int read_channel_byte(ChannelRecord& record);
   // Steps back over the byte just delivered (one byte only).
   void unread_channel_byte(ChannelRecord& record);
+  // The bytes that the next reads of an input channel deliver from its
+  // buffer as it stands, without a fill (none once the end is met); a 1Ah
+  // among them is still to be met through read_channel_byte. Passing over
+  // `count` of them, none a 1Ah, is reading them.
+  std::span<const std::uint8_t> buffered_channel_bytes(const ChannelRecord& record) const;
+  void pass_over_channel_bytes(ChannelRecord& record, std::size_t count);
 
   bool any_open() const { return !records_.empty(); }
 

@@ -1,5 +1,8 @@
-// Items read from an input channel, byte by byte from its buffer.
+// Items read from an input channel: the bytes that end or change an item
+// one at a time, the plain runs between them straight from the buffer.
+#include <span>
 #include <string>
+#include <utility>
 
 #include "error/numbered_error.h"
 #include "input/input.h"
@@ -11,6 +14,7 @@ constexpr int kEnd = -1;
 constexpr int kNul = 0;
 constexpr int kLineFeed = 10;
 constexpr int kReturn = 13;
+constexpr int kEndOfFileMark = 26;
 constexpr int kBlank = 32;
 constexpr int kQuote = 34;
 constexpr int kComma = 44;
@@ -22,11 +26,31 @@ class Collector {
     if (bytes_.size() == kMaxCollected) raise_error(err::kIllegalFunctionCall);
     bytes_.push_back(static_cast<char>(byte));
   }
-  const std::string& bytes() const { return bytes_; }
+  // The plain bytes at the front of the channel's buffer, read and added
+  // as add() would one by one: the byte that would pass the limit is read,
+  // then refused.
+  void add_plain_run(files::Channels& channels, files::ChannelRecord& record, std::span<const std::uint8_t> run) {
+    const std::size_t room = kMaxCollected - bytes_.size();
+    if (run.size() > room) {
+      bytes_.append(reinterpret_cast<const char*>(run.data()), room);
+      channels.pass_over_channel_bytes(record, room + 1);
+      raise_error(err::kIllegalFunctionCall);
+    }
+    bytes_.append(reinterpret_cast<const char*>(run.data()), run.size());
+    channels.pass_over_channel_bytes(record, run.size());
+  }
+  std::string take() { return std::move(bytes_); }
 
  private:
   std::string bytes_;
 };
+
+// A byte of an unquoted item that is only collected: not one that ends the
+// item (a comma, a carriage return), is dropped (NUL, a line feed) or ends
+// the file (1Ah).
+constexpr bool is_plain(std::uint8_t byte) {
+  return byte != kNul && byte != kLineFeed && byte != kReturn && byte != kComma && byte != kEndOfFileMark;
+}
 
 // From an opening quotation mark (already collected) to the closing one;
 // then what follows the item on its line.
@@ -66,6 +90,13 @@ void collect_unquoted(files::Channels& channels, files::ChannelRecord& record, i
     const bool line_feed = byte == kLineFeed;
     if (!line_feed && byte != kReturn && byte != kNul) collected.add(byte);
     after_line_feed = line_feed;
+    // The plain bytes that follow, as far as the buffer holds them.
+    const std::span<const std::uint8_t> buffered = channels.buffered_channel_bytes(record);
+    std::size_t plain = 0;
+    while (plain < buffered.size() && is_plain(buffered[plain])) ++plain;
+    if (plain == 0) continue;
+    collected.add_plain_run(channels, record, buffered.first(plain));
+    after_line_feed = false;
   }
 }
 
@@ -88,7 +119,7 @@ text::Text read_file_item(files::Channels& channels, text::StringSpace& space, i
     collect_unquoted(channels, *record, byte, collected);
   }
 
-  text::Text item = scan_item(collected.bytes(), 0).item;
+  text::Text item = cut_first_item(collected.take());
   space.require(item.size());
   return item;
 }

@@ -23,6 +23,8 @@ struct ScanResult {
 
 // Cuts one item out of `line` from `start` (0-based). No side effects.
 ScanResult scan_item(std::string_view line, std::size_t start);
+// scan_item(line, 0).item, cut out of the line's own bytes.
+text::Text cut_first_item(std::string&& line);
 
 // Writes the prompt and "? ", lets the user edit one line and returns its one
 // item; a line with a second item is refused with "Redo from start" and asked

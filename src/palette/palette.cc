@@ -9,7 +9,9 @@
 //   reports the error of its first bad entry, and a read error after it
 //   comes only once that entry has passed;
 // - every text operation goes through the string space in the same order
-//   as the reader's steps, so error 14 arises at the same step it would;
+//   as the reader's steps, so error 14 arises at the same step it would
+//   (an entry is split in whole runs only where no step of it can fail,
+//   which gives the slots and the charge of the steps one by one);
 // - slot indexes, positions and counters are single-precision reals and
 //   pass through round_to_integer, as the loops they drive;
 // - a component's text is converted with text_to_number and then rounded,
@@ -19,6 +21,8 @@
 // error a broken file reports first.
 #include "palette/palette.h"
 
+#include <algorithm>
+
 #include "input/input.h"
 
 namespace veldrask::palette {
@@ -27,6 +31,8 @@ using text::Text;
 
 ReadOutcome PaletteReader::read_text_palette(const Text& base_name) {
   channels_.open_channel(text::concatenate(space_, base_name, ".pal"), kChannelIn, files::Mode::kInput);
+  // Room for the 768 bytes at once; only their length is charged.
+  palette_bytes_.reserve(3 * kColorCount);
 
   // Each header item is tested right after it is read, so a failed test
   // leaves the later items unread.
@@ -50,6 +56,23 @@ ReadOutcome PaletteReader::read_text_palette(const Text& base_name) {
 }
 
 void PaletteReader::convert_entry(const Text& entry_text) {
+  if (walk_ == EntryWalk::kRunsWhereSafe && walk_cannot_fail(entry_text.size())) {
+    split_by_runs(entry_text);
+  } else {
+    split_by_characters(entry_text);
+  }
+
+  for (float k = 1; k <= 3; k += 1) {
+    const int slot = text::round_to_integer(k);
+    const std::int16_t value = text::round_to_integer(text::text_to_number(component_slots_[slot]));
+    text::append_char_from_code(space_, palette_bytes_, value);
+  }
+  for (int slot = 1; slot <= 3; ++slot) text::assign_text(space_, component_slots_[slot], "");
+}
+
+// The rule itself: each character taken as a text of its own, a blank
+// moving on to the next slot, every other character appended to its slot.
+void PaletteReader::split_by_characters(const Text& entry_text) {
   float slot_index = 1;
   const float length = static_cast<float>(entry_text.size());
   for (float position = 1; position <= length; position += 1) {
@@ -64,13 +87,32 @@ void PaletteReader::convert_entry(const Text& entry_text) {
     if (slot >= kSlotCount) continue;
     text::append_text(space_, component_slots_[slot], character);
   }
+}
 
-  for (float k = 1; k <= 3; k += 1) {
-    const int slot = text::round_to_integer(k);
-    const std::int16_t value = text::round_to_integer(text::text_to_number(component_slots_[slot]));
-    text::append_text(space_, palette_bytes_, text::char_from_code(space_, value));
+// The same slots, each run between blanks appended at once. The positions
+// and the slot index count in steps of one up to 32767 at most, which a
+// single-precision real holds exactly, so whole numbers count them here.
+void PaletteReader::split_by_runs(const Text& entry_text) {
+  const std::string_view entry = entry_text;
+  std::size_t start = 0;
+  for (int slot = 1; slot < kSlotCount; ++slot) {
+    const std::size_t blank = entry.find(' ', start);
+    const std::size_t end = blank == std::string_view::npos ? entry.size() : blank;
+    if (end > start) text::append_text(space_, component_slots_[slot], entry.substr(start, end - start));
+    if (blank == std::string_view::npos) return;
+    start = blank + 1;
   }
-  for (int slot = 1; slot <= 3; ++slot) text::assign_text(space_, component_slots_[slot], "");
+}
+
+// Each character makes a one-byte text (a charge that passes at once) and
+// adds at most one byte to a slot and to what the space holds: with room
+// for the longest slot grown by the whole entry, and for the entry twice,
+// no check on the way can fail.
+bool PaletteReader::walk_cannot_fail(std::size_t length) const {
+  std::size_t longest = 0;
+  for (int slot = 1; slot < kSlotCount; ++slot) longest = std::max(longest, component_slots_[slot].size());
+  const std::size_t room = space_.budget() - space_.used();
+  return longest + length <= static_cast<std::size_t>(text::kMaxTextLength) && room > longest + 2 * length;
 }
 
 void write_binary_palette(files::Channels& channels, text::StringSpace& space, const Text& base_name,

@@ -18,13 +18,26 @@ inline constexpr std::string_view kNotJasc = "ERROR! Not a Jasc palette.";
 inline constexpr std::string_view kBadVersion = "ERROR! Incorrect version.";
 inline constexpr std::string_view kBadCount = "ERROR! Incorrect number of colors.";
 
+// How an entry is split into the component slots. Both ways give the same
+// slots, the same charge to the string space and the same error at the same
+// step; one character at a time is the rule itself, with every check made
+// for every character, and the tests compare the two.
+enum class EntryWalk {
+  // Whole runs of characters between blanks, each appended to its slot at
+  // once, where the entry cannot meet a limit on the way (every run of a
+  // real palette); one character at a time otherwise.
+  kRunsWhereSafe,
+  kCharacterByCharacter,
+};
+
 struct ReadOutcome {
   std::string_view rejection;  // empty when the palette was converted
 };
 
 class PaletteReader {
  public:
-  PaletteReader(files::Channels& channels, text::StringSpace& space) : channels_(channels), space_(space) {}
+  PaletteReader(files::Channels& channels, text::StringSpace& space, EntryWalk walk = EntryWalk::kRunsWhereSafe)
+      : channels_(channels), space_(space), walk_(walk) {}
 
   // Opens base_name + ".pal" on channel 1, tests the header and converts the
   // 256 entries into palette_bytes(). A rejected header leaves channel 1 open.
@@ -37,8 +50,16 @@ class PaletteReader {
   const text::Text& slot(int number) const { return component_slots_[number]; }
 
  private:
+  // The two ways of splitting an entry into the slots.
+  void split_by_characters(const text::Text& entry_text);
+  void split_by_runs(const text::Text& entry_text);
+  // Whether no character of an entry of `length` bytes can meet the text
+  // limit or the end of the string space, whatever slot it goes to.
+  bool walk_cannot_fail(std::size_t length) const;
+
   files::Channels& channels_;
   text::StringSpace& space_;
+  EntryWalk walk_;
   std::array<text::Text, kSlotCount> component_slots_{};
   text::Text palette_bytes_;
 };

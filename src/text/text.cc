@@ -10,18 +10,7 @@
 
 namespace veldrask::text {
 
-void StringSpace::require(std::size_t length) const {
-  if (length > budget_ - used_) raise_error(err::kOutOfStringSpace);
-}
-
-void StringSpace::change(std::size_t old_length, std::size_t new_length) {
-  // old_length is part of used_ when the variable was filled through
-  // assign_text; a variable filled otherwise was never charged, and its old
-  // length is then released only as far as anything is charged at all.
-  const std::size_t others = used_ - std::min(old_length, used_);
-  if (new_length > budget_ - others) raise_error(err::kOutOfStringSpace);
-  used_ = others + new_length;
-}
+void StringSpace::raise_out_of_space() { raise_error(err::kOutOfStringSpace); }
 
 void raise_overflow() { raise_error(err::kOverflow); }
 
@@ -52,8 +41,10 @@ Text concatenate(StringSpace& space, std::string_view a, std::string_view b) {
 }
 
 void assign_text(StringSpace& space, Text& variable, std::string_view value) {
-  // The copy is made first: value may be a view of the variable itself.
-  assign_text(space, variable, Text(value));
+  // Charged before anything changes; the copy then allows value to be a
+  // view of the variable itself.
+  space.change(variable.size(), value.size());
+  variable.assign(value.data(), value.size());
 }
 
 void assign_text(StringSpace& space, Text& variable, Text&& value) {
@@ -67,6 +58,17 @@ void append_text(StringSpace& space, Text& variable, std::string_view tail) {
   space.require(length);
   space.change(variable.size(), length);
   variable.append(tail);
+}
+
+void append_char_from_code(StringSpace& space, Text& variable, int code) {
+  if (code < 0 || code > 255) raise_error(err::kIllegalFunctionCall);
+  space.require(1);
+  // append_text's checks and charge, for one byte.
+  const std::size_t length = variable.size() + 1;
+  if (length > static_cast<std::size_t>(kMaxTextLength)) raise_error(err::kIllegalFunctionCall);
+  space.require(length);
+  space.change(variable.size(), length);
+  variable.push_back(static_cast<char>(code));
 }
 
 Text upper_case(StringSpace& space, std::string_view text) {

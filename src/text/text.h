@@ -7,6 +7,7 @@
 // (error/numbered_error.h) and stores no partial result.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -32,15 +33,27 @@ class StringSpace {
 
   // Raises error 14 unless a new text of `length` bytes fits beside what the
   // variables hold now.
-  void require(std::size_t length) const;
+  void require(std::size_t length) const {
+    if (length > budget_ - used_) raise_out_of_space();
+  }
   // Charges the change of a variable's size; raises error 14 (the variable
   // unchanged) when the new size does not fit.
-  void change(std::size_t old_length, std::size_t new_length);
+  void change(std::size_t old_length, std::size_t new_length) {
+    // old_length is part of used_ when the variable was filled through
+    // assign_text; a variable filled otherwise was never charged, and its
+    // old length is then released only as far as anything is charged at
+    // all.
+    const std::size_t others = used_ - std::min(old_length, used_);
+    if (new_length > budget_ - others) raise_out_of_space();
+    used_ = others + new_length;
+  }
 
   std::size_t used() const { return used_; }
   std::size_t budget() const { return budget_; }
 
  private:
+  [[noreturn]] static void raise_out_of_space();
+
   std::size_t budget_;
   std::size_t used_ = 0;
 };
@@ -56,8 +69,13 @@ double text_to_number(std::string_view text);
 [[noreturn]] void raise_overflow();
 
 // The nearest integer, ties to even; raises 6 "Overflow" outside -32768..32767.
-// Inline: the palette reader rounds every position and counter it steps.
+// Inline: the palette reader rounds every position and counter it steps,
+// and nearly all of them are whole already, which are their own rounding.
 inline std::int16_t round_to_integer(double value) {
+  if (value >= -32768.0 && value <= 32767.0) {
+    const auto whole = static_cast<std::int16_t>(value);
+    if (static_cast<double>(whole) == value) return whole;
+  }
   // Anything this large (and NaN) is out of range whichever way it rounds.
   if (!(std::fabs(value) < 65536.0)) raise_overflow();
   double whole = std::floor(value);
@@ -83,6 +101,12 @@ void assign_text(StringSpace& space, Text& variable, std::string_view value);
 // The same for a freshly built text, which the variable takes over.
 void assign_text(StringSpace& space, Text& variable, Text&& value);
 inline void assign_text(StringSpace& space, Text& variable, const char* value) {
+  if (*value == '\0') {
+    // The empty text always fits: emptying a variable only gives back.
+    space.change(variable.size(), 0);
+    variable.clear();
+    return;
+  }
   assign_text(space, variable, std::string_view(value));
 }
 // What assign_text(space, variable, concatenate(space, variable, tail))
@@ -90,6 +114,11 @@ inline void assign_text(StringSpace& space, Text& variable, const char* value) {
 // the whole new text fits beside what the variables hold), the bytes
 // appended in place rather than copied into a new text.
 void append_text(StringSpace& space, Text& variable, std::string_view tail);
+
+// What append_text(space, variable, char_from_code(space, code)) does, with
+// its checks in their order (5 for a code outside 0..255, 14 unless the
+// one-byte text fits, then append_text's), without the text in between.
+void append_char_from_code(StringSpace& space, Text& variable, int code);
 
 // A copy with a..z made capitals; every other byte unchanged.
 Text upper_case(StringSpace& space, std::string_view text);

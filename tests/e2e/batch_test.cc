@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "support/dialogue.h"
@@ -24,6 +28,7 @@
 namespace veldrask {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::BatchResult;
 using testing::run_batch;
 
@@ -310,6 +315,137 @@ TEST(Batch, InterruptWhileWaitingForInput) {
   EXPECT_EQ(WTERMSIG(status), SIGINT);
   close(in_pipe[1]);
   close(out_pipe[0]);
+}
+
+// The program run on regular files (standard input, output and the
+// palette), traced, with `signal_number` sent to it at the entry of its nth
+// system call (0: never): its wait status and the number of calls it made.
+struct SignalledRun {
+  int status = 0;
+  int calls = 0;
+  int last_check = 0;  // the number of the last call that asks for pending signals
+  bool traced = false;
+};
+
+SignalledRun signal_at_call(const testing::TempDir& dir, int signal_number, int nth, bool ignored) {
+  SignalledRun run;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(dir.file("input").c_str(), O_RDONLY);
+    const int out = open(dir.file("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    close_range(3, ~0U, 0);
+    if (ignored) signal(signal_number, SIG_IGN);
+    // A sanitizer build's leak check cannot run under a tracer.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(options != nullptr ? options : "") + ":detect_leaks=0").c_str(), 1);
+    if (chdir(dir.path().c_str()) != 0 || ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    raise(SIGSTOP);
+    execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFSTOPPED(status)) return run;
+  run.traced = true;
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  for (int passed_on = 0;;) {
+    ptrace(PTRACE_SYSCALL, pid, nullptr, passed_on);
+    if (waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) break;
+    passed_on = 0;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      // A signal on its way to the program goes on to it.
+      if (WSTOPSIG(status) != SIGTRAP) passed_on = WSTOPSIG(status);
+      continue;
+    }
+    __ptrace_syscall_info call{};
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call) <= 0 || call.op != PTRACE_SYSCALL_INFO_ENTRY) continue;
+    ++run.calls;
+    if (call.entry.nr == SYS_rt_sigpending) run.last_check = run.calls;
+    if (run.calls == nth) kill(pid, signal_number);
+  }
+  run.status = status;
+  return run;
+}
+
+// A run whose streams and files never wait holds the signals that end it
+// back: one that comes at any of its system calls up to its last look for
+// them ends it by that signal once the conversion is done (or before it
+// began, at the very start), with SUNSET.BPA whole or not made. Ignored by
+// whoever started the program, it changes nothing.
+TEST(Batch, ASignalAtAnyCallOfARunOnFilesEndsItByThatSignal) {
+  testing::TempDir dir;
+  dir.write("sunset.pal", testing::sample_palette_text());
+  dir.write("input", "sunset\r");
+  const SignalledRun whole = signal_at_call(dir, SIGTERM, 0, false);
+  if (!whole.traced) GTEST_SKIP() << "this host lets no process trace its child";
+  ASSERT_GT(whole.last_check, 0);
+  ASSERT_TRUE(WIFEXITED(whole.status));
+  EXPECT_EQ(WEXITSTATUS(whole.status), 0);
+  EXPECT_EQ(dir.read("out.txt"), kDialogue);
+  for (const bool ignored : {false, true}) {
+    // What comes after the last look (the exit itself) no longer stops.
+    for (int nth = 1; nth <= whole.last_check; ++nth) {
+      SCOPED_TRACE(std::string(ignored ? "ignored, " : "") + "sent at call " + std::to_string(nth));
+      std::filesystem::remove(dir.file("SUNSET.BPA"));
+      const SignalledRun run = signal_at_call(dir, SIGTERM, nth, ignored);
+      if (ignored) {
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+        EXPECT_EQ(dir.read("out.txt"), kDialogue);
+      } else {
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM) << run.status;
+      }
+      if (ignored || std::filesystem::exists(dir.file("SUNSET.BPA"))) {
+        EXPECT_EQ(dir.read("SUNSET.BPA"), testing::sample_palette_bytes());
+      }
+      // No temporary file is left beside it.
+      std::vector<std::string> names = dir.names();
+      std::erase(names, "SUNSET.BPA");
+      EXPECT_EQ(names, (std::vector<std::string>{"input", "out.txt", "sunset.pal"}));
+    }
+  }
+}
+
+// A run on files that takes long (a standard input of a gigabyte without a
+// line end, which the line editor reads to its end) watches its signals
+// after a while: SIGTERM, sent once the prompt is written, ends it within
+// moments rather than after the whole file.
+TEST(Batch, ASignalEndsALongRunOnFilesSoon) {
+  testing::TempDir dir;
+  dir.write("input", "");
+  dir.write("out.txt", "");
+  const std::string input = dir.file("input");
+  ASSERT_EQ(truncate(input.c_str(), 1 << 30), 0);  // sparse: it takes no room
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int in = open(input.c_str(), O_RDONLY);
+    const int out = open(dir.file("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    close_range(3, ~0U, 0);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto waited = [&](std::chrono::seconds limit, auto done) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+  };
+  EXPECT_TRUE(waited(30s, [&] { return dir.read("out.txt").find("(without extention)? ") != std::string::npos; }));
+  kill(pid, SIGTERM);
+  int status = 0;
+  if (!waited(3s, [&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << "still reading 3 s after the signal";
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
 
 // --help, -h and --version print their text to standard output and end at

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cerrno>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,92 @@ TEST(ReadFileItem, StringSpace) {
   const ItemsRead read = read_items("0123456789\r\n01234567890\r\n", 10);
   EXPECT_EQ(read.items, std::vector<std::string>{"0123456789"});
   EXPECT_EQ(read.error, veldrask::err::kOutOfStringSpace);
+}
+
+// The item rule applied to one byte at a time, as the channel delivers
+// them: what read_file_item does, written out plainly.
+text::Text item_byte_by_byte(files::Channels& channels, text::StringSpace& space, files::ChannelRecord& record) {
+  constexpr int kEnd = -1;
+  std::string collected;
+  const auto add = [&](int byte) {
+    if (collected.size() == 32766) raise_error(veldrask::err::kIllegalFunctionCall);
+    collected.push_back(static_cast<char>(byte));
+  };
+  // What follows a line end's 13: its 10, or the next item's first byte.
+  const auto after_return = [&] {
+    const int next = channels.read_channel_byte(record);
+    if (next != '\n' && next != kEnd) channels.unread_channel_byte(record);
+  };
+  int byte = channels.read_channel_byte(record);
+  while (byte == ' ') byte = channels.read_channel_byte(record);
+  if (byte == kEnd) raise_error(veldrask::err::kInputPastEndOfFile);
+  if (byte == '"') {
+    add(byte);
+    for (byte = channels.read_channel_byte(record); byte != kEnd && byte != '"';
+         byte = channels.read_channel_byte(record)) {
+      if (byte != 0) add(byte);
+    }
+    while (byte != kEnd) {
+      byte = channels.read_channel_byte(record);
+      if (byte == ' ') continue;
+      if (byte == '\r') after_return();
+      if (byte != kEnd && byte != ',' && byte != '\r') channels.unread_channel_byte(record);
+      break;
+    }
+  } else {
+    for (bool after_line_feed = false; byte != kEnd && byte != ','; byte = channels.read_channel_byte(record)) {
+      if (byte == '\r' && !after_line_feed) {
+        after_return();
+        break;
+      }
+      if (byte != '\n' && byte != '\r' && byte != 0) add(byte);
+      after_line_feed = byte == '\n';
+    }
+  }
+  text::Text item = scan_item(collected, 0).item;
+  space.require(item.size());
+  return item;
+}
+
+// Every item and every error of a file read to its end, a failing read
+// call and the errors after it included.
+std::vector<std::string> read_all(const std::string& bytes, std::size_t budget, int failing_read, bool byte_by_byte) {
+  host::FakeFileSystem fs;
+  fs.add_file("/T.PAL", bytes);
+  if (failing_read != 0) fs.fail(host::FsCall::kRead, failing_read, host::Fault::kIoError);
+  files::Channels channels(fs);
+  text::StringSpace space(budget);
+  channels.open_channel("\\t.pal", 1, files::Mode::kInput);
+  std::vector<std::string> read;
+  for (std::size_t calls = 0; calls <= 2 * bytes.size() + 2; ++calls) {
+    try {
+      read.push_back(byte_by_byte ? item_byte_by_byte(channels, space, *channels.find_channel(1))
+                                  : read_file_item(channels, space, 1));
+    } catch (const NumberedError& e) {
+      read.push_back("error " + std::to_string(e.number()));
+      if (e.number() != veldrask::err::kDeviceIoError) break;
+    }
+  }
+  return read;
+}
+
+// The plain runs taken from the buffer give what the rule gives byte by
+// byte, over files of the bytes that matter to it, across the buffer's
+// edges, with a read call failing and with little string space.
+TEST(ReadFileItem, RunsFromTheBufferReadAsTheBytesOneByOne) {
+  const std::string alphabet = std::string("7 ,\"\r\n\t\x1a", 9) + '\0' + "ab";
+  std::mt19937 random(30);
+  for (int round = 0; round < 600; ++round) {
+    std::string bytes(std::uniform_int_distribution<std::size_t>(0, 1600)(random), ' ');
+    // Mostly plain bytes, so that items grow long and cross the edges.
+    for (char& c : bytes) c = random() % 4 != 0 ? 'a' : alphabet[random() % alphabet.size()];
+    if (round % 5 == 0) std::erase(bytes, '\r');  // read with its line feeds widened
+    if (round % 7 == 0) std::erase(bytes, '\x1a');
+    const int failing_read = static_cast<int>(random() % 4);
+    const std::size_t budget = round % 3 == 0 ? 100 : text::StringSpace::kDefaultBudget;
+    SCOPED_TRACE("file bytes " + shown({bytes}) + ", read " + std::to_string(failing_read) + " fails");
+    EXPECT_EQ(read_all(bytes, budget, failing_read, false), read_all(bytes, budget, failing_read, true));
+  }
 }
 
 TEST(ReadFileItem, ChannelChecksAndReadErrors) {

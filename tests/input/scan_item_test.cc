@@ -34,6 +34,10 @@ void check(const std::vector<ScanCase>& cases) {
     EXPECT_EQ(r.item, c.item);
     EXPECT_STREQ(name_of(r.follower), name_of(c.follower));
     EXPECT_EQ(r.next, c.next);
+    // The first item cut out of the line's own bytes is the same.
+    if (c.start == 0) {
+      EXPECT_EQ(cut_first_item(std::string(c.line)), c.item);
+    }
   }
 }
 

@@ -112,6 +112,67 @@ TEST_F(PaletteTest, GrowingSlotMayReachButNotPassTheTextLimit) {
   EXPECT_EQ(reader_->slot(4).size(), 32767u);
 }
 
+// What splitting a run of entries leaves: the error that ended it and the
+// entry it ended at, the palette bytes, every slot and the string space's
+// charge.
+struct Split {
+  int error = 0;
+  std::size_t entries_done = 0;
+  std::string palette_bytes;
+  std::vector<std::string> slots;
+  std::size_t used = 0;
+  bool operator==(const Split&) const = default;
+};
+
+Split split_entries(files::Channels& channels, EntryWalk walk, std::size_t budget,
+                    const std::vector<std::string>& entries) {
+  text::StringSpace space(budget);
+  PaletteReader reader(channels, space, walk);
+  Split split;
+  for (const std::string& entry : entries) {
+    // The entry is held in a variable, as the reader holds it.
+    text::Text entry_text;
+    split.error = error_of([&] {
+      text::assign_text(space, entry_text, entry);
+      reader.convert_entry(entry_text);
+    });
+    if (split.error != 0) break;
+    ++split.entries_done;
+  }
+  split.palette_bytes = reader.palette_bytes();
+  for (int slot = 0; slot < kSlotCount; ++slot) split.slots.push_back(reader.slot(slot));
+  split.used = space.used();
+  return split;
+}
+
+// Whole runs between blanks, where no step of the entry can fail, give what
+// the walk one character at a time gives: with every budget from nothing
+// up, error 14 comes at the same step of the same entry, and slots growing
+// to their limit meet error 5 at the same character.
+TEST_F(PaletteTest, RunsOfAnEntrySplitAsItsCharactersDo) {
+  const std::vector<std::string> entries = {
+      "255 0 128", "1 2 3 44 55", "  7   8 9 ", "", " ", "4 5 6 77 88 99 1 2 3 4 5 6 7", "12.5 7.5 0.5", "9x 2;3 abc",
+  };
+  for (std::size_t budget = 0; budget <= 160; ++budget) {
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    const Split by_characters = split_entries(*channels_, EntryWalk::kCharacterByCharacter, budget, entries);
+    EXPECT_EQ(split_entries(*channels_, EntryWalk::kRunsWhereSafe, budget, entries), by_characters);
+  }
+  const std::size_t big = text::StringSpace::kDefaultBudget;
+  EXPECT_EQ(split_entries(*channels_, EntryWalk::kRunsWhereSafe, big, entries).entries_done, entries.size());
+  // Slot 4 grows to 32767 bytes and past it, and slot 10 with it.
+  for (const std::size_t tail : {766u, 767u, 768u, 2000u}) {
+    SCOPED_TRACE("tail " + std::to_string(tail));
+    const std::vector<std::string> growing = {"1 2 3 " + std::string(32000, '4') + " 5 6 7 8 9 10",
+                                              "1 2 3 " + std::string(tail, '4') + " 5 6 7 8 9 10 11", "1 2 3 4"};
+    for (const std::size_t budget : {big, std::size_t{64000}, std::size_t{65600}, std::size_t{66000}}) {
+      SCOPED_TRACE("budget " + std::to_string(budget));
+      EXPECT_EQ(split_entries(*channels_, EntryWalk::kRunsWhereSafe, budget, growing),
+                split_entries(*channels_, EntryWalk::kCharacterByCharacter, budget, growing));
+    }
+  }
+}
+
 TEST_F(PaletteTest, ComponentErrorsEndTheConversion) {
   const std::vector<std::pair<const char*, int>> cases = {
       {"256 0 0", err::kIllegalFunctionCall},

@@ -38,6 +38,10 @@ TEST(RoundToInteger, NearestWithTiesToEven) {
       {255.5, 256},
       {32767.4, 32767},
       {-32768.5, -32768},
+      // Whole numbers are their own rounding, to both ends of the range.
+      {32767.0, 32767},
+      {-32768.0, -32768},
+      {-7.0, -7},
       // The largest double below 0.5: adding 0.5 and truncating would give 1.
       {0.49999999999999994, 0},
       {-32768.49999, -32768},
@@ -212,6 +216,40 @@ TEST(StringSpace, AppendingIsAssigningTheConcatenation) {
     EXPECT_EQ(appended, assigned);
     EXPECT_EQ(appended.size(), row.length + (row.error == 0 ? row.tail : 0));
     EXPECT_EQ(appended_space.used(), assigned_space.used());
+  }
+}
+
+// Appending the byte of a code is appending the one-byte text char_from_code
+// makes: the same checks in the same order, the same text and charge.
+TEST(StringSpace, AppendingACodeIsAppendingItsText) {
+  const struct {
+    std::size_t budget;
+    std::size_t length;
+    int code;
+    int error;
+  } rows[] = {
+      {100, 0, 65, 0},
+      {100, 10, 255, 0},
+      {100, 10, 256, err::kIllegalFunctionCall},
+      {100, 10, -1, err::kIllegalFunctionCall},
+      {100, 49, 1, 0},
+      {100, 50, 1, err::kOutOfStringSpace},                     // the whole new text beside the old
+      {100, 100, 300, err::kIllegalFunctionCall},               // the code first
+      {100, 100, 7, err::kOutOfStringSpace},                    // no room for the one-byte text
+      {1 << 17, kMaxTextLength, 0, err::kIllegalFunctionCall},  // the text limit
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.budget) + " " + std::to_string(row.length) + " " + std::to_string(row.code));
+    StringSpace texts_space(row.budget);
+    StringSpace codes_space(row.budget);
+    Text by_text;
+    Text by_code;
+    assign_text(texts_space, by_text, Text(row.length, 'v'));
+    assign_text(codes_space, by_code, Text(row.length, 'v'));
+    EXPECT_EQ(error_of([&] { append_text(texts_space, by_text, char_from_code(texts_space, row.code)); }), row.error);
+    EXPECT_EQ(error_of([&] { append_char_from_code(codes_space, by_code, row.code); }), row.error);
+    EXPECT_EQ(by_code, by_text);
+    EXPECT_EQ(codes_space.used(), texts_space.used());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -33,12 +35,28 @@ auto retry(Call call) {
   }
 }
 
+// A read or write of a regular file, repeated when interrupted. The files
+// are opened non-blocking (open_file), which a regular file ignores on the
+// usual file systems; one that answers EAGAIN all the same (a lock, a file
+// system of its own kind) has the flag taken off and the call made again,
+// so that it waits as a plain read or write would.
+template <typename Call>
+ssize_t transfer(int fd, Call call) {
+  for (bool blocking = false;;) {
+    const ssize_t done = retry(call);
+    if (done >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || blocking) return done;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return -1;
+    blocking = true;
+  }
+}
+
 // Opens a regular file. Anything else (a FIFO, a socket, a device) is
 // refused before a byte is read or written, and no open waits for a peer:
 // the entry's kind is looked at first, so a device is not even opened, and
 // the open itself is non-blocking, with its kind checked again on the
 // descriptor in case the entry changed in between. A folder is refused as
-// no file to read or write.
+// no file to read or write. The flag stays: see transfer().
 Result<Handle> open_file(const std::string& path, int access) {
   struct stat st {};
   if (retry([&] { return stat(path.c_str(), &st); }) == 0 && !S_ISREG(st.st_mode)) {
@@ -51,8 +69,6 @@ Result<Handle> open_file(const std::string& path, int access) {
     refused = last_fault();
   } else if (!S_ISREG(st.st_mode)) {
     refused = S_ISDIR(st.st_mode) ? Fault::kAccessDenied : Fault::kNoDevice;
-  } else if (const int flags = fcntl(fd, F_GETFL); flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    refused = last_fault();
   }
   if (refused == Fault::kNone) return {fd, Fault::kNone};
   ::close(fd);
@@ -66,14 +82,21 @@ std::string folder_of(const std::string& path) {
   return path.substr(0, slash + 1);
 }
 
-// A seed that another run, started at the same moment, does not share.
+// A seed that another run, started at the same moment, does not share: the
+// random bytes the kernel gives every program it starts, with the time
+// (names that are taken anyway are tried again).
 std::uint64_t& temporary_state() {
   static std::uint64_t state = [] {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    const std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^
-                               (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
-                               (static_cast<std::uint64_t>(getpid()) << 40);
+    std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20);
+    if (const auto* random = reinterpret_cast<const unsigned char*>(getauxval(AT_RANDOM)); random != nullptr) {
+      std::uint64_t bytes = 0;
+      std::memcpy(&bytes, random, sizeof bytes);
+      seed ^= bytes;
+    } else {
+      seed ^= static_cast<std::uint64_t>(getpid()) << 40;
+    }
     return seed | 1;  // never 0, where xorshift would stay
   }();
   return state;
@@ -113,8 +136,16 @@ int rename_new(const std::string& from, const std::string& to) {
 }
 
 // The names of the extended attributes of `path` (its ACL among them), "\0"
-// after each; empty where the file system keeps none.
+// after each; empty where the file system keeps none. Asked once into a
+// buffer of the usual size; only a longer list is asked for its size.
 Result<std::vector<char>> attribute_names(const std::string& path) {
+  std::vector<char> first(1024);
+  const ssize_t listed = llistxattr(path.c_str(), first.data(), first.size());
+  if (listed >= 0) {
+    first.resize(static_cast<std::size_t>(listed));
+    return {std::move(first), Fault::kNone};
+  }
+  if (errno != ERANGE) return {{}, errno == ENOTSUP || errno == ENOSYS ? Fault::kNone : fault_from_errno(errno)};
   for (;;) {
     const ssize_t size = llistxattr(path.c_str(), nullptr, 0);
     if (size < 0) return {{}, errno == ENOTSUP || errno == ENOSYS ? Fault::kNone : fault_from_errno(errno)};
@@ -225,11 +256,11 @@ class PosixFileSystem final : public FileSystem {
     return {status_of(st), Fault::kNone};
   }
 
-  Result<Handle> open_for_reading(const std::string& path) override { return open_file(path, O_RDONLY); }
+  Result<Handle> open_for_reading(const std::string& path) override { return regular(open_file(path, O_RDONLY)); }
 
-  Result<Handle> open_for_writing(const std::string& path) override { return open_file(path, O_WRONLY); }
+  Result<Handle> open_for_writing(const std::string& path) override { return regular(open_file(path, O_WRONLY)); }
 
-  Result<Handle> open_for_update(const std::string& path) override { return open_file(path, O_RDWR); }
+  Result<Handle> open_for_update(const std::string& path) override { return regular(open_file(path, O_RDWR)); }
 
   Result<OutputEntry> output_entry(const std::string& path) override {
     struct stat own {};
@@ -259,7 +290,7 @@ class PosixFileSystem final : public FileSystem {
     const std::string folder = folder_of(path);
     if (unnamed_files_can_be_linked()) {
       const int fd = retry([&] { return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); });
-      if (fd >= 0) return {{fd, {}}, Fault::kNone};
+      if (fd >= 0) return {{regular(fd), {}}, Fault::kNone};
       // A file system without unnamed files (or a kernel that predates
       // them) gets a named one.
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return {{}, last_fault()};
@@ -270,7 +301,7 @@ class PosixFileSystem final : public FileSystem {
       const std::string name = folder + temporary_name(base, temporary_state());
       const int fd =
           retry([&] { return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode); });
-      if (fd >= 0) return {{fd, name}, Fault::kNone};
+      if (fd >= 0) return {{regular(fd), name}, Fault::kNone};
       if (errno != EEXIST) return {{}, last_fault()};
     }
     return {{}, Fault::kExists};
@@ -325,26 +356,27 @@ class PosixFileSystem final : public FileSystem {
   Fault remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? Fault::kNone : last_fault(); }
 
   Result<std::size_t> read(Handle handle, std::span<std::uint8_t> buffer) override {
-    const ssize_t got = retry([&] { return ::read(handle, buffer.data(), buffer.size()); });
+    const ssize_t got = transfer(handle, [&] { return ::read(handle, buffer.data(), buffer.size()); });
     if (got < 0) return {0, last_fault()};
     return {static_cast<std::size_t>(got), Fault::kNone};
   }
 
   Result<std::size_t> write(Handle handle, std::span<const std::uint8_t> bytes) override {
-    const ssize_t put = retry([&] { return ::write(handle, bytes.data(), bytes.size()); });
+    const ssize_t put = transfer(handle, [&] { return ::write(handle, bytes.data(), bytes.size()); });
     if (put < 0) return {0, last_fault()};
     return {static_cast<std::size_t>(put), Fault::kNone};
   }
 
   Result<std::size_t> read_at(Handle handle, std::uint64_t offset, std::span<std::uint8_t> buffer) override {
     const ssize_t got =
-        retry([&] { return ::pread(handle, buffer.data(), buffer.size(), static_cast<off_t>(offset)); });
+        transfer(handle, [&] { return ::pread(handle, buffer.data(), buffer.size(), static_cast<off_t>(offset)); });
     if (got < 0) return {0, last_fault()};
     return {static_cast<std::size_t>(got), Fault::kNone};
   }
 
   Result<std::size_t> write_at(Handle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    const ssize_t put = retry([&] { return ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+    const ssize_t put =
+        transfer(handle, [&] { return ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
     if (put < 0) return {0, last_fault()};
     return {static_cast<std::size_t>(put), Fault::kNone};
   }
@@ -361,6 +393,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Fault close(Handle handle) override {
+    std::erase(regular_, handle);
     // The descriptor is gone after close even when it reports EINTR, so the
     // call is never repeated.
     if (::close(handle) == 0 || errno == EINTR) return Fault::kNone;
@@ -368,6 +401,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Result<bool> is_character_device(Handle handle) override {
+    if (std::find(regular_.begin(), regular_.end(), handle) != regular_.end()) return {false, Fault::kNone};
     struct stat st {};
     if (fstat(handle, &st) != 0) return {false, last_fault()};
     return {S_ISCHR(st.st_mode), Fault::kNone};
@@ -405,7 +439,19 @@ class PosixFileSystem final : public FileSystem {
     return {{}, last_fault()};
   }
 
-  std::string last_working_;  // as current_directory() last read it
+  // A descriptor that open_file found, or a temporary made as, a regular
+  // file: one until it is closed here, since a file's kind never changes.
+  Result<Handle> regular(Result<Handle> opened) {
+    if (opened.ok()) regular_.push_back(opened.value);
+    return opened;
+  }
+  int regular(int fd) {
+    regular_.push_back(fd);
+    return fd;
+  }
+
+  std::vector<Handle> regular_;  // open descriptors known to be regular files
+  std::string last_working_;     // as current_directory() last read it
   bool read_working_ = false;
 };
 

@@ -43,12 +43,18 @@ class PosixPlatform final : public Platform {
  public:
   // On the terminal raw mode turns Ctrl-C into a key; SIGINT still comes
   // from a redirected standard input's shell, or sent by another process.
-  PosixPlatform()
-      : signals_(true),
+  // The signals are held back until the run first reaches something that
+  // can wait: at once where the streams can (a terminal, a pipe, a device),
+  // else at the first wait (a stalled standard error) or, in a run that
+  // never waits, not at all: one that came is acted on at the end. Throws
+  // when no descriptor is left even for the signal pipe, in a run that may
+  // need it.
+  explicit PosixPlatform(const posix::StreamKinds& kinds)
+      : signals_(true, kinds.never_wait() ? posix::SignalPipe::Start::kAtFirstWatch : posix::SignalPipe::Start::kNow),
         process_(signals_),
-        streams_(process_),
+        streams_(process_, kinds),
         file_system_(posix::make_file_system()),
-        device_(posix::open_terminal_device(process_, !streams_.stdin_redirected(), !streams_.stdout_redirected())) {
+        device_(posix::open_terminal_device(process_, !kinds.stdin_redirected, !kinds.stdout_redirected)) {
     if (!device_) return;
     // The locale's character set decides how the screen's glyphs are sent.
     std::setlocale(LC_CTYPE, "");
@@ -76,7 +82,7 @@ ShellConventions shell_conventions() { return ShellConventions::kPosix; }
 std::unique_ptr<Platform> start_platform() {
   open_missing_standard_descriptors();
   try {
-    return std::make_unique<PosixPlatform>();
+    return std::make_unique<PosixPlatform>(posix::ask_stream_kinds());
   } catch (const std::exception&) {
     // No descriptors left even for the signal pipe.
     return nullptr;

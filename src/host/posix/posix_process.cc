@@ -98,6 +98,7 @@ void PosixProcess::exit(int code, int signal) {
   // came while it did so) leaves it taken over.
   signals_.give_back_terminal();
   if (signal == 0) signal = signals_.end_signal();
+  if (signal == 0) signal = signals_.pending_unwatched_ending();
   if (signal != 0) SignalPipe::die_by(signal);
   std::exit(code);
 }
@@ -125,7 +126,12 @@ void PosixProcess::end_run_now() {
 }
 
 bool PosixProcess::wait_for_room(int fd) {
+  // A run that had nothing to wait for until now watches its signals from
+  // here on; without the pipes, a signal still interrupts the poll.
+  signals_.watch();
   for (;;) {
+    // Without the end pipe only the flag the handler sets tells.
+    if (signals_.end_fd() < 0 && !ending() && signals_.end_signal() != 0) end_run_now();
     int timeout = -1;
     if (ending()) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*give_up_at_ - Clock::now()).count();

@@ -36,7 +36,8 @@ class PosixProcess final : public Process, public WriteWait {
   void stop() override;
   // Puts back a terminal that is still taken over, then ends by `signal`,
   // or else by a signal that ended the run without a wait acting on it
-  // (it came while no wait was watching, or after the run), or with `code`.
+  // (it came while no wait was watching, or after the run, or was held back
+  // in a run that never watched its signals), or with `code`.
   [[noreturn]] void exit(int code, int signal) override;
 
   // The descriptor a wait watches for events: the signal pipe while there is
@@ -49,10 +50,11 @@ class PosixProcess final : public Process, public WriteWait {
   // ignores it where its default action is left.
   void dispatch();
 
-  // Waits until `fd` takes bytes. A signal that ends the run, arriving
-  // meanwhile, ends it from here (its event goes to the handler). While the
-  // run ends by a signal, waits only until kRestoreBoundMs after that began,
-  // then gives up.
+  // Waits until `fd` takes bytes, the signals watched from then on. A
+  // signal that ends the run, arriving meanwhile (or held back before),
+  // ends it from here (its event goes to the handler). While the run ends
+  // by a signal, waits only until kRestoreBoundMs after that began, then
+  // gives up.
   bool wait_for_room(int fd) override;
 
   SignalPipe& signals() { return signals_; }

@@ -1,6 +1,7 @@
 #include "host/posix/posix_streams.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,16 +26,27 @@ class GiveUpAtOnce final : public WriteWait {
 
 }  // namespace
 
-PosixStreams::PosixStreams(PosixProcess& process)
-    : process_(process), stdin_redirected_(isatty(STDIN_FILENO) == 0), stdout_redirected_(isatty(STDOUT_FILENO) == 0) {}
+StreamKinds ask_stream_kinds() {
+  StreamKinds kinds;
+  struct stat st {};
+  kinds.stdin_regular = fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+  // A regular file is no terminal, without asking.
+  kinds.stdin_redirected = kinds.stdin_regular || isatty(STDIN_FILENO) == 0;
+  kinds.stdout_redirected = isatty(STDOUT_FILENO) == 0;
+  // Always on a terminal, else as the descriptor's kind says.
+  kinds.stdout_guarded = !kinds.stdout_redirected || may_stall(STDOUT_FILENO);
+  return kinds;
+}
+
+PosixStreams::PosixStreams(PosixProcess& process, const StreamKinds& kinds) : process_(process), kinds_(kinds) {}
 
 PosixStreams::~PosixStreams() {
   GiveUpAtOnce give_up;
-  write_all(STDOUT_FILENO, pending_output_, give_up, nullptr, guard_stdout());
+  write_all(STDOUT_FILENO, pending_output_, give_up, nullptr, kinds_.stdout_guarded);
 }
 
 bool PosixStreams::stdin_byte_ready() {
-  if (at_end_ || position_ < buffered_) return true;
+  if (at_end_ || position_ < buffered_ || kinds_.stdin_regular) return true;
   pollfd fd{STDIN_FILENO, POLLIN, 0};
   return poll(&fd, 1, 0) > 0;
 }
@@ -50,19 +62,27 @@ int PosixStreams::read_stdin_byte() {
 bool PosixStreams::refill() {
   while (position_ >= buffered_) {
     if (at_end_) return false;
+    // A regular file never waits; the poll is then only for the events
+    // that came meanwhile, in a run that watches them. A run that reads a
+    // large one watches them from its 16th buffer on, so that a signal
+    // still ends the run within a moment.
+    if (kinds_.stdin_regular && ++regular_fills_ == 16) process_.signals().watch();
     const int event_fd = process_.event_fd();
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {event_fd, POLLIN, 0}};
-    const int ready = poll(fds, event_fd >= 0 ? 2 : 1, -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      at_end_ = true;
-      return false;
+    if (!kinds_.stdin_regular || event_fd >= 0) {
+      if (!kinds_.stdin_regular) process_.signals().watch();
+      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {process_.event_fd(), POLLIN, 0}};
+      const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        at_end_ = true;
+        return false;
+      }
+      if (fds[1].fd >= 0 && (fds[1].revents & POLLIN) != 0) {
+        process_.dispatch();
+        continue;
+      }
+      if (fds[0].revents == 0) continue;
     }
-    if (event_fd >= 0 && (fds[1].revents & POLLIN) != 0) {
-      process_.dispatch();
-      continue;
-    }
-    if (fds[0].revents == 0) continue;
     const ssize_t got = read(STDIN_FILENO, buffer_, sizeof buffer_);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) {
@@ -91,14 +111,10 @@ void PosixStreams::flush_stdout() {
   // run. The first failure is kept for the report at the end.
   int error = 0;
   if (bytes.empty()) return;
-  if (!write_all(STDOUT_FILENO, bytes, process_, &error, guard_stdout()) && error != 0 && stdout_failure_.empty()) {
+  if (!write_all(STDOUT_FILENO, bytes, process_, &error, kinds_.stdout_guarded) && error != 0 &&
+      stdout_failure_.empty()) {
     stdout_failure_ = std::strerror(error);
   }
-}
-
-bool PosixStreams::guard_stdout() {
-  if (stdout_guard_ < 0) stdout_guard_ = !stdout_redirected_ || may_stall(STDOUT_FILENO) ? 1 : 0;
-  return stdout_guard_ == 1;
 }
 
 void PosixStreams::write_stderr(std::string_view bytes) { write_all(STDERR_FILENO, bytes, process_); }

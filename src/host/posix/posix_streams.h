@@ -8,14 +8,25 @@
 
 namespace veldrask::host::posix {
 
+// What the standard input and output are, asked once at the start.
+struct StreamKinds {
+  bool stdin_redirected = false;
+  bool stdin_regular = false;  // a regular file: always ready, never polled
+  bool stdout_redirected = false;
+  bool stdout_guarded = true;  // a write can wait for another process (a terminal, a pipe, a device)
+  // Whether nothing on the two streams can wait for another process.
+  bool never_wait() const { return stdin_regular && !stdout_guarded; }
+};
+StreamKinds ask_stream_kinds();
+
 class PosixStreams final : public Streams {
  public:
   // A read that waits also watches the process's events and hands them on.
-  explicit PosixStreams(PosixProcess& process);
+  PosixStreams(PosixProcess& process, const StreamKinds& kinds);
   ~PosixStreams() override;
 
-  bool stdin_redirected() const override { return stdin_redirected_; }
-  bool stdout_redirected() const override { return stdout_redirected_; }
+  bool stdin_redirected() const override { return kinds_.stdin_redirected; }
+  bool stdout_redirected() const override { return kinds_.stdout_redirected; }
   int read_stdin_byte() override;
   bool stdin_byte_ready() override;
   void write_stdout(std::string_view bytes) override;
@@ -26,18 +37,14 @@ class PosixStreams final : public Streams {
  private:
   // Fills the buffer; false at the end of the input.
   bool refill();
-  // Whether the writes to standard output need the stall guard: always on a
-  // terminal, else as the descriptor's kind says, asked at the first write.
-  bool guard_stdout();
 
   PosixProcess& process_;
-  bool stdin_redirected_;
-  bool stdout_redirected_;
+  StreamKinds kinds_;
   bool at_end_ = false;
   unsigned char buffer_[4096];
   int buffered_ = 0;
+  int regular_fills_ = 0;  // buffers read from a regular file
   int position_ = 0;
-  int stdout_guard_ = -1;  // -1 until asked, then 0 or 1
   std::string pending_output_;
   std::string stdout_failure_;
 };

@@ -200,11 +200,12 @@ void block_all(sigset_t& old) {
   sigprocmask(SIG_BLOCK, &all, &old);
 }
 
-void make_pipe(int& read_fd, int& write_fd) {
+bool make_pipe(int& read_fd, int& write_fd) {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error(std::strerror(errno));
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   read_fd = fds[0];
   write_fd = fds[1];
+  return true;
 }
 
 }  // namespace
@@ -214,26 +215,56 @@ bool ends_the_run(int signal_number) {
   return std::find(std::begin(kEnding), std::end(kEnding), signal_number) != std::end(kEnding);
 }
 
-SignalPipe::SignalPipe(bool catch_interrupt) {
-  make_pipe(read_fd_, write_fd_);
-  try {
-    make_pipe(end_read_fd_, end_write_fd_);
-  } catch (...) {
-    close(read_fd_);
-    close(write_fd_);
-    throw;
-  }
-  g_state.write_fd = write_fd_;
-  g_state.end_write_fd = end_write_fd_;
+SignalPipe::SignalPipe(bool catch_interrupt, Start start) : catch_interrupt_(catch_interrupt) {
   g_state.end_signal = 0;
-
   sigemptyset(&g_state.taken_over);
   g_state.crash_handlers = false;
-  sigset_t old_mask;
-  block_all(old_mask);
+  if (start == Start::kAtFirstWatch) {
+    // Held back, and acted on at the first watch or at the end.
+    sigset_t held;
+    sigemptyset(&held);
+    for_each_ending_signal([&](int signal_number) {
+      if (signal_number != SIGINT || catch_interrupt_) sigaddset(&held, signal_number);
+    });
+    // Blocked, they make a failed call fail as ignored ones would.
+    sigaddset(&held, SIGPIPE);
+    sigaddset(&held, SIGXFSZ);
+    sigprocmask(SIG_BLOCK, &held, &start_mask_);
+    held_back_ = true;
+    return;
+  }
+  if (!make_pipes()) throw std::runtime_error(std::strerror(errno));
+  install_handlers();
+}
+
+bool SignalPipe::watch() {
+  if (watching_) return read_fd_ >= 0;
+  const bool piped = make_pipes();
+  install_handlers();
+  return piped;
+}
+
+bool SignalPipe::make_pipes() {
+  if (make_pipe(read_fd_, write_fd_) && make_pipe(end_read_fd_, end_write_fd_)) return true;
+  const int saved_errno = errno;
+  for (int* fd : {&read_fd_, &write_fd_, &end_read_fd_, &end_write_fd_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  errno = saved_errno;
+  return false;
+}
+
+void SignalPipe::install_handlers() {
+  watching_ = true;
+  g_state.write_fd = write_fd_;
+  g_state.end_write_fd = end_write_fd_;
+  sigset_t before;
+  block_all(before);
+  if (!held_back_) start_mask_ = before;
   // No SA_RESTART: a call blocked when the run is to end returns at once.
   for_each_ending_signal([&](int signal_number) {
-    if (signal_number != SIGINT || catch_interrupt) take_over(signal_number, forward_ending_signal, 0);
+    if (signal_number != SIGINT || catch_interrupt_) take_over(signal_number, forward_ending_signal, 0);
   });
   // Only the stop is left ignored when it was ignored at the start:
   // ignoring a change of size or a continue changes nothing for the
@@ -246,7 +277,28 @@ SignalPipe::SignalPipe(bool catch_interrupt) {
   // A file size limit must show as a failed or short write (a full disk),
   // not end the program.
   install(SIGXFSZ, SIG_IGN, 0);
-  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  // What was held back since the start arrives now, through the handlers.
+  sigprocmask(SIG_SETMASK, &start_mask_, nullptr);
+}
+
+int SignalPipe::pending_unwatched_ending() const {
+  if (watching_) return 0;
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return 0;
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (sigismember(&pending, signal_number) != 1 || !ends_the_run(signal_number)) continue;
+    // Only those held back here: one blocked by whoever started the program
+    // stays as it was, as it would with the handlers in place.
+    if (sigismember(&start_mask_, signal_number) == 1) continue;
+    if (signal_number == SIGINT && !catch_interrupt_) continue;
+    // A blocked signal stays pending even when it is ignored: whoever
+    // started the program (nohup) asked for it to change nothing.
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) != 0) continue;
+    if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) continue;
+    return signal_number;
+  }
+  return 0;
 }
 
 SignalPipe::~SignalPipe() {
@@ -259,7 +311,13 @@ SignalPipe::~SignalPipe() {
   g_state.write_fd = -1;
   g_state.end_write_fd = -1;
   g_state.end_signal = 0;
-  for (int fd : {read_fd_, write_fd_, end_read_fd_, end_write_fd_}) close(fd);
+  for (int fd : {read_fd_, write_fd_, end_read_fd_, end_write_fd_}) {
+    if (fd >= 0) close(fd);
+  }
+  read_fd_ = write_fd_ = end_read_fd_ = end_write_fd_ = -1;
+  // What was held back and never watched goes as the mask at the start
+  // lets it.
+  if (!watching_) sigprocmask(SIG_SETMASK, &start_mask_, nullptr);
 }
 
 std::vector<int> SignalPipe::take_pending() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <termios.h>
 
 namespace veldrask::host::posix {
@@ -30,6 +31,18 @@ bool ends_the_run(int signal_number);
 
 class SignalPipe {
  public:
+  // When the handlers are installed.
+  enum class Start {
+    kNow,
+    // At the first watch(): until then the signals that end the run, SIGPIPE
+    // and SIGXFSZ are only blocked (one call), and the others keep their
+    // actions. A run that never waits (its input a regular file, its output
+    // one that never stalls, no terminal) then makes no further call for
+    // signals; one of them that came meanwhile is acted on at the end
+    // (pending_unwatched_ending()).
+    kAtFirstWatch,
+  };
+
   // Installs the handlers for the signals that end the run (SIGINT only when
   // `catch_interrupt`), without SA_RESTART, so that a blocked call returns;
   // and for SIGWINCH, SIGTSTP and SIGCONT, one call a signal. A signal that
@@ -39,9 +52,20 @@ class SignalPipe {
   // come back from the calls. The crash handlers for SIGSEGV, SIGBUS,
   // SIGABRT, SIGFPE and SIGILL come with the first set_crash_give_back(),
   // since until then a crash has nothing to put back. One instance per
-  // process.
-  explicit SignalPipe(bool catch_interrupt);
+  // process. Throws when the pipes cannot be made (kNow only).
+  explicit SignalPipe(bool catch_interrupt, Start start = Start::kNow);
   ~SignalPipe();
+
+  // Makes the pipes and installs the handlers, once; then the signals
+  // blocked since the start are unblocked, and those that came meanwhile
+  // reach the pipes. False when the pipes could not be made: the handlers
+  // are installed all the same, and a signal still interrupts a wait.
+  bool watch();
+  bool watching() const { return watching_; }
+  // For a run that never watched: the lowest signal that ends the run,
+  // pending since the start and not ignored by whoever started the program;
+  // 0 when none came (or the run watched). One call when none is pending.
+  int pending_unwatched_ending() const;
   SignalPipe(const SignalPipe&) = delete;
   SignalPipe& operator=(const SignalPipe&) = delete;
 
@@ -76,6 +100,15 @@ class SignalPipe {
   [[noreturn]] static void die_by(int signal_number);
 
  private:
+  // The two pipes; false, with none made, when they cannot be.
+  bool make_pipes();
+  void install_handlers();
+
+  bool catch_interrupt_;
+  bool held_back_ = false;  // started with Start::kAtFirstWatch
+  bool watching_ = false;
+  // The signal mask at the start, put back once the handlers are there.
+  sigset_t start_mask_{};
   int read_fd_ = -1;
   int write_fd_ = -1;
   int end_read_fd_ = -1;

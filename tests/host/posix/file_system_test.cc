@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/file_system.h"
@@ -121,6 +122,14 @@ TEST(PosixFileSystem, PropertiesAreCopiedOntoATemporary) {
     ASSERT_EQ(removexattr(dir.file("old").c_str(), "user.veldrask"), 0);
     EXPECT_EQ(fs->copy_properties(temporary.value.handle, dir.file("old")), Fault::kNone);
     EXPECT_LT(fgetxattr(temporary.value.handle, "user.veldrask", value, sizeof value), 0);
+    // A list of names longer than the first question's buffer.
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i) names.push_back("user.veldrask.attribute." + std::to_string(100 + i));
+    for (const std::string& name : names) ASSERT_EQ(setxattr(dir.file("old").c_str(), name.c_str(), "v", 1, 0), 0);
+    EXPECT_EQ(fs->copy_properties(temporary.value.handle, dir.file("old")), Fault::kNone);
+    for (const std::string& name : names) {
+      EXPECT_EQ(fgetxattr(temporary.value.handle, name.c_str(), value, sizeof value), 1) << name;
+    }
   }
   EXPECT_EQ(fs->close(temporary.value.handle), Fault::kNone);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"old"});
@@ -206,12 +215,32 @@ TEST(PosixFileSystem, EntriesThatAreNoFilesAreRefusedWithoutWaiting) {
       EXPECT_EQ(fault, static_cast<int>(Fault::kNoDevice));
     }
   }
-  // A regular file's descriptor blocks as usual.
-  dir.write("f", "x");
-  const Result<Handle> file = fs->open_for_reading(dir.file("f"));
-  ASSERT_TRUE(file.ok());
-  EXPECT_EQ(fcntl(file.value, F_GETFL) & O_NONBLOCK, 0);
-  fs->close(file.value);
+}
+
+// Files are opened non-blocking, which a regular file ignores; a descriptor
+// that answers a read with EAGAIN all the same (here an empty pipe) loses
+// the flag and is waited for as a blocking read would be: the bytes written
+// once it blocks are read, nothing is reported as a failure.
+TEST(PosixFileSystem, AReadThatWouldWaitWaitsAsABlockingRead) {
+  const std::unique_ptr<FileSystem> fs = posix::make_file_system();
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+  std::thread writer([&] {
+    // The bytes come only once the read has taken the flag off.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while ((fcntl(fds[0], F_GETFL) & O_NONBLOCK) != 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    [[maybe_unused]] const ssize_t put = write(fds[1], "abc", 3);
+  });
+  std::array<std::uint8_t, 8> buffer{};
+  const Result<std::size_t> got = fs->read(fds[0], buffer);
+  writer.join();
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got.value)), "abc");
+  EXPECT_EQ(fcntl(fds[0], F_GETFL) & O_NONBLOCK, 0);
+  close(fds[0]);
+  close(fds[1]);
 }
 
 TEST(PosixFileSystem, StatusListingAndWorkingDirectory) {

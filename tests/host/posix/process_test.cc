@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -371,33 +372,84 @@ TEST(WriteAll, TheGuardIsForDescriptorsThatCanStall) {
 }
 
 // How the process ends: by the run's signal, else by a signal that ended
-// the run while nothing could act on it (no wait came, or the run was over),
-// else with the code.
+// the run while nothing could act on it (no wait came, or the run was over,
+// or the signals were held back in a run that never watched them), else
+// with the code. Held back, a signal ignored at the start or blocked by
+// whoever started the program stays so.
 TEST(PosixProcess, ExitStatus) {
+  using Start = SignalPipe::Start;
   const struct {
+    Start start;
     int code;
     int signal_number;
     int raised;  // before the exit, with no handler set
     int status;
+    int ignored = 0;  // at the start
+    int blocked = 0;  // at the start
   } rows[] = {
-      {62, 0, 0, 62},
-      {0, SIGTERM, 0, 128 + SIGTERM},
-      {62, 0, SIGTERM, 128 + SIGTERM},
-      {1, 0, SIGRTMIN, 128 + SIGRTMIN},
-      {130, SIGHUP, SIGUSR1, 128 + SIGHUP},
-      {0, 0, SIGWINCH, 0},
+      {Start::kNow, 62, 0, 0, 62},
+      {Start::kNow, 0, SIGTERM, 0, 128 + SIGTERM},
+      {Start::kNow, 62, 0, SIGTERM, 128 + SIGTERM},
+      {Start::kNow, 1, 0, SIGRTMIN, 128 + SIGRTMIN},
+      {Start::kNow, 130, SIGHUP, SIGUSR1, 128 + SIGHUP},
+      {Start::kNow, 0, 0, SIGWINCH, 0},
+      {Start::kAtFirstWatch, 62, 0, 0, 62},
+      {Start::kAtFirstWatch, 0, SIGTERM, 0, 128 + SIGTERM},
+      {Start::kAtFirstWatch, 62, 0, SIGTERM, 128 + SIGTERM},
+      {Start::kAtFirstWatch, 1, 0, SIGRTMIN, 128 + SIGRTMIN},
+      {Start::kAtFirstWatch, 130, SIGHUP, SIGUSR1, 128 + SIGHUP},
+      {Start::kAtFirstWatch, 0, 0, SIGWINCH, 0},
+      {Start::kAtFirstWatch, 0, 0, SIGHUP, 0, SIGHUP},
+      {Start::kAtFirstWatch, 0, 0, SIGUSR2, 0, 0, SIGUSR2},
   };
   for (const auto& row : rows) {
     const int status = testing::run_in_child(
         [&row]() -> int {
-          SignalPipe signals(false);
+          if (row.ignored != 0) signal(row.ignored, SIG_IGN);
+          if (row.blocked != 0) {
+            sigset_t blocked;
+            sigemptyset(&blocked);
+            sigaddset(&blocked, row.blocked);
+            sigprocmask(SIG_BLOCK, &blocked, nullptr);
+          }
+          SignalPipe signals(false, row.start);
           PosixProcess process(signals);
           if (row.raised != 0) raise(row.raised);
           process.exit(row.code, row.signal_number);
         },
         3s);
-    EXPECT_EQ(status, row.status) << row.code << " " << row.signal_number << " " << row.raised;
+    EXPECT_EQ(status, row.status) << (row.start == Start::kNow ? "now " : "held back ") << row.code << " "
+                                  << row.signal_number << " " << row.raised;
   }
+}
+
+// Held back until the first watch, the signals that end the run wait,
+// blocked, with no pipe and no handler; the watch installs the handlers
+// and they arrive through the pipe, one ignored at the start excepted. One
+// that ends by default no longer does once it is watched.
+TEST(SignalPipe, SignalsHeldBackArriveAtTheFirstWatch) {
+  const int status = testing::run_in_child(
+      []() -> int {
+        signal(SIGHUP, SIG_IGN);
+        SignalPipe signals(true, SignalPipe::Start::kAtFirstWatch);
+        if (signals.watching() || signals.fd() >= 0) return 1;
+        raise(SIGHUP);
+        raise(SIGUSR1);
+        raise(SIGINT);
+        // The lowest that is not ignored.
+        if (signals.pending_unwatched_ending() != SIGINT) return 2;
+        if (!signals.watch() || !signals.watching() || signals.fd() < 0) return 3;
+        if (signals.pending_unwatched_ending() != 0) return 4;
+        std::vector<int> arrived = signals.take_pending();
+        std::sort(arrived.begin(), arrived.end());
+        if (arrived != std::vector<int>{SIGINT, SIGUSR1}) return 5;
+        if (!readable(signals.end_fd()) || !ignored(SIGHUP)) return 6;
+        raise(SIGTERM);
+        if (signals.take_pending() != std::vector<int>{SIGTERM}) return 7;
+        return signals.watch() ? 0 : 8;  // once only
+      },
+      3s);
+  EXPECT_EQ(status, 0);
 }
 
 // An ending cut short before it gave the terminal back (a signal during

@@ -55,7 +55,7 @@ TEST(PosixStreams, TheLastBytesGoOutAsTheStreamsGoAwayAndEndNothing) {
         if (read_end < 0) return 10;
         SignalPipe signals(false);
         PosixProcess process(signals);
-        { PosixStreams(process).write_stdout("last"); }
+        { PosixStreams(process, ask_stream_kinds()).write_stdout("last"); }
         char bytes[8] = {};
         return read(read_end, bytes, sizeof bytes) == 4 && std::string(bytes) == "last" ? 0 : 1;
       },
@@ -70,7 +70,7 @@ TEST(PosixStreams, TheLastBytesGoOutAsTheStreamsGoAwayAndEndNothing) {
         Ender ender;
         process.set_event_handler(&ender);
         {
-          PosixStreams streams(process);
+          PosixStreams streams(process, ask_stream_kinds());
           streams.write_stdout("last");
           raise(SIGTERM);
         }
