@@ -174,7 +174,6 @@ ErrorNumber Channels::start_replacement(ChannelRecord& record) {
   const host::Result<host::Temporary> temporary = fs_.create_temporary(output.target_path, true);
   if (!temporary.ok()) {
     if (!in_place_instead(temporary.error)) return file_error(FileStep::kCreate, temporary.error);
-    output.way = OutputWay::kInPlace;
     return start_in_place(record);
   }
   record.handle = temporary.value.handle;
@@ -370,7 +369,8 @@ ErrorNumber Channels::flush(ChannelRecord& record) {
   if (output.way == OutputWay::kInPlace) return write_in_place(record, bytes);
   const host::Result<std::size_t> written = fs_.write(record.handle, bytes);
   if (written.ok() && written.value == waiting) {
-    output.written.append(reinterpret_cast<const char*>(bytes.data()), waiting);
+    // Only a replacement may yet be written in place.
+    if (output.way == OutputWay::kReplace) output.written.append(reinterpret_cast<const char*>(bytes.data()), waiting);
     return err::kNone;
   }
   // No room for the temporary file's bytes: the old file's own blocks

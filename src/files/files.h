@@ -69,8 +69,9 @@ struct OutputFile {
   OutputWay way = OutputWay::kNewFile;
   std::string target_path;     // the host path the bytes are for
   std::string temporary_path;  // a temporary's hidden name; empty when it has none
-  // What went to a temporary file so far, kept so that it can still be
-  // written in place when the temporary cannot take the name's place.
+  // What went to a replacement's temporary file so far, kept so that it can
+  // still be written in place when the temporary cannot take the name's
+  // place.
   std::string written;
   bool failed = false;  // a flush failed, so nothing replaces the target
   // Writing in place: where the next bytes go (the new bytes before it have
