@@ -135,31 +135,7 @@ int rename_new(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str());
 }
 
-// The names of the extended attributes of `path` (its ACL among them), "\0"
-// after each; empty where the file system keeps none. Asked once into a
-// buffer of the usual size; only a longer list is asked for its size.
-Result<std::vector<char>> attribute_names(const std::string& path) {
-  std::vector<char> first(1024);
-  const ssize_t listed = llistxattr(path.c_str(), first.data(), first.size());
-  if (listed >= 0) {
-    first.resize(static_cast<std::size_t>(listed));
-    return {std::move(first), Fault::kNone};
-  }
-  if (errno != ERANGE) return {{}, errno == ENOTSUP || errno == ENOSYS ? Fault::kNone : fault_from_errno(errno)};
-  for (;;) {
-    const ssize_t size = llistxattr(path.c_str(), nullptr, 0);
-    if (size < 0) return {{}, errno == ENOTSUP || errno == ENOSYS ? Fault::kNone : fault_from_errno(errno)};
-    std::vector<char> names(static_cast<std::size_t>(size));
-    const ssize_t got = llistxattr(path.c_str(), names.data(), names.size());
-    if (got >= 0) {
-      names.resize(static_cast<std::size_t>(got));
-      return {std::move(names), Fault::kNone};
-    }
-    if (errno != ERANGE) return {{}, fault_from_errno(errno)};
-  }
-}
-
-// Each "\0"-ended name of a list from attribute_names.
+// Each "\0"-ended name of a list of extended attributes.
 std::vector<std::string> split_names(const std::vector<char>& list) {
   std::vector<std::string> names;
   for (std::size_t start = 0; start < list.size();) {
@@ -171,13 +147,33 @@ std::vector<std::string> split_names(const std::vector<char>& list) {
   return names;
 }
 
+// The names of the extended attributes (an ACL among them) that `list`
+// gives, a call of the listxattr kind for a path or a descriptor; none where
+// the file system keeps none. Asked once into a buffer of the usual size;
+// only a longer list is asked for its size.
+template <typename List>
+Result<std::vector<std::string>> attribute_names(List list) {
+  std::vector<char> buffer(1024);
+  ssize_t got = list(buffer.data(), buffer.size());
+  while (got < 0 && errno == ERANGE) {
+    const ssize_t size = list(nullptr, 0);
+    if (size < 0) break;
+    // Never a buffer of 0, which would ask for the size again.
+    buffer.resize(std::max<std::size_t>(static_cast<std::size_t>(size), 1));
+    got = list(buffer.data(), buffer.size());
+  }
+  if (got < 0) return {{}, errno == ENOTSUP || errno == ENOSYS ? Fault::kNone : fault_from_errno(errno)};
+  buffer.resize(static_cast<std::size_t>(got));
+  return {split_names(buffer), Fault::kNone};
+}
+
 // Copies every extended attribute of `from` onto `fd` and drops those the
 // file on `fd` got that `from` lacks (an ACL inherited from the folder).
 Fault copy_attributes(int fd, const std::string& from) {
-  const Result<std::vector<char>> listed = attribute_names(from);
-  if (!listed.ok()) return listed.error;
-  const std::vector<std::string> wanted = split_names(listed.value);
-  for (const std::string& name : wanted) {
+  const Result<std::vector<std::string>> wanted =
+      attribute_names([&](char* list, std::size_t size) { return llistxattr(from.c_str(), list, size); });
+  if (!wanted.ok()) return wanted.error;
+  for (const std::string& name : wanted.value) {
     std::vector<char> value;
     ssize_t size = 0;
     do {
@@ -189,16 +185,11 @@ Fault copy_attributes(int fd, const std::string& from) {
     if (size < 0) return fault_from_errno(errno);
     if (fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) return Fault::kAccessDenied;
   }
-  std::vector<char> own(4096);
-  ssize_t got = flistxattr(fd, own.data(), own.size());
-  if (got < 0 && errno == ERANGE) {
-    own.resize(static_cast<std::size_t>(std::max<ssize_t>(flistxattr(fd, nullptr, 0), 0)));
-    got = flistxattr(fd, own.data(), own.size());
-  }
-  if (got < 0) return errno == ENOTSUP || errno == ENOSYS ? Fault::kNone : fault_from_errno(errno);
-  own.resize(static_cast<std::size_t>(got));
-  for (const std::string& name : split_names(own)) {
-    if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) continue;
+  const Result<std::vector<std::string>> own =
+      attribute_names([fd](char* list, std::size_t size) { return flistxattr(fd, list, size); });
+  if (!own.ok()) return own.error;
+  for (const std::string& name : own.value) {
+    if (std::find(wanted.value.begin(), wanted.value.end(), name) != wanted.value.end()) continue;
     if (fremovexattr(fd, name.c_str()) != 0) return Fault::kAccessDenied;
   }
   return Fault::kNone;
