@@ -102,6 +102,14 @@ std::uint64_t& temporary_state() {
   return state;
 }
 
+// A hidden name in the folder of `path`, made from its last part
+// (temporary_name); the caller tries another when an entry has it.
+std::string hidden_name_beside(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view base = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  return folder_of(path) + temporary_name(base, temporary_state());
+}
+
 EntryKind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::kRegular;
   if (S_ISDIR(mode)) return EntryKind::kDirectory;
@@ -286,10 +294,8 @@ class PosixFileSystem final : public FileSystem {
       // them) gets a named one.
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return {{}, last_fault()};
     }
-    const std::size_t slash = path.rfind('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string name = folder + temporary_name(base, temporary_state());
+      const std::string name = hidden_name_beside(path);
       const int fd =
           retry([&] { return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode); });
       if (fd >= 0) return {{regular(fd), name}, Fault::kNone};
@@ -327,11 +333,9 @@ class PosixFileSystem final : public FileSystem {
     }
     // No call puts an unnamed file over another: it gets a hidden name
     // first, for the one step of the rename.
-    const std::size_t slash = target.rfind('/');
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string name;
     for (int attempt = 0;; ++attempt) {
-      name = folder_of(target) + temporary_name(base, temporary_state());
+      name = hidden_name_beside(target);
       if (link_unnamed(temporary.handle, name) == 0) break;
       if (errno != EEXIST || attempt == 99) return close_after(temporary.handle, last_fault());
     }
