@@ -94,7 +94,8 @@ TEST(DetachedWriter, WritesTheRestoreOnlyToTheProgramsShell) {
     ASSERT_TRUE(session.wait_quiet(50ms));
     session.stop_output(true);
     session.send("xyz");
-    session.wait_quiet(200ms);
+    // The program has taken the keys, whose echo cannot be written.
+    ASSERT_TRUE(session.wait_until([&] { return session.input_queued() == 0; }, 5s));
     kill(job, SIGTERM);
     // The job is gone once the terminal's foreground has moved on.
     ASSERT_TRUE(session.wait_until([&] { return session.foreground_group() != job; }, 5s));
