@@ -109,7 +109,13 @@ TEST(DetachedWriter, WritesTheRestoreOnlyToTheProgramsShell) {
     EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(writers[0]) + "/cwd"), "/");
     const std::size_t shown = session.output().size();
     session.stop_output(false);
-    EXPECT_TRUE(session.wait_until([&] { return kill(writers[0], 0) != 0; }, 5s));
+    // Ended, whether or not whoever adopted it has reaped it yet.
+    EXPECT_TRUE(session.wait_until(
+        [&] {
+          const char state = testing::process_state(writers[0]);
+          return state == '\0' || state == 'Z';
+        },
+        5s));
     session.wait_quiet();
     // Nothing but the writer can write to the terminal by then.
     EXPECT_EQ(session.output().size() > shown, !another_job) << session.output().substr(shown);
