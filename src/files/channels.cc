@@ -174,7 +174,6 @@ ErrorNumber Channels::start_replacement(ChannelRecord& record) {
   const host::Result<host::Temporary> temporary = fs_.create_temporary(output.target_path, true);
   if (!temporary.ok()) {
     if (!in_place_instead(temporary.error)) return file_error(FileStep::kCreate, temporary.error);
-    output.way = OutputWay::kInPlace;
     return start_in_place(record);
   }
   record.handle = temporary.value.handle;
@@ -204,7 +203,6 @@ ErrorNumber Channels::start_in_place(ChannelRecord& record) {
   output.position = 0;
   output.old_size = size.value;
   output.old_bytes.clear();
-  output.covered = 0;
   return err::kNone;
 }
 
@@ -228,7 +226,7 @@ ErrorNumber Channels::write_in_place(ChannelRecord& record, std::span<const std:
     const host::Result<std::size_t> got =
         fs_.read_at(record.handle, output.old_bytes.size(), std::span<std::uint8_t>(chunk, count));
     if (!got.ok()) {
-      put_old_bytes_back(record);
+      put_old_bytes_back(record, output.position);
       return file_error(FileStep::kOpenFileCall, got.error);
     }
     if (got.value == 0) {
@@ -239,22 +237,21 @@ ErrorNumber Channels::write_in_place(ChannelRecord& record, std::span<const std:
     output.old_bytes.append(reinterpret_cast<const char*>(chunk), got.value);
   }
   const host::Result<std::size_t> put = fs_.write_at(record.handle, output.position, bytes);
-  if (put.ok()) output.covered = std::max(output.covered, output.position + put.value);
   if (!put.ok() || put.value < bytes.size()) {
-    put_old_bytes_back(record);
+    put_old_bytes_back(record, output.position + (put.ok() ? put.value : 0));
     return put.ok() ? err::kDiskFull : file_error(FileStep::kStore, put.error);
   }
   output.position = end;
   return err::kNone;
 }
 
-void Channels::put_old_bytes_back(ChannelRecord& record) {
+void Channels::put_old_bytes_back(ChannelRecord& record, std::uint64_t overwritten) {
   OutputFile& output = record.output;
   if (output.keeps_old_bytes) {
     // Only what was overwritten, so a limit that stopped the new bytes does
     // not stop the old ones.
     std::size_t done = 0;
-    const std::size_t count = std::min<std::uint64_t>(output.covered, output.old_bytes.size());
+    const std::size_t count = std::min<std::uint64_t>(overwritten, output.old_bytes.size());
     while (done < count) {
       const host::Result<std::size_t> put =
           fs_.write_at(record.handle, done, bytes_of(output.old_bytes).subspan(done, count - done));
@@ -262,8 +259,7 @@ void Channels::put_old_bytes_back(ChannelRecord& record) {
       done += put.value;
     }
   }
-  if (output.covered > output.old_size) fs_.cut_at(record.handle, output.old_size);
-  output.covered = 0;
+  if (overwritten > output.old_size) fs_.cut_at(record.handle, output.old_size);
   output.failed = true;
 }
 
@@ -340,7 +336,7 @@ ErrorNumber Channels::finish_in_place(ChannelRecord& record) {
   ErrorNumber error = err::kNone;
   if (!output.failed && output.old_size > output.position) {
     if (const host::Fault cut = fs_.cut_at(record.handle, output.position); cut != host::Fault::kNone) {
-      put_old_bytes_back(record);
+      put_old_bytes_back(record, output.position);
       error = file_error(FileStep::kOpenFileCall, cut);
     }
   }
@@ -373,7 +369,8 @@ ErrorNumber Channels::flush(ChannelRecord& record) {
   if (output.way == OutputWay::kInPlace) return write_in_place(record, bytes);
   const host::Result<std::size_t> written = fs_.write(record.handle, bytes);
   if (written.ok() && written.value == waiting) {
-    output.written.append(reinterpret_cast<const char*>(bytes.data()), waiting);
+    // Only a replacement may yet be written in place.
+    if (output.way == OutputWay::kReplace) output.written.append(reinterpret_cast<const char*>(bytes.data()), waiting);
     return err::kNone;
   }
   // No room for the temporary file's bytes: the old file's own blocks

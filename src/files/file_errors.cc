@@ -31,11 +31,11 @@ constexpr ErrorNumber e76 = err::kPathNotFound;
 // A failure without a cause of its own is 53 when a file is opened for
 // reading, 67 when one is opened for writing or made. No handle left is 67
 // at every step. Access is denied (75), or permission (70) where another
-// program holds the file, except when the file is made. A folder without room for a new entry is 67 when
-// the file is made; a full disk is 61 when bytes are stored. A
-// write-protected medium (70) and a failing device give one error at every
-// step; a drive without a current directory is unavailable (68) whatever
-// the host's reason.
+// program holds the file, except when the file is made. A folder without
+// room for a new entry is 67 when the file is made; a full disk is 61 when
+// bytes are stored. A write-protected medium (70) and a failing device give
+// one error at every step; a drive without a current directory is
+// unavailable (68) whatever the host's reason.
 //
 // Columns: open input, open output, create, store, open file call, current
 // directory.

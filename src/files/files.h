@@ -69,18 +69,19 @@ struct OutputFile {
   OutputWay way = OutputWay::kNewFile;
   std::string target_path;     // the host path the bytes are for
   std::string temporary_path;  // a temporary's hidden name; empty when it has none
-  // What went to a temporary file so far, kept so that it can still be
-  // written in place when the temporary cannot take the name's place.
+  // What went to a replacement's temporary file so far, kept so that it can
+  // still be written in place when the temporary cannot take the name's
+  // place.
   std::string written;
   bool failed = false;  // a flush failed, so nothing replaces the target
-  // Writing in place: where the next bytes go, the old size, and the old
-  // bytes from the start up to as far as the new ones reach (none when the
-  // file could not be read), put back when a step fails.
+  // Writing in place: where the next bytes go (the new bytes before it have
+  // all gone over the old ones), the old size, and the old bytes from the
+  // start up to as far as the new ones reach (none when the file could not
+  // be read), put back when a step fails.
   std::uint64_t position = 0;
   std::uint64_t old_size = 0;
   std::string old_bytes;
   bool keeps_old_bytes = true;
-  std::uint64_t covered = 0;  // how far the new bytes have overwritten the old
 };
 
 struct ChannelRecord {
@@ -150,8 +151,9 @@ class Channels {
   // Gives up the temporary file and writes what it took in place instead.
   ErrorNumber move_in_place(ChannelRecord& record);
   ErrorNumber write_in_place(ChannelRecord& record, std::span<const std::uint8_t> bytes);
-  // Puts the old bytes and the old size back after a failed step in place.
-  void put_old_bytes_back(ChannelRecord& record);
+  // Puts the old bytes and the old size back after a failed step in place,
+  // which had overwritten the file up to `overwritten`.
+  void put_old_bytes_back(ChannelRecord& record, std::uint64_t overwritten);
   // The end of an output channel: the last flush, the file given its place
   // or cut to its new size, the handle closed. The numbered error or none.
   ErrorNumber finish_output(ChannelRecord& record);

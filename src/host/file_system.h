@@ -140,7 +140,10 @@ class FileSystem {
   virtual Result<std::size_t> read(Handle handle, std::span<std::uint8_t> buffer) = 0;
   // One write call; the count may be short (a full disk).
   virtual Result<std::size_t> write(Handle handle, std::span<const std::uint8_t> bytes) = 0;
-  // Reads and writes at `offset`, one call each, as read and write do.
+  // Reads and writes at `offset`, one call each, as read and write do. A
+  // handle is used either in order (read, write) or at offsets (read_at,
+  // write_at, cut_at), never both: the hosts differ in where read and write
+  // go after a call at an offset.
   virtual Result<std::size_t> read_at(Handle handle, std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
   virtual Result<std::size_t> write_at(Handle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
   // Makes the file `size` bytes long.

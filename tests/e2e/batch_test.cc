@@ -17,13 +17,13 @@
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "support/dialogue.h"
 #include "support/palettes.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/tmux_server.h"
 
 namespace veldrask {
 namespace {
@@ -429,18 +429,11 @@ TEST(Batch, ASignalEndsALongRunOnFilesSoon) {
     execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  const auto waited = [&](std::chrono::seconds limit, auto done) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(1ms);
-    }
-  };
-  EXPECT_TRUE(waited(30s, [&] { return dir.read("out.txt").find("(without extention)? ") != std::string::npos; }));
+  EXPECT_TRUE(
+      testing::eventually([&] { return dir.read("out.txt").find("(without extention)? ") != std::string::npos; }, 30s));
   kill(pid, SIGTERM);
   int status = 0;
-  if (!waited(3s, [&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+  if (!testing::eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 3s)) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     FAIL() << "still reading 3 s after the signal";

@@ -94,7 +94,8 @@ TEST(DetachedWriter, WritesTheRestoreOnlyToTheProgramsShell) {
     ASSERT_TRUE(session.wait_quiet(50ms));
     session.stop_output(true);
     session.send("xyz");
-    session.wait_quiet(200ms);
+    // The program has taken the keys, whose echo cannot be written.
+    ASSERT_TRUE(session.wait_until([&] { return session.input_queued() == 0; }, 5s));
     kill(job, SIGTERM);
     // The job is gone once the terminal's foreground has moved on.
     ASSERT_TRUE(session.wait_until([&] { return session.foreground_group() != job; }, 5s));
@@ -108,7 +109,13 @@ TEST(DetachedWriter, WritesTheRestoreOnlyToTheProgramsShell) {
     EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(writers[0]) + "/cwd"), "/");
     const std::size_t shown = session.output().size();
     session.stop_output(false);
-    EXPECT_TRUE(session.wait_until([&] { return kill(writers[0], 0) != 0; }, 5s));
+    // Ended, whether or not whoever adopted it has reaped it yet.
+    EXPECT_TRUE(session.wait_until(
+        [&] {
+          const char state = testing::process_state(writers[0]);
+          return state == '\0' || state == 'Z';
+        },
+        5s));
     session.wait_quiet();
     // Nothing but the writer can write to the terminal by then.
     EXPECT_EQ(session.output().size() > shown, !another_job) << session.output().substr(shown);

@@ -255,26 +255,26 @@ TEST(OutputFile, LinksAreWrittenThrough) {
   struct Row {
     const char* what;
     std::function<void()> make;
-    std::string shows;  // the file that must show the new bytes
+    std::string shows;  // the file in the folder that must show the new bytes
+    bool on_tmpfs = false;
   };
   const std::vector<Row> rows = {
-      {"a hard link", [&] { ASSERT_EQ(link(folder.dir.file("other").c_str(), folder.bpa().c_str()), 0); },
-       folder.dir.file("other")},
+      {"a hard link", [&] { ASSERT_EQ(link(folder.dir.file("other").c_str(), folder.bpa().c_str()), 0); }, "other"},
       {"a link to another folder", [&] { ASSERT_EQ(symlink("real/target.bpa", folder.bpa().c_str()), 0); },
-       folder.dir.file("real/target.bpa")},
+       "real/target.bpa"},
       {"a link to a long name", [&] { ASSERT_EQ(symlink(("real/" + long_name).c_str(), folder.bpa().c_str()), 0); },
-       folder.dir.file("real/" + long_name)},
+       "real/" + long_name},
       {"a link to another file system",
        [&] { ASSERT_EQ(symlink(folder.dir.file("mnt/target.bpa").c_str(), folder.bpa().c_str()), 0); },
-       folder.dir.file("mnt/target.bpa")},
+       "mnt/target.bpa", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    if (std::string(row.what) == "a link to another file system" && !tmpfs.mounted()) continue;
+    if (row.on_tmpfs && !tmpfs.mounted()) continue;
     row.make();
     const bool symbolic = fs::is_symlink(folder.bpa());
     EXPECT_EQ(run_in(folder.dir.path()), 0);
-    EXPECT_EQ(folder.dir.read(row.shows.substr(folder.dir.path().size() + 1)), kNew);
+    EXPECT_EQ(folder.dir.read(row.shows), kNew);
     EXPECT_EQ(fs::is_symlink(folder.bpa()), symbolic);
     EXPECT_EQ(folder.dir.read("SUNSET.BPA"), kNew);
     fs::remove(folder.bpa());

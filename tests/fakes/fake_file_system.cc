@@ -405,12 +405,17 @@ Result<std::size_t> FakeFileSystem::read(Handle handle, std::span<std::uint8_t> 
   if (const Fault error = enter(FsCall::kRead); error != Fault::kNone) return {0, error};
   OpenFile* file = find_handle(handle);
   if (file == nullptr || !file->reading) return {0, Fault::kBadHandle};
-  const std::string& data = file->node->data;
-  if (file->node->kind != EntryKind::kRegular || file->position >= data.size()) return {0, Fault::kNone};
-  const std::size_t count = std::min(buffer.size(), data.size() - file->position);
-  std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(file->position), count, buffer.begin());
+  const std::size_t count = take_bytes(*file, file->position, buffer);
   file->position += count;
   return {count, Fault::kNone};
+}
+
+std::size_t FakeFileSystem::take_bytes(const OpenFile& file, std::size_t offset, std::span<std::uint8_t> buffer) {
+  const std::string& data = file.node->data;
+  if (file.node->kind != EntryKind::kRegular || offset >= data.size()) return 0;
+  const std::size_t count = std::min(buffer.size(), data.size() - offset);
+  std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer.begin());
+  return count;
 }
 
 Result<std::size_t> FakeFileSystem::write(Handle handle, std::span<const std::uint8_t> bytes) {
@@ -453,11 +458,7 @@ Result<std::size_t> FakeFileSystem::read_at(Handle handle, std::uint64_t offset,
   if (const Fault error = enter(FsCall::kRead); error != Fault::kNone) return {0, error};
   OpenFile* file = find_handle(handle);
   if (file == nullptr || !file->reading) return {0, Fault::kBadHandle};
-  const std::string& data = file->node->data;
-  if (offset >= data.size()) return {0, Fault::kNone};
-  const std::size_t count = std::min<std::size_t>(buffer.size(), data.size() - offset);
-  std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer.begin());
-  return {count, Fault::kNone};
+  return {take_bytes(*file, offset, buffer), Fault::kNone};
 }
 
 Result<std::size_t> FakeFileSystem::write_at(Handle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) {

@@ -166,6 +166,8 @@ class FakeFileSystem final : public FileSystem {
   // One name of `node` fewer; the last gives its room back once no handle
   // holds it.
   void drop_name(const std::shared_ptr<Node>& node);
+  // Reads at `offset` (nothing from anything but a file); the count read.
+  static std::size_t take_bytes(const OpenFile& file, std::size_t offset, std::span<std::uint8_t> buffer);
   // Writes at `offset` within the disk's room; the count taken.
   Result<std::size_t> put_bytes(OpenFile& file, std::size_t offset, std::span<const std::uint8_t> bytes);
 

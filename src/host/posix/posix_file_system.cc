@@ -102,6 +102,14 @@ std::uint64_t& temporary_state() {
   return state;
 }
 
+// A hidden name in the folder of `path`, made from its last part
+// (temporary_name); the caller tries another when an entry has it.
+std::string hidden_name_beside(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view base = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  return folder_of(path) + temporary_name(base, temporary_state());
+}
+
 EntryKind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::kRegular;
   if (S_ISDIR(mode)) return EntryKind::kDirectory;
@@ -135,31 +143,7 @@ int rename_new(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str());
 }
 
-// The names of the extended attributes of `path` (its ACL among them), "\0"
-// after each; empty where the file system keeps none. Asked once into a
-// buffer of the usual size; only a longer list is asked for its size.
-Result<std::vector<char>> attribute_names(const std::string& path) {
-  std::vector<char> first(1024);
-  const ssize_t listed = llistxattr(path.c_str(), first.data(), first.size());
-  if (listed >= 0) {
-    first.resize(static_cast<std::size_t>(listed));
-    return {std::move(first), Fault::kNone};
-  }
-  if (errno != ERANGE) return {{}, errno == ENOTSUP || errno == ENOSYS ? Fault::kNone : fault_from_errno(errno)};
-  for (;;) {
-    const ssize_t size = llistxattr(path.c_str(), nullptr, 0);
-    if (size < 0) return {{}, errno == ENOTSUP || errno == ENOSYS ? Fault::kNone : fault_from_errno(errno)};
-    std::vector<char> names(static_cast<std::size_t>(size));
-    const ssize_t got = llistxattr(path.c_str(), names.data(), names.size());
-    if (got >= 0) {
-      names.resize(static_cast<std::size_t>(got));
-      return {std::move(names), Fault::kNone};
-    }
-    if (errno != ERANGE) return {{}, fault_from_errno(errno)};
-  }
-}
-
-// Each "\0"-ended name of a list from attribute_names.
+// Each "\0"-ended name of a list of extended attributes.
 std::vector<std::string> split_names(const std::vector<char>& list) {
   std::vector<std::string> names;
   for (std::size_t start = 0; start < list.size();) {
@@ -171,13 +155,33 @@ std::vector<std::string> split_names(const std::vector<char>& list) {
   return names;
 }
 
+// The names of the extended attributes (an ACL among them) that `list`
+// gives, a call of the listxattr kind for a path or a descriptor; none where
+// the file system keeps none. Asked once into a buffer of the usual size;
+// only a longer list is asked for its size.
+template <typename List>
+Result<std::vector<std::string>> attribute_names(List list) {
+  std::vector<char> buffer(1024);
+  ssize_t got = list(buffer.data(), buffer.size());
+  while (got < 0 && errno == ERANGE) {
+    const ssize_t size = list(nullptr, 0);
+    if (size < 0) break;
+    // Never a buffer of 0, which would ask for the size again.
+    buffer.resize(std::max<std::size_t>(static_cast<std::size_t>(size), 1));
+    got = list(buffer.data(), buffer.size());
+  }
+  if (got < 0) return {{}, errno == ENOTSUP || errno == ENOSYS ? Fault::kNone : fault_from_errno(errno)};
+  buffer.resize(static_cast<std::size_t>(got));
+  return {split_names(buffer), Fault::kNone};
+}
+
 // Copies every extended attribute of `from` onto `fd` and drops those the
 // file on `fd` got that `from` lacks (an ACL inherited from the folder).
 Fault copy_attributes(int fd, const std::string& from) {
-  const Result<std::vector<char>> listed = attribute_names(from);
-  if (!listed.ok()) return listed.error;
-  const std::vector<std::string> wanted = split_names(listed.value);
-  for (const std::string& name : wanted) {
+  const Result<std::vector<std::string>> wanted =
+      attribute_names([&](char* list, std::size_t size) { return llistxattr(from.c_str(), list, size); });
+  if (!wanted.ok()) return wanted.error;
+  for (const std::string& name : wanted.value) {
     std::vector<char> value;
     ssize_t size = 0;
     do {
@@ -189,16 +193,11 @@ Fault copy_attributes(int fd, const std::string& from) {
     if (size < 0) return fault_from_errno(errno);
     if (fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) return Fault::kAccessDenied;
   }
-  std::vector<char> own(4096);
-  ssize_t got = flistxattr(fd, own.data(), own.size());
-  if (got < 0 && errno == ERANGE) {
-    own.resize(static_cast<std::size_t>(std::max<ssize_t>(flistxattr(fd, nullptr, 0), 0)));
-    got = flistxattr(fd, own.data(), own.size());
-  }
-  if (got < 0) return errno == ENOTSUP || errno == ENOSYS ? Fault::kNone : fault_from_errno(errno);
-  own.resize(static_cast<std::size_t>(got));
-  for (const std::string& name : split_names(own)) {
-    if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) continue;
+  const Result<std::vector<std::string>> own =
+      attribute_names([fd](char* list, std::size_t size) { return flistxattr(fd, list, size); });
+  if (!own.ok()) return own.error;
+  for (const std::string& name : own.value) {
+    if (std::find(wanted.value.begin(), wanted.value.end(), name) != wanted.value.end()) continue;
     if (fremovexattr(fd, name.c_str()) != 0) return Fault::kAccessDenied;
   }
   return Fault::kNone;
@@ -295,10 +294,8 @@ class PosixFileSystem final : public FileSystem {
       // them) gets a named one.
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return {{}, last_fault()};
     }
-    const std::size_t slash = path.rfind('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string name = folder + temporary_name(base, temporary_state());
+      const std::string name = hidden_name_beside(path);
       const int fd =
           retry([&] { return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode); });
       if (fd >= 0) return {{regular(fd), name}, Fault::kNone};
@@ -336,11 +333,9 @@ class PosixFileSystem final : public FileSystem {
     }
     // No call puts an unnamed file over another: it gets a hidden name
     // first, for the one step of the rename.
-    const std::size_t slash = target.rfind('/');
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string name;
     for (int attempt = 0;; ++attempt) {
-      name = folder_of(target) + temporary_name(base, temporary_state());
+      name = hidden_name_beside(target);
       if (link_unnamed(temporary.handle, name) == 0) break;
       if (errno != EEXIST || attempt == 99) return close_after(temporary.handle, last_fault());
     }

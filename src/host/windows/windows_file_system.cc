@@ -222,50 +222,21 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   Result<std::size_t> read(Handle handle, std::span<std::uint8_t> buffer) override {
-    const HANDLE file = handle_of(handle);
-    if (file == INVALID_HANDLE_VALUE) return {0, Fault::kBadHandle};
-    DWORD got = 0;
-    const auto size = static_cast<DWORD>(std::min(buffer.size(), kMaxTransfer));
-    if (!ReadFile(file, buffer.data(), size, &got, nullptr)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_HANDLE_EOF) return {0, Fault::kNone};
-      return {0, fault_of_win32_error(error)};
-    }
-    return {got, Fault::kNone};
+    return read_once(handle, buffer, nullptr);
   }
 
   Result<std::size_t> write(Handle handle, std::span<const std::uint8_t> bytes) override {
-    const HANDLE file = handle_of(handle);
-    if (file == INVALID_HANDLE_VALUE) return {0, Fault::kBadHandle};
-    DWORD put = 0;
-    const auto size = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
-    // A disk that took part of the bytes before failing gives a short count.
-    if (!WriteFile(file, bytes.data(), size, &put, nullptr) && put == 0) return {0, last_fault()};
-    return {put, Fault::kNone};
+    return write_once(handle, bytes, nullptr);
   }
 
   Result<std::size_t> read_at(Handle handle, std::uint64_t offset, std::span<std::uint8_t> buffer) override {
-    const HANDLE file = handle_of(handle);
-    if (file == INVALID_HANDLE_VALUE) return {0, Fault::kBadHandle};
     OVERLAPPED at = at_offset(offset);
-    DWORD got = 0;
-    const auto size = static_cast<DWORD>(std::min(buffer.size(), kMaxTransfer));
-    if (!ReadFile(file, buffer.data(), size, &got, &at)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_HANDLE_EOF) return {0, Fault::kNone};
-      return {0, fault_of_win32_error(error)};
-    }
-    return {got, Fault::kNone};
+    return read_once(handle, buffer, &at);
   }
 
   Result<std::size_t> write_at(Handle handle, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    const HANDLE file = handle_of(handle);
-    if (file == INVALID_HANDLE_VALUE) return {0, Fault::kBadHandle};
     OVERLAPPED at = at_offset(offset);
-    DWORD put = 0;
-    const auto size = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
-    if (!WriteFile(file, bytes.data(), size, &put, &at) && put == 0) return {0, last_fault()};
-    return {put, Fault::kNone};
+    return write_once(handle, bytes, &at);
   }
 
   Fault cut_at(Handle handle, std::uint64_t size) override {
@@ -325,6 +296,31 @@ class WindowsFileSystem final : public FileSystem {
       return {-1, Fault::kNoDevice};
     }
     return {keep(file), Fault::kNone};
+  }
+
+  // One ReadFile call, at the handle's position or at `at`'s offset.
+  Result<std::size_t> read_once(Handle handle, std::span<std::uint8_t> buffer, OVERLAPPED* at) {
+    const HANDLE file = handle_of(handle);
+    if (file == INVALID_HANDLE_VALUE) return {0, Fault::kBadHandle};
+    DWORD got = 0;
+    const auto size = static_cast<DWORD>(std::min(buffer.size(), kMaxTransfer));
+    if (!ReadFile(file, buffer.data(), size, &got, at)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) return {0, Fault::kNone};
+      return {0, fault_of_win32_error(error)};
+    }
+    return {got, Fault::kNone};
+  }
+
+  // One WriteFile call, at the handle's position or at `at`'s offset. A disk
+  // that took part of the bytes before failing gives a short count.
+  Result<std::size_t> write_once(Handle handle, std::span<const std::uint8_t> bytes, OVERLAPPED* at) {
+    const HANDLE file = handle_of(handle);
+    if (file == INVALID_HANDLE_VALUE) return {0, Fault::kBadHandle};
+    DWORD put = 0;
+    const auto size = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
+    if (!WriteFile(file, bytes.data(), size, &put, at) && put == 0) return {0, last_fault()};
+    return {put, Fault::kNone};
   }
 
   static OVERLAPPED at_offset(std::uint64_t offset) {
