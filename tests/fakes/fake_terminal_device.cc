@@ -64,10 +64,7 @@ DeviceWait FakeTerminalDevice::wait_for_script(const char* wait, int timeout_ms)
 
 void FakeTerminalDevice::give_back() {
   // Only what had arrived: chunks still to come arrive after the give-back.
-  if (raw_) {
-    input_dropped_ += available_;
-    available_.clear();
-  }
+  if (raw_) available_.clear();
   raw_ = false;
 }
 

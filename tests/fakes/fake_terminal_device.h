@@ -56,8 +56,6 @@ class FakeTerminalDevice final : public TerminalDevice {
   int last_timeout() const { return last_timeout_; }
   const std::string& give_back_bytes() const { return give_back_bytes_; }
   std::size_t input_left() const { return available_.size() + later_.size(); }
-  // What the modes' give-back dropped of the input, all together.
-  const std::string& input_dropped() const { return input_dropped_; }
 
   // --- TerminalDevice ---
   std::string type_name() const override { return type_name_; }
@@ -70,7 +68,7 @@ class FakeTerminalDevice final : public TerminalDevice {
   // As wait_for_input, handing on no event.
   DeviceWait wait_at_give_back(int timeout_ms) override;
   void take_over(std::string_view give_back_bytes) override;
-  // The modes back, and what was scripted and not read dropped.
+  // The modes back, and what had arrived and was not read dropped.
   void give_back() override;
   std::uint8_t erase_byte() const override { return erase_; }
 
@@ -101,7 +99,6 @@ class FakeTerminalDevice final : public TerminalDevice {
   int waits_ = 0;
   int last_timeout_ = 0;
   std::string give_back_bytes_;
-  std::string input_dropped_;
 };
 
 }  // namespace veldrask::host::ansi
