@@ -7,9 +7,9 @@
 namespace veldrask::host::ansi {
 
 AnsiTerminal::AnsiTerminal(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs,
-                           ParameterEngine parameters, std::chrono::milliseconds esc_delay)
+                           ParameterEngine parameters, std::chrono::milliseconds esc_delay, BellClock bell_clock)
     : device_(device),
-      renderer_(device, std::move(capabilities), std::move(glyphs), std::move(parameters)),
+      renderer_(device, std::move(capabilities), std::move(glyphs), std::move(parameters), std::move(bell_clock)),
       decoder_(renderer_.capabilities().keys, device.erase_byte()),
       stream_(decoder_, esc_delay) {}
 
