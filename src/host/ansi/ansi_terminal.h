@@ -67,8 +67,7 @@ class AnsiTerminal final : public Terminal {
   KeyDecoder decoder_;
   KeyStream stream_;
   std::optional<PcKey> next_;
-  int next_paste_ = 0;    // the paste next_ came from (0: none)
-  int taken_paste_ = 0;   // the paste the key taken last came from
+  int taken_paste_ = 0;   // the paste the key taken last came from (0: none)
   int belled_paste_ = 0;  // the last paste that rang the bell
 };
 
