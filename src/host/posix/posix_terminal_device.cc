@@ -197,10 +197,6 @@ std::unique_ptr<ansi::TerminalDevice> make_terminal_device(int output_fd, bool o
   return std::make_unique<PosixTerminalDevice>(output_fd, owns_output, input_fd, process);
 }
 
-std::unique_ptr<ansi::TerminalDevice> open_terminal_device(PosixProcess& process) {
-  return open_terminal_device(process, isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0);
-}
-
 std::unique_ptr<ansi::TerminalDevice> open_terminal_device(PosixProcess& process, bool input_is_terminal,
                                                            bool output_is_terminal) {
   const int input_fd = input_is_terminal ? STDIN_FILENO : -1;
