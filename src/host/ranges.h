@@ -1,5 +1,6 @@
-// Whether a number lies in a closed range: the scan-code, key-code and
-// byte ranges of the key tables and the line editor's classes.
+// Whether a number lies in a closed range: the key-code ranges of the key
+// tables and the byte ranges of the line editor's classes (runs of scan
+// codes are scan::Run, host/pc_key.h).
 #pragma once
 
 namespace veldrask::host {

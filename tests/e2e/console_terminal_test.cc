@@ -17,6 +17,7 @@
 #include "host/cp437.h"
 #include "host/platform.h"
 #include "host/posix/posix_process.h"
+#include "host/posix/posix_streams.h"
 #include "host/posix/posix_terminal_device.h"
 #include "host/posix/signals.h"
 #include "host/posix/terminfo.h"
@@ -555,7 +556,11 @@ TEST(HostTerminal, NoTerminalWithoutOneOnEitherStream) {
       [] {
         host::posix::SignalPipe signals(false);
         host::posix::PosixProcess process(signals);
-        return host::posix::open_terminal_device(process) == nullptr ? 0 : 1;
+        // The streams asked as the platform asks them.
+        const host::posix::StreamKinds kinds = host::posix::ask_stream_kinds();
+        const auto device =
+            host::posix::open_terminal_device(process, !kinds.stdin_redirected, !kinds.stdout_redirected);
+        return device == nullptr ? 0 : 1;
       },
       options);
   ASSERT_TRUE(session.wait_exit());

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -137,7 +136,7 @@ TEST_F(LineEditorOnATerminal, AMarkedPasteRingsTheBellOnce) {
 TEST_F(LineEditorOnATerminal, LongPasteKeepsItsFirstBytesInOneRedrawWithOneBell) {
   for (const int length : {300, 100 * 1024}) {
     // Long enough after the last paste's bell for this one's to sound.
-    std::this_thread::sleep_for(host::ansi::kBellGap);
+    scripted_.device.let_time_pass(host::ansi::kBellGap);
     const std::string paste = bytes_from('a', length);
     scripted_.device.add_input(paste);
     scripted_.device.add_later("\r");

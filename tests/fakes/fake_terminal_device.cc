@@ -43,7 +43,7 @@ DeviceWait FakeTerminalDevice::wait_at_give_back(int timeout_ms) {
 DeviceWait FakeTerminalDevice::wait_for_script(const char* wait, int timeout_ms) {
   if (!available_.empty()) return DeviceWait::kInput;
   if (!later_.empty() && !later_.front().silence) {
-    std::this_thread::sleep_for(later_.front().delay);
+    let_time_pass(later_.front().delay);
     available_ += later_.front().bytes;
     later_.pop_front();
     return DeviceWait::kInput;
@@ -64,10 +64,7 @@ DeviceWait FakeTerminalDevice::wait_for_script(const char* wait, int timeout_ms)
 
 void FakeTerminalDevice::give_back() {
   // Only what had arrived: chunks still to come arrive after the give-back.
-  if (raw_) {
-    input_dropped_ += available_;
-    available_.clear();
-  }
+  if (raw_) available_.clear();
   raw_ = false;
 }
 

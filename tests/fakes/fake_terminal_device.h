@@ -4,10 +4,13 @@
 // Input comes in two kinds: bytes that are there at once (add_input), and
 // chunks that arrive one by one, each when a wait for input is made
 // (add_later), after a delay of its own where one is given — the way bytes
-// trickle in from a real terminal. Between chunks, a silence (add_silence)
-// lets one timed wait pass with nothing arriving: that wait sleeps its whole
-// timeout (so an Esc delay really passes) and reports kTimeout. A scripted
-// event is handed to the event handler by the next wait, and after a hang-up
+// trickle in from a real terminal. The delay passes on the device's clock
+// (now()), which runs with the real one and moves on by each delay at once,
+// without a sleep: a scripted terminal's bells go by it, the Esc delay by
+// the real time. Between chunks, a silence (add_silence) lets one timed
+// wait pass with nothing arriving: that wait sleeps its whole timeout (so
+// an Esc delay really passes) and reports kTimeout. A scripted event is
+// handed to the event handler by the next wait, and after a hang-up
 // a wait reports kClosed. A wait that the script cannot end (nothing left to
 // arrive, or a silence before a wait without a timeout) ends the test at
 // once (fakes/fail_fast.h).
@@ -41,6 +44,10 @@ class FakeTerminalDevice final : public TerminalDevice {
   void set_reads_keys(bool reads) { reads_keys_ = reads; }
   void set_erase_byte(std::uint8_t erase) { erase_ = erase; }
   void hang_up() { hung_up_ = true; }
+  // Moves the device's clock on by `time`, as if that much had passed.
+  void let_time_pass(std::chrono::milliseconds time) { time_passed_ += time; }
+  // The device's clock: the real time, plus the time let pass.
+  std::chrono::steady_clock::time_point now() const { return std::chrono::steady_clock::now() + time_passed_; }
 
   // --- Inspection ---
   const std::string& written() const { return written_; }
@@ -56,8 +63,6 @@ class FakeTerminalDevice final : public TerminalDevice {
   int last_timeout() const { return last_timeout_; }
   const std::string& give_back_bytes() const { return give_back_bytes_; }
   std::size_t input_left() const { return available_.size() + later_.size(); }
-  // What the modes' give-back dropped of the input, all together.
-  const std::string& input_dropped() const { return input_dropped_; }
 
   // --- TerminalDevice ---
   std::string type_name() const override { return type_name_; }
@@ -70,7 +75,7 @@ class FakeTerminalDevice final : public TerminalDevice {
   // As wait_for_input, handing on no event.
   DeviceWait wait_at_give_back(int timeout_ms) override;
   void take_over(std::string_view give_back_bytes) override;
-  // The modes back, and what was scripted and not read dropped.
+  // The modes back, and what had arrived and was not read dropped.
   void give_back() override;
   std::uint8_t erase_byte() const override { return erase_; }
 
@@ -85,8 +90,8 @@ class FakeTerminalDevice final : public TerminalDevice {
     std::chrono::milliseconds delay;
     bool silence;  // nothing arrives for one timed wait
   };
-  // A wait for input once nothing has arrived yet: the next chunk after its
-  // delay, a silence, a hang-up, or the end of the test.
+  // A wait for input once nothing has arrived yet: the next chunk, its
+  // delay passed, a silence, a hang-up, or the end of the test.
   DeviceWait wait_for_script(const char* wait, int timeout_ms);
 
   std::string available_;
@@ -101,7 +106,7 @@ class FakeTerminalDevice final : public TerminalDevice {
   int waits_ = 0;
   int last_timeout_ = 0;
   std::string give_back_bytes_;
-  std::string input_dropped_;
+  std::chrono::milliseconds time_passed_{0};  // the chunks' delays and the time let pass
 };
 
 }  // namespace veldrask::host::ansi

@@ -1,6 +1,8 @@
 // An escape-sequence terminal over a scripted device: what is drawn arrives
 // at `device` as bytes, and keys are scripted there as the bytes a terminal
-// of that type sends.
+// of that type sends. The bells go by the device's clock, so that a test
+// moves time on between them (device.let_time_pass, a chunk's delay)
+// instead of sleeping.
 #pragma once
 
 #include <string>
@@ -17,7 +19,7 @@ struct ScriptedTerminal {
                             const std::string& codeset = "UTF-8")
       : device(type, size, codeset),
         terminal(device, host::posix::load_capabilities(type), host::ansi::build_glyph_table(codeset),
-                 host::posix::terminfo_parameters) {}
+                 host::posix::terminfo_parameters, host::ansi::kDefaultEscDelay, [&d = device] { return d.now(); }) {}
 
   host::ansi::FakeTerminalDevice device;
   host::ansi::AnsiTerminal terminal;

@@ -7,9 +7,9 @@
 namespace veldrask::host::ansi {
 
 AnsiTerminal::AnsiTerminal(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs,
-                           ParameterEngine parameters, std::chrono::milliseconds esc_delay)
+                           ParameterEngine parameters, std::chrono::milliseconds esc_delay, BellClock bell_clock)
     : device_(device),
-      renderer_(device, std::move(capabilities), std::move(glyphs), std::move(parameters)),
+      renderer_(device, std::move(capabilities), std::move(glyphs), std::move(parameters), std::move(bell_clock)),
       decoder_(renderer_.capabilities().keys, device.erase_byte()),
       stream_(decoder_, esc_delay) {}
 
@@ -72,7 +72,6 @@ bool AnsiTerminal::key_ready() {
     pump();
     next_ = stream_.take(KeyStream::Clock::now());
   }
-  if (next_) next_paste_ = stream_.paste_of_last_key();
   return next_.has_value();
 }
 
@@ -80,7 +79,8 @@ std::optional<PcKey> AnsiTerminal::take_key() {
   if (!key_ready()) return std::nullopt;
   const PcKey key = *next_;
   next_.reset();
-  taken_paste_ = next_paste_;
+  // The stream takes no key while one is held: the last it took is this.
+  taken_paste_ = stream_.paste_of_last_key();
   return key;
 }
 

@@ -33,9 +33,11 @@ class AnsiTerminal final : public Terminal {
  public:
   // The device must outlive the terminal. `parameters` applies the
   // capabilities' parameterised strings. A lone Esc is a key once
-  // `esc_delay` has passed without another byte.
+  // `esc_delay` has passed without another byte. `bell_clock` tells the
+  // renderer when each bell sounds.
   AnsiTerminal(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs, ParameterEngine parameters,
-               std::chrono::milliseconds esc_delay = kDefaultEscDelay);
+               std::chrono::milliseconds esc_delay = kDefaultEscDelay,
+               BellClock bell_clock = std::chrono::steady_clock::now);
   AnsiTerminal(const AnsiTerminal&) = delete;
   AnsiTerminal& operator=(const AnsiTerminal&) = delete;
 
@@ -65,8 +67,7 @@ class AnsiTerminal final : public Terminal {
   KeyDecoder decoder_;
   KeyStream stream_;
   std::optional<PcKey> next_;
-  int next_paste_ = 0;    // the paste next_ came from (0: none)
-  int taken_paste_ = 0;   // the paste the key taken last came from
+  int taken_paste_ = 0;   // the paste the key taken last came from (0: none)
   int belled_paste_ = 0;  // the last paste that rang the bell
 };
 

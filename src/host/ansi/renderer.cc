@@ -16,14 +16,16 @@ bool same_frame(const Frame& a, const Frame& b) {
 
 }  // namespace
 
-Renderer::Renderer(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs, ParameterEngine parameters)
+Renderer::Renderer(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs, ParameterEngine parameters,
+                   BellClock bell_clock)
     : device_(device),
       caps_(std::move(capabilities)),
       moves_(caps_, parameters),
       pen_(caps_, parameters),
       erasing_(caps_, parameters, pen_.has_colour()),
       glyphs_(std::move(glyphs)),
-      size_(device.size()) {}
+      size_(device.size()),
+      bell_clock_(std::move(bell_clock)) {}
 
 void Renderer::set_pen(std::uint8_t attribute) {
   if (known_.pen && known_.pen->attribute == attribute) return;
@@ -328,7 +330,7 @@ void Renderer::present(const Frame& frame) {
 void Renderer::sound_bell() {
   // Bells close together (a paste that overflows the line, arriving in
   // pieces with a redraw each) sound once.
-  const Clock::time_point now = Clock::now();
+  const std::chrono::steady_clock::time_point now = bell_clock_();
   const bool close = last_bell_ && now - *last_bell_ < kBellGap;
   last_bell_ = now;
   if (!close) out_ += caps_.bel;

@@ -44,6 +44,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,10 +61,13 @@ namespace veldrask::host::ansi {
 
 // Bells rung less than this apart sound once.
 inline constexpr std::chrono::milliseconds kBellGap{100};
+// What tells the time at which a bell sounds: the steady clock, or a test's.
+using BellClock = std::function<std::chrono::steady_clock::time_point()>;
 
 class Renderer {
  public:
-  Renderer(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs, ParameterEngine parameters);
+  Renderer(TerminalDevice& device, Capabilities capabilities, GlyphTable glyphs, ParameterEngine parameters,
+           BellClock bell_clock = std::chrono::steady_clock::now);
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
@@ -94,8 +98,6 @@ class Renderer {
   TerminalSize size() const { return size_; }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   // A cell as the terminal shows it; attribute kDefaultColors after an
   // erase in the terminal's own colours.
   struct FrontCell {
@@ -170,8 +172,9 @@ class Renderer {
   Known known_;
   bool shape_touched_ = false;  // a shape was sent since the terminal was last given back
   bool bell_pending_ = false;
-  std::optional<Clock::time_point> last_bell_;  // when a bell last went out or was held back
-  Frame last_frame_{};                          // the frame of the last present
+  BellClock bell_clock_;
+  std::optional<std::chrono::steady_clock::time_point> last_bell_;  // when a bell last went out or was held back
+  Frame last_frame_{};                                              // the frame of the last present
   std::string out_;
 };
 

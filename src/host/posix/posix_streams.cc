@@ -62,22 +62,22 @@ int PosixStreams::read_stdin_byte() {
 bool PosixStreams::refill() {
   while (position_ >= buffered_) {
     if (at_end_) return false;
-    // A regular file never waits; the poll is then only for the events
-    // that came meanwhile, in a run that watches them. A run that reads a
-    // large one watches them from its 16th buffer on, so that a signal
-    // still ends the run within a moment.
-    if (kinds_.stdin_regular && ++regular_fills_ == 16) process_.signals().watch();
+    // Input that can wait watches the events from its first read on. A
+    // regular file never waits; the poll is then only for the events that
+    // came meanwhile, in a run that watches them. A run that reads a large
+    // one watches them from its 16th buffer on, so that a signal still ends
+    // the run within a moment.
+    if (!kinds_.stdin_regular || ++regular_fills_ == 16) process_.signals().watch();
     const int event_fd = process_.event_fd();
     if (!kinds_.stdin_regular || event_fd >= 0) {
-      if (!kinds_.stdin_regular) process_.signals().watch();
-      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {process_.event_fd(), POLLIN, 0}};
-      const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
+      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {event_fd, POLLIN, 0}};
+      const int ready = poll(fds, event_fd >= 0 ? 2 : 1, -1);
       if (ready < 0) {
         if (errno == EINTR) continue;
         at_end_ = true;
         return false;
       }
-      if (fds[1].fd >= 0 && (fds[1].revents & POLLIN) != 0) {
+      if (event_fd >= 0 && (fds[1].revents & POLLIN) != 0) {
         process_.dispatch();
         continue;
       }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 #include "host/ansi/ansi_terminal.h"
 #include "host/ansi/glyphs.h"
@@ -20,6 +21,23 @@ namespace veldrask::host::posix {
 namespace {
 
 using ansi::DeviceWait;
+using Clock = std::chrono::steady_clock;
+
+// Polls the two descriptors (a negative one is left out) until one is
+// ready or `deadline` has passed (none: no limit), the time left rounded
+// up so that a wait never ends before its deadline, and again after a
+// signal's interruption; poll's result.
+int poll_until(pollfd (&fds)[2], std::optional<Clock::time_point> deadline) {
+  for (;;) {
+    int wait = -1;
+    if (deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      wait = left > 0 ? static_cast<int>(left) : 0;
+    }
+    const int ready = poll(fds, 2, wait);
+    if (ready >= 0 || errno != EINTR) return ready;
+  }
+}
 
 class PosixTerminalDevice final : public ansi::TerminalDevice {
  public:
@@ -97,24 +115,14 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
   DeviceWait wait_for_input(int timeout_ms) override {
     // After a hang-up the input is readable for ever without a byte.
     if (input_fd_ >= 0 && hung_up_) return DeviceWait::kClosed;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::optional<Clock::time_point> deadline;
+    if (timeout_ms >= 0) deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
       const int event_fd = process_.event_fd();
-      pollfd fds[2] = {{input_fd_, POLLIN, 0}, {event_fd, POLLIN, 0}};
       if (input_fd_ < 0 && event_fd < 0 && timeout_ms < 0) return DeviceWait::kClosed;
-      int wait = timeout_ms;
-      if (timeout_ms >= 0) {
-        // Rounded up: a wait never ends before its deadline.
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        wait = left > 0 ? static_cast<int>(left) : 0;
-      }
-      // A negative descriptor is left out by poll.
-      const int ready = poll(fds, 2, wait);
-      if (ready < 0) {
-        if (errno == EINTR) continue;
-        return DeviceWait::kClosed;
-      }
+      pollfd fds[2] = {{input_fd_, POLLIN, 0}, {event_fd, POLLIN, 0}};
+      const int ready = poll_until(fds, deadline);
+      if (ready < 0) return DeviceWait::kClosed;
       if (ready == 0) return DeviceWait::kTimeout;
       if (event_fd >= 0 && (fds[1].revents & POLLIN) != 0) {
         process_.dispatch();
@@ -128,22 +136,14 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
 
   DeviceWait wait_at_give_back(int timeout_ms) override {
     if (input_fd_ < 0 || hung_up_ || process_.ending()) return DeviceWait::kClosed;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      // The pipe that stays readable once a signal ends the run.
-      pollfd fds[2] = {{input_fd_, POLLIN, 0}, {process_.signals().end_fd(), POLLIN, 0}};
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      const int ready = poll(fds, 2, left > 0 ? static_cast<int>(left) : 0);
-      if (ready < 0) {
-        if (errno == EINTR) continue;
-        return DeviceWait::kClosed;
-      }
-      if (ready == 0) return DeviceWait::kTimeout;
-      if ((fds[1].revents & POLLIN) != 0) return DeviceWait::kClosed;
-      if ((fds[0].revents & POLLIN) != 0) return DeviceWait::kInput;
-      return DeviceWait::kClosed;
-    }
+    // The pipe that stays readable once a signal ends the run.
+    pollfd fds[2] = {{input_fd_, POLLIN, 0}, {process_.signals().end_fd(), POLLIN, 0}};
+    const int ready = poll_until(fds, Clock::now() + std::chrono::milliseconds(timeout_ms));
+    if (ready < 0) return DeviceWait::kClosed;
+    if (ready == 0) return DeviceWait::kTimeout;
+    if ((fds[1].revents & POLLIN) != 0) return DeviceWait::kClosed;
+    if ((fds[0].revents & POLLIN) != 0) return DeviceWait::kInput;
+    return DeviceWait::kClosed;
   }
 
   void take_over(std::string_view give_back_bytes) override {
@@ -195,10 +195,6 @@ class PosixTerminalDevice final : public ansi::TerminalDevice {
 std::unique_ptr<ansi::TerminalDevice> make_terminal_device(int output_fd, bool owns_output, int input_fd,
                                                            PosixProcess& process) {
   return std::make_unique<PosixTerminalDevice>(output_fd, owns_output, input_fd, process);
-}
-
-std::unique_ptr<ansi::TerminalDevice> open_terminal_device(PosixProcess& process) {
-  return open_terminal_device(process, isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0);
 }
 
 std::unique_ptr<ansi::TerminalDevice> open_terminal_device(PosixProcess& process, bool input_is_terminal,

@@ -16,10 +16,9 @@ namespace veldrask::host::posix {
 std::unique_ptr<ansi::TerminalDevice> make_terminal_device(int output_fd, bool owns_output, int input_fd,
                                                            PosixProcess& process);
 
-// The user's terminal: the device on standard output when it is a terminal,
-// else on the controlling terminal when standard input is one, else null.
-std::unique_ptr<ansi::TerminalDevice> open_terminal_device(PosixProcess& process);
-// The same, for a caller that asked already which of the two are terminals.
+// The user's terminal, as the caller found standard input and output to
+// be terminals or not: the device on standard output when it is one, else
+// on the controlling terminal when standard input is one, else null.
 std::unique_ptr<ansi::TerminalDevice> open_terminal_device(PosixProcess& process, bool input_is_terminal,
                                                            bool output_is_terminal);
 

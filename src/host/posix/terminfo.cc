@@ -134,6 +134,13 @@ void amend(Capabilities& caps, const std::string& type_name) {
     caps.rmam = fallback.rmam;
     caps.smam = fallback.smam;
   }
+  // Bracketed paste both ways, or not at all: the xterm forms for the
+  // families that take them.
+  if (caps.be.empty() || caps.bd.empty()) {
+    const bool xterm_like = in_family(type_name, kPasteFamilies);
+    caps.be = xterm_like ? fallback.be : std::string();
+    caps.bd = xterm_like ? fallback.bd : std::string();
+  }
 }
 
 }  // namespace
@@ -184,11 +191,6 @@ Capabilities load_capabilities(const std::string& type_name) {
   caps.ss = !string_capability("Ss").empty() || takes_cursor_shapes(type_name);
   caps.be = string_capability("BE");
   caps.bd = string_capability("BD");
-  if (caps.be.empty() || caps.bd.empty()) {
-    const bool xterm_like = in_family(type_name, kPasteFamilies);
-    caps.be = xterm_like ? ansi::builtin_capabilities().be : std::string();
-    caps.bd = xterm_like ? ansi::builtin_capabilities().bd : std::string();
-  }
   caps.keys = ansi::terminfo_key_entries([](const char* name) { return string_capability(name); });
   caps.direct_color = direct_color(caps);
 

@@ -82,7 +82,7 @@ std::uint8_t make_code(const KeyEventRecord& event) {
 // Alt with a key that types: the Alt code of the key.
 KeyOutcome alt_key(const KeyEventRecord& event) {
   // Alt and keypad digits make a character, which comes when Alt is let go.
-  if (event.virtual_key >= vk::kNumpad0 && event.virtual_key <= vk::kNumpad0 + 9) return {};
+  if (in(event.virtual_key, vk::kNumpad0, vk::kNumpad0 + 9)) return {};
   const std::uint8_t make = make_code(event);
   using namespace scan;
   if (kTopRow.holds(make) || kUpperRow.holds(make) || kHomeRow.holds(make) || kLowerRow.holds(make)) {

@@ -152,9 +152,11 @@ TEST(ConsoleTerminalKeys, ATimedWaitNeverEndsBeforeItsDeadline) {
     c.script(device);
     // Then nothing arrives for as long as the waits ask.
     for (int i = 0; i < 4; ++i) device.add_silence();
-    const Clock::time_point start = Clock::now();
+    // On the device's clock, on which the rest of a key arrives after its
+    // delay.
+    const Clock::time_point start = device.now();
     EXPECT_EQ(terminal.wait_for_key(kTimeout), c.result) << c.what;
-    EXPECT_GE(Clock::now() - start, c.at_least) << c.what;
+    EXPECT_GE(device.now() - start, c.at_least) << c.what;
     EXPECT_EQ(terminal.take_key(), c.key) << c.what;
   }
 }

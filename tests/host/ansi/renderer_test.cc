@@ -5,7 +5,6 @@
 #include "support/printable.h"
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -558,7 +557,7 @@ TEST(Renderer, BellsCloseTogetherSoundOnce) {
   EXPECT_EQ(rig.present(), "\a");
   rig.console.ring_bell();
   EXPECT_EQ(rig.present(), "");
-  std::this_thread::sleep_for(kBellGap);
+  rig.device().let_time_pass(kBellGap);
   rig.console.ring_bell();
   EXPECT_EQ(rig.present(), "\a");
 }
