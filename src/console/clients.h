@@ -19,9 +19,8 @@ class EditorConsole : public KeySource {
   // redirected.
   virtual bool stdin_is_console() const = 0;
   virtual bool stdout_is_console() const = 0;
-  // The cursor: row 1..25, column 1..80.
+  // The cursor's row, 1..25.
   virtual int cursor_row() const = 0;
-  virtual int cursor_column() const = 0;
   // The column the next character goes to: the cursor's, or 81 in the
   // pending wrap after the row's last cell.
   virtual int write_column() const = 0;
