@@ -2,7 +2,6 @@
 #include "text/text.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <string_view>
 
