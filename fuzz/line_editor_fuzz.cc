@@ -151,7 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Console console(streams, nullptr, endings);
   console.clear_screen();
   console.move_cursor(prompt_row, 1);
-  for (int i = 0; i < prompt_length; ++i) console.write_wrapping(std::string(1, static_cast<char>('a' + i % 26)));
+  std::string prompt;
+  for (int i = 0; i < prompt_length; ++i) prompt += static_cast<char>('a' + i % 26);
+  console.write_wrapping(prompt);
 
   DecodedKeys keys(console, from_stdin, from_stdin ? std::vector<PcKey>{} : decode_all(bytes), typed_ahead);
   // Line after line, as the keyboard item input asks for them again.

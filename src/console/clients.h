@@ -1,16 +1,34 @@
 // The console as each of its clients in the layers above sees it: the line
 // editor, the endings of a run and the events from outside each have one
 // narrow interface of their own, which the Console implements. None of them
-// reaches the console's parts.
+// reaches the console's parts. The editor's keys are a KeySource of their
+// own, which a test can script; the Console's are its Keyboard's.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
-#include "console/keyboard.h"
 #include "console/screen.h"
+#include "host/pc_key.h"
 
 namespace veldrask::console {
+
+// The keys of the line editor, one at a time.
+class KeySource {
+ public:
+  // True when a key can be read without waiting.
+  virtual bool key_waiting() = 0;
+  // The next key, waiting for it: a terminal's whole key, or standard
+  // input's next byte as {byte, 0}; nothing once a redirected standard input
+  // has run out.
+  virtual std::optional<host::PcKey> next_key() = 0;
+  // The user asked to stop: ends the run.
+  virtual void user_break() = 0;
+
+ protected:
+  ~KeySource() = default;
+};
 
 // What the line editor draws through, and its keys.
 class EditorConsole : public KeySource {
@@ -19,9 +37,8 @@ class EditorConsole : public KeySource {
   // redirected.
   virtual bool stdin_is_console() const = 0;
   virtual bool stdout_is_console() const = 0;
-  // The cursor: row 1..25, column 1..80.
+  // The cursor's row, 1..25.
   virtual int cursor_row() const = 0;
-  virtual int cursor_column() const = 0;
   // The column the next character goes to: the cursor's, or 81 in the
   // pending wrap after the row's last cell.
   virtual int write_column() const = 0;

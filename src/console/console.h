@@ -60,6 +60,8 @@ class Console final : public EditorConsole, public EndingConsole, public EventCo
   // shape), and the pair of colours as they were set: for tests and dumps.
   const host::Frame& frame() const { return screen_.frame(); }
   Screen::Colors colors() const { return screen_.colors(); }
+  // The cursor's column, 1..80 (in the pending wrap too).
+  int cursor_column() const { return screen_.column(); }
 
   // --- EditorConsole ----------------------------------------------------------
   bool key_waiting() override { return keyboard_.key_waiting(); }
@@ -68,7 +70,6 @@ class Console final : public EditorConsole, public EndingConsole, public EventCo
   bool stdin_is_console() const override { return output_.stdin_is_console(); }
   bool stdout_is_console() const override { return output_.stdout_is_console(); }
   int cursor_row() const override { return screen_.row(); }
-  int cursor_column() const override { return screen_.column(); }
   int write_column() const override { return screen_.write_column(); }
   void show_cursor(CursorShape shape) override { screen_.set_cursor_visible(true, shape); }
   void hide_cursor() override { screen_.set_cursor_visible(false); }

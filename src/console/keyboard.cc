@@ -2,13 +2,9 @@
 
 #include <stdexcept>
 
-#include "host/ranges.h"
-
 namespace veldrask::console {
 
 namespace {
-
-using host::in;
 
 constexpr std::uint8_t kReturn = 13;
 constexpr std::uint8_t kLineFeed = 10;

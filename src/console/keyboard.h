@@ -36,23 +36,7 @@ class RunEndings {
   ~RunEndings() = default;
 };
 
-// The keys of the line editor, one at a time.
-class KeySource {
- public:
-  // True when a key can be read without waiting.
-  virtual bool key_waiting() = 0;
-  // The next key, waiting for it: a terminal's whole key, or standard
-  // input's next byte as {byte, 0}; nothing once a redirected standard input
-  // has run out.
-  virtual std::optional<PcKey> next_key() = 0;
-  // The user asked to stop: ends the run.
-  virtual void user_break() = 0;
-
- protected:
-  ~KeySource() = default;
-};
-
-class Keyboard final : public KeySource {
+class Keyboard final {
  public:
   // A read that meets the end of the run ends it through `endings`, which
   // must outlive the keyboard.
@@ -65,14 +49,16 @@ class Keyboard final : public KeySource {
   // standard input that has run out ends the run.
   text::Text poll_key();
 
-  bool key_waiting() override;
+  // True when a key can be read without waiting.
+  bool key_waiting();
   // Waits for a key. A redirected standard input gives its next byte as
   // {byte, 0}, and nothing once it has run out; a line feed that comes
   // before any carriage return of it is {13, 0}, Enter. Otherwise the terminal's
   // keys, or without them standard input's bytes, whose end ends the run; a
   // terminal that hangs up ends it too.
-  std::optional<PcKey> next_key() override;
-  void user_break() override;
+  std::optional<PcKey> next_key();
+  // The user asked to stop: ends the run through the endings.
+  void user_break();
   // Drops every key already typed.
   void discard_keys();
 

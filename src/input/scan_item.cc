@@ -73,6 +73,7 @@ ScanResult scan_item(std::string_view line, std::size_t start) {
 
 text::Text cut_first_item(std::string&& line) {
   const ItemPlace place = place_item(line, 0);
+  // Most items of a palette are their whole line: then neither call is made.
   if (place.first + place.length < line.size()) line.resize(place.first + place.length);
   if (place.first > 0) line.erase(0, place.first);
   return std::move(line);

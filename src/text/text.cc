@@ -2,7 +2,6 @@
 #include "text/text.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <string_view>
 
@@ -52,22 +51,29 @@ void assign_text(StringSpace& space, Text& variable, Text&& value) {
   variable.swap(value);
 }
 
-void append_text(StringSpace& space, Text& variable, std::string_view tail) {
-  const std::size_t length = variable.size() + tail.size();
+namespace {
+
+// The checks and the charge of a variable about to grow by `added` bytes,
+// in their order: 5 past 32767 bytes, then 14 unless the whole new text
+// fits beside what the variables hold.
+void charge_growth(StringSpace& space, const Text& variable, std::size_t added) {
+  const std::size_t length = variable.size() + added;
   if (length > static_cast<std::size_t>(kMaxTextLength)) raise_error(err::kIllegalFunctionCall);
   space.require(length);
   space.change(variable.size(), length);
+}
+
+}  // namespace
+
+void append_text(StringSpace& space, Text& variable, std::string_view tail) {
+  charge_growth(space, variable, tail.size());
   variable.append(tail);
 }
 
 void append_char_from_code(StringSpace& space, Text& variable, int code) {
   if (code < 0 || code > 255) raise_error(err::kIllegalFunctionCall);
   space.require(1);
-  // append_text's checks and charge, for one byte.
-  const std::size_t length = variable.size() + 1;
-  if (length > static_cast<std::size_t>(kMaxTextLength)) raise_error(err::kIllegalFunctionCall);
-  space.require(length);
-  space.change(variable.size(), length);
+  charge_growth(space, variable, 1);
   variable.push_back(static_cast<char>(code));
 }
 

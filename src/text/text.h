@@ -102,7 +102,9 @@ void assign_text(StringSpace& space, Text& variable, std::string_view value);
 void assign_text(StringSpace& space, Text& variable, Text&& value);
 inline void assign_text(StringSpace& space, Text& variable, const char* value) {
   if (*value == '\0') {
-    // The empty text always fits: emptying a variable only gives back.
+    // The empty text always fits: emptying a variable only gives back. Done
+    // here, inline, because the palette reader empties three slots for each
+    // entry; the general assignment's copy costs several times as much.
     space.change(variable.size(), 0);
     variable.clear();
     return;
