@@ -206,8 +206,8 @@ TEST_P(StalledTerminal, EndsWhileTheTerminalTakesNoOutput) {
   ASSERT_TRUE(session.wait_quiet(50ms));
   session.stop_output(true);
   session.send(c.typed);
-  // Time for the program to reach its write; nothing can arrive meanwhile.
-  session.wait_quiet(200ms);
+  // The program has taken the keys, whose echo or redraw it cannot write.
+  ASSERT_TRUE(session.wait_until([&] { return session.input_queued() == 0; }, 5s));
   ASSERT_FALSE(session.exited());
   kill(session.pid(), c.signal_number);
   ASSERT_TRUE(session.wait_exit(3s));
