@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds veldrask.exe and its tests with MinGW-w64, then tests them
 # under Wine in a throwaway Wine prefix:
-#   - the unit tests (CTest runs each test program under Wine) and one
-#     dialogue in Wine's console inside tmux (a CTest test of the same build);
+#   - the unit tests (CTest runs each test program under Wine) and three
+#     dialogues in Wine's console inside tmux (one CTest test of the same
+#     build);
 #   - with LINUX_BUILD_DIR, the batch cases of that build's end-to-end tests
 #     against veldrask.exe: the same standard output bytes, files and exit
 #     codes as the Linux program gives;
