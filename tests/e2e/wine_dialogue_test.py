@@ -185,21 +185,37 @@ def prompt_row_is(line):
     return lambda rows: len(rows) > 2 and rows[2] == (PROMPT + line).rstrip()
 
 
-def status_after_a_key(pane, folder):
-    """Presses a key, again every half second (a key wait may first drop
-    the keys typed before it), until the pane's shell has written the
-    program's exit status; gives that status."""
+def wait_for_status(folder, after, between=lambda: None):
+    """Waits up to 30 s until the pane's shell has written the program's
+    exit status, calling `between` at each look that finds none; gives that
+    status. `after` says what was to end the program."""
     status_file = os.path.join(folder, "status")
     deadline = time.monotonic() + 30
-    next_key = 0.0
-    while not (os.path.exists(status_file) and open(status_file).read().endswith("\n")):
+    while True:
+        if os.path.exists(status_file):
+            with open(status_file) as written:
+                status = written.read()
+            if status.endswith("\n"):
+                return status.strip()
         if time.monotonic() > deadline:
-            raise Failure("the program did not end within 30 s of pressing keys")
+            raise Failure(f"the program did not end within 30 s of {after}")
+        between()
+        time.sleep(0.05)
+
+
+def status_after_a_key(pane, folder):
+    """Presses a key, again every half second (a key wait may first drop
+    the keys typed before it), until the program has ended; gives its exit
+    status."""
+    next_key = 0.0
+
+    def press_when_due():
+        nonlocal next_key
         if time.monotonic() >= next_key:
             pane.tmux("send-keys", "x")
             next_key = time.monotonic() + 0.5
-        time.sleep(0.05)
-    return open(status_file).read().strip()
+
+    return wait_for_status(folder, "pressing keys", press_when_due)
 
 
 def check_conversion(pane, folder, palette):
@@ -253,14 +269,9 @@ def check_paste(pane, folder, palette):
         text.write("q" * 2000 + "\rtouch RAN-A\r")
     pane.tmux("load-buffer", paste)
     pane.tmux("paste-buffer", "-d")
-    status_file = os.path.join(folder, "status")
-    deadline = time.monotonic() + 30
-    while not (os.path.exists(status_file) and open(status_file).read().endswith("\n")):
-        if time.monotonic() > deadline:
-            raise Failure("the program did not end within 30 s of the paste")
-        time.sleep(0.05)
-    if open(status_file).read().strip() != "0":
-        raise Failure(f"exit status {open(status_file).read().strip()} after the paste, not 0")
+    status = wait_for_status(folder, "the paste")
+    if status != "0":
+        raise Failure(f"exit status {status} after the paste, not 0")
     # The shell has run what it got before this command once DONE exists.
     pane.tmux("send-keys", "-l", "touch DONE")
     pane.tmux("send-keys", "Enter")
