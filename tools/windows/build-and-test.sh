@@ -53,10 +53,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Wine's own programs start as the tests' do (tools/windows/wine-run.sh):
+# Wine's own programs start as the tests' do, through tools/windows/wine-run.sh:
 # without a randomised address space, which now and then makes Wine fail to
 # start a process at all.
-wineboot() { setarch "$(uname -m)" -R wineboot "$@"; }
+wineboot() { tools/windows/wine-run.sh wineboot.exe "$@"; }
 wineboot -i >/dev/null 2>&1
 wineserver -w
 # One server, and one set of Wine's own background processes, for every Wine
