@@ -2,7 +2,7 @@
 """Times a batch conversion of a 256-colour palette by veldrask beside a
 minimal C program that does the same reads and writes.
 
-Runs the two alternately through a small C launcher (bench/spawn_rss.c),
+Runs the two alternately (bench/batch_runs.py, through bench/spawn_rss.c),
 takes the median of the pairwise time ratios, and prints it with the peak
 resident memory and the page faults of each; then the system calls of one
 run of each, counted by `strace -c -f` where strace is installed.
@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+import batch_runs
 
 RATIO_GOAL = 1.15
 RSS_GOAL_MIB = 1.6
@@ -65,59 +65,28 @@ def main():
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 200
     work = tempfile.mkdtemp(prefix="veldrask-bench-")
     try:
-        cc = shutil.which("cc") or shutil.which("gcc") or "cc"
-        minimal = os.path.join(work, "minimal_convert")
-        launcher = os.path.join(work, "spawn_rss")
-        subprocess.check_call([cc, "-O2", "-o", minimal, os.path.join(HERE, "minimal_convert.c")])
-        subprocess.check_call([cc, "-O2", "-o", launcher, os.path.join(HERE, "spawn_rss.c")])
-        lines = ["JASC-PAL", "0100", "256"] + [f"{k} {255 - k} {k // 2}" for k in range(256)]
-        with open(os.path.join(work, "sunset.pal"), "wb") as f:
-            f.write(("\r\n".join(lines) + "\r\n").encode())
-        with open(os.path.join(work, "input"), "wb") as f:
-            f.write(b"sunset\r")
+        launcher = batch_runs.Launcher(work)
+        minimal = batch_runs.compile_c("minimal_convert.c", work)
+        batch_runs.write_palette(os.path.join(work, "sunset.pal"))
+        batch_runs.write_input(work, "sunset")
 
-        def run(argv0):
-            out = subprocess.check_output([launcher, "input", argv0], cwd=work).split()
-            seconds, rss, status = float(out[0]), int(out[1]), int(out[2])
-            faults = (int(out[3]), int(out[4]))
-            if status != 0:
-                sys.exit(f"{argv0} ended with {status}")
-            with open(os.path.join(work, "SUNSET.BPA"), "rb") as f:
-                assert len(f.read()) == 770
-            os.unlink(os.path.join(work, "SUNSET.BPA"))
-            return seconds, rss, faults
-
-        ratios, ours, theirs, rss_ours, rss_theirs = [], [], [], [], []
-        faults_ours, faults_theirs = [], []
-        for i in range(runs):
-            # Alternate which one goes first, so neither always runs warmer.
-            if i % 2:
-                b = run(minimal)
-                a = run(program)
-            else:
-                a = run(program)
-                b = run(minimal)
-            ours.append(a[0])
-            theirs.append(b[0])
-            rss_ours.append(a[1])
-            rss_theirs.append(b[1])
-            faults_ours.append(a[2])
-            faults_theirs.append(b[2])
-            ratios.append(a[0] / b[0])
+        timed = launcher.alternate({"veldrask": program, "minimal": minimal}, "SUNSET.BPA", runs)
+        ours, theirs = timed["veldrask"], timed["minimal"]
+        ratios = [a.seconds / b.seconds for a, b in zip(ours, theirs)]
         ratio = statistics.median(ratios)
         # How far the pairs spread on a busy machine: the middle half of them.
         low, _, high = statistics.quantiles(ratios, n=4)
-        peak = max(rss_ours) / 1024
+        peak = max(r.rss_kib for r in ours) / 1024
         print(f"runs: {runs}")
-        print(f"veldrask median: {statistics.median(ours) * 1e3:.3f} ms")
-        print(f"minimal  median: {statistics.median(theirs) * 1e3:.3f} ms")
+        for name, timed_runs in (("veldrask", ours), ("minimal ", theirs)):
+            print(f"{name} median: {statistics.median(r.seconds for r in timed_runs) * 1e3:.3f} ms")
         print(f"median ratio veldrask/minimal: {ratio:.3f} (goal <= {RATIO_GOAL}: {verdict(ratio <= RATIO_GOAL)}), "
               f"middle half of the pairs {low:.3f} to {high:.3f}")
         print(f"peak resident memory: veldrask {peak:.2f} MiB (goal <= {RSS_GOAL_MIB}: "
-              f"{verdict(peak <= RSS_GOAL_MIB)}), minimal {max(rss_theirs) / 1024:.2f} MiB")
-        for name, faults in (("veldrask", faults_ours), ("minimal ", faults_theirs)):
-            minor = statistics.median(f[0] for f in faults)
-            major = statistics.median(f[1] for f in faults)
+              f"{verdict(peak <= RSS_GOAL_MIB)}), minimal {max(r.rss_kib for r in theirs) / 1024:.2f} MiB")
+        for name, timed_runs in (("veldrask", ours), ("minimal ", theirs)):
+            minor = statistics.median(r.minor_faults for r in timed_runs)
+            major = statistics.median(r.major_faults for r in timed_runs)
             print(f"page faults {name}: {minor:g} minor, {major:g} major (median per run)")
         counted = [count_system_calls(p, work) for p in (program, minimal)]
         for name, result in zip(("veldrask", "minimal "), counted):

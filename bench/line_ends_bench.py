@@ -6,7 +6,9 @@ The palette is the 256 entries and then lines of filler that are never read,
 up to SIZE_MB megabytes. A CR LF palette is read as far as its 256th entry;
 one with line feeds alone is looked through once, to its end, for a carriage
 return. With --baseline, another build of the program is timed on the same
-files, alternating with this one, so the CR LF figures can be compared.
+files, alternating with this one, so the CR LF figures can be compared. The
+runs go as bench/batch_runs.py says; a first round only warms the files'
+pages.
 
     bench/line_ends_bench.py [PATH_TO_VELDRASK] [SIZE_MB] [RUNS] [--baseline PATH]
 """
@@ -14,33 +16,9 @@ import argparse
 import os
 import shutil
 import statistics
-import subprocess
 import tempfile
-import time
 
-
-def make_palette(path, line_end, size):
-    lines = ["JASC-PAL", "0100", "256"] + [f"{k} {(k * 7) % 256} {255 - k}" for k in range(256)]
-    head = (line_end.join(lines) + line_end).encode()
-    filler = ("0 0 0" + line_end).encode() * 65536
-    with open(path, "wb") as f:
-        f.write(head)
-        written = len(head)
-        while written < size:
-            chunk = filler[: size - written]
-            f.write(chunk)
-            written += len(chunk)
-
-
-def run_once(program, work, name):
-    start = time.perf_counter()
-    with open(os.path.join(work, "input"), "rb") as stdin:
-        status = subprocess.call([program], cwd=work, stdin=stdin, stdout=subprocess.DEVNULL)
-    took = time.perf_counter() - start
-    if status != 0:
-        raise SystemExit(f"{program} ended with {status} on {name}")
-    os.unlink(os.path.join(work, name.upper() + ".BPA"))
-    return took
+import batch_runs
 
 
 def main():
@@ -55,25 +33,17 @@ def main():
         programs["baseline"] = os.path.abspath(args.baseline)
     work = tempfile.mkdtemp(prefix="veldrask-line-ends-")
     try:
+        launcher = batch_runs.Launcher(work)
         size = args.size_mb * 1000 * 1000
-        make_palette(os.path.join(work, "crlf.pal"), "\r\n", size)
-        make_palette(os.path.join(work, "lf.pal"), "\n", size)
+        batch_runs.write_palette(os.path.join(work, "crlf.pal"), "\r\n", size)
+        batch_runs.write_palette(os.path.join(work, "lf.pal"), "\n", size)
         cases = [("crlf", programs), ("lf", {"this": programs["this"]})]
         print(f"palettes of {args.size_mb} MB, {args.runs} runs each, medians:")
         for name, by_program in cases:
-            with open(os.path.join(work, "input"), "wb") as f:
-                f.write(name.encode() + b"\r")
-            times = {label: [] for label in by_program}
-            labels = list(by_program)
-            for i in range(args.runs + 1):
-                # Alternate which one goes first; the first round only warms
-                # the file's pages.
-                for label in labels if i % 2 == 0 else reversed(labels):
-                    took = run_once(by_program[label], work, name)
-                    if i > 0:
-                        times[label].append(took)
-            for label in labels:
-                ms = [t * 1e3 for t in times[label]]
+            batch_runs.write_input(work, name)
+            timed = launcher.alternate(by_program, name.upper() + ".BPA", args.runs, warm_up=1)
+            for label, runs in timed.items():
+                ms = [run.seconds * 1e3 for run in runs]
                 print(f"  {name:4} {label:8} {statistics.median(ms):8.2f} ms"
                       f"  (min {min(ms):.2f}, max {max(ms):.2f})")
     finally:

@@ -78,17 +78,21 @@ fi
 # apt-get as root, its standard output passed on as it comes and its errors
 # kept to be read: dpkg's lock is waited for by apt-get itself
 # (DPkg::Lock::Timeout); a lock it gives up on at once (the package lists'
-# during another update) is tried again every second until lock_wait. Its
-# messages are in English (LC_ALL=C), as the lock's message is looked for.
+# during another update) is tried again every second. Either way the tries
+# end lock_wait seconds after the first began: a dpkg lock that apt-get gave
+# up on after its own wait is not waited for once more. Its messages are in
+# English (LC_ALL=C), as the lock's message is looked for.
 apt_get() {
-  local tries errors
+  local tries errors give_up=$((SECONDS + lock_wait))
   for ((tries = 1; ; tries++)); do
     if { errors=$("${as_root[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive \
       apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@" 2>&1 >&3 3>&-); } 3>&1; then
       [ -z "$errors" ] || printf '%s\n' "$errors" >&2
       return 0
     fi
-    if [[ $errors != *"Could not get lock"* ]] || ((tries >= lock_wait)); then
+    # A try takes a second at least (the sleep below), so lock_wait tries
+    # are as many as that time holds.
+    if [[ $errors != *"Could not get lock"* ]] || ((SECONDS >= give_up || tries >= lock_wait)); then
       printf '%s\n' "$errors" >&2
       echo "$0: apt-get $1 failed" >&2
       return 1

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""One dialogue of the Windows program in Wine's console, inside tmux.
+"""Dialogues of the Windows program in Wine's console, inside tmux.
 
     wine_dialogue_test.py PROGRAM.exe PALETTE.pal
 
-A private tmux server runs `wine PROGRAM.exe` as its pane's first output, at
-80 x 25, in a folder holding PALETTE.pal as sunset.pal. The test waits for
-the prompt, edits its way to "sunset" with the line editor's keys (Esc,
-Backspace, Left, Del, Ins and characters) and presses Enter, checks the
+A private tmux server runs PROGRAM.exe under Wine as its pane's first
+output, at 80 x 25, in a folder holding PALETTE.pal as sunset.pal. The test
+waits for the prompt, edits its way to "sunset" with the line editor's keys
+(Esc, Backspace, Left, Del, Ins and characters) and presses Enter, checks the
 screen's rows and the title bar's colours, presses a key, then checks the
 exit status (written by the pane's shell) and the 770 bytes of SUNSET.BPA,
 worked out here from the palette's own numbers. A second run types a few
@@ -21,13 +21,12 @@ socket in a folder of its own that goes with it; no key is typed before
 Wine's console has turned the terminal's echo off.
 
 Wine's prefix is WINEPREFIX when it is set, else a throwaway one made here.
-Wine runs as tools/windows/wine-run.sh runs it, whatever the caller's
-environment: in the C.UTF-8 locale (tmux too), without a randomised address
-space, and with Wine's errors about the address space shown in the pane.
+Every Wine process starts through tools/windows/wine-run.sh, as the other
+tests' do (the C.UTF-8 locale, no randomised address space, Wine's errors
+about the address space shown); tmux runs in the C.UTF-8 locale too.
 Exits 77 (skipped) when Wine is not installed; tmux is required.
 """
 import os
-import platform
 import re
 import shutil
 import signal
@@ -57,9 +56,7 @@ DIALOGUE = [
 TITLE_LINE = re.compile(r"(?:\x1b\[93m\x1b\[41m|\x1b\[41m\x1b\[93m)" + re.escape(TITLE_ROW) + r"(?:\x1b\[[0-9;]*m)*")
 
 
-# What every Wine process here runs with, as in tools/windows/wine-run.sh.
-WINE_ENV = {"LC_ALL": "C.UTF-8", "WINEDEBUG": "-all,err+virtual"}
-NO_ASLR = ["setarch", platform.machine(), "-R"]
+WINE_RUN = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tools/windows/wine-run.sh"))
 
 
 class Failure(Exception):
@@ -166,8 +163,8 @@ def process_gone(pid):
 
 def make_prefix():
     prefix = tempfile.mkdtemp(prefix="veldrask-wine-")
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDLLOVERRIDES="mscoree,mshtml=", **WINE_ENV)
-    subprocess.run(NO_ASLR + ["wineboot", "-i"], env=env, capture_output=True, check=False)
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDLLOVERRIDES="mscoree,mshtml=")
+    subprocess.run([WINE_RUN, "wineboot.exe", "-i"], env=env, capture_output=True, check=False)
     subprocess.run(["wineserver", "-w"], env=env, check=False)
     return prefix
 
@@ -188,21 +185,37 @@ def prompt_row_is(line):
     return lambda rows: len(rows) > 2 and rows[2] == (PROMPT + line).rstrip()
 
 
-def status_after_a_key(pane, folder):
-    """Presses a key, again every half second (a key wait may first drop
-    the keys typed before it), until the pane's shell has written the
-    program's exit status; gives that status."""
+def wait_for_status(folder, after, between=lambda: None):
+    """Waits up to 30 s until the pane's shell has written the program's
+    exit status, calling `between` at each look that finds none; gives that
+    status. `after` says what was to end the program."""
     status_file = os.path.join(folder, "status")
     deadline = time.monotonic() + 30
-    next_key = 0.0
-    while not (os.path.exists(status_file) and open(status_file).read().endswith("\n")):
+    while True:
+        if os.path.exists(status_file):
+            with open(status_file) as written:
+                status = written.read()
+            if status.endswith("\n"):
+                return status.strip()
         if time.monotonic() > deadline:
-            raise Failure("the program did not end within 30 s of pressing keys")
+            raise Failure(f"the program did not end within 30 s of {after}")
+        between()
+        time.sleep(0.05)
+
+
+def status_after_a_key(pane, folder):
+    """Presses a key, again every half second (a key wait may first drop
+    the keys typed before it), until the program has ended; gives its exit
+    status."""
+    next_key = 0.0
+
+    def press_when_due():
+        nonlocal next_key
         if time.monotonic() >= next_key:
             pane.tmux("send-keys", "x")
             next_key = time.monotonic() + 0.5
-        time.sleep(0.05)
-    return open(status_file).read().strip()
+
+    return wait_for_status(folder, "pressing keys", press_when_due)
 
 
 def check_conversion(pane, folder, palette):
@@ -256,14 +269,9 @@ def check_paste(pane, folder, palette):
         text.write("q" * 2000 + "\rtouch RAN-A\r")
     pane.tmux("load-buffer", paste)
     pane.tmux("paste-buffer", "-d")
-    status_file = os.path.join(folder, "status")
-    deadline = time.monotonic() + 30
-    while not (os.path.exists(status_file) and open(status_file).read().endswith("\n")):
-        if time.monotonic() > deadline:
-            raise Failure("the program did not end within 30 s of the paste")
-        time.sleep(0.05)
-    if open(status_file).read().strip() != "0":
-        raise Failure(f"exit status {open(status_file).read().strip()} after the paste, not 0")
+    status = wait_for_status(folder, "the paste")
+    if status != "0":
+        raise Failure(f"exit status {status} after the paste, not 0")
     # The shell has run what it got before this command once DONE exists.
     pane.tmux("send-keys", "-l", "touch DONE")
     pane.tmux("send-keys", "Enter")
@@ -276,7 +284,7 @@ def check_paste(pane, folder, palette):
         raise Failure("the rest of the paste ran as a command in the shell after the program")
 
 
-def run_session(check, program, palette, loader, prefix):
+def run_session(check, program, palette, prefix):
     folder = tempfile.mkdtemp(prefix="veldrask-dialogue-")
     pane = Pane()
     try:
@@ -285,10 +293,8 @@ def run_session(check, program, palette, loader, prefix):
         # may be printed in the pane before it starts. Ctrl-C also interrupts
         # the pane's shell, which ignores it so as to write the status; Wine
         # sets its own handler.
-        no_aslr = " ".join(NO_ASLR)
-        command = f"trap '' INT; {no_aslr} '{loader}' '{program}'; echo $? > status; exec sh"
-        settings = [arg for name, value in WINE_ENV.items() for arg in ("-e", f"{name}={value}")]
-        pane.start("-x", "80", "-y", "25", "-c", folder, "-e", f"WINEPREFIX={prefix}", *settings, command)
+        command = f"trap '' INT; '{WINE_RUN}' '{program}'; echo $? > status; exec sh"
+        pane.start("-x", "80", "-y", "25", "-c", folder, "-e", f"WINEPREFIX={prefix}", command)
         check(pane, folder, palette)
     finally:
         pane.close()
@@ -300,8 +306,7 @@ def main():
         print(__doc__.strip().split("\n\n")[1], file=sys.stderr)
         return 2
     program, palette = (os.path.abspath(path) for path in sys.argv[1:])
-    loader = wine_loader()
-    if loader is None:
+    if wine_loader() is None:
         print("SKIPPED: Wine is not installed (Debian: wine wine64), so the Windows program cannot run here")
         return SKIPPED
     if shutil.which("tmux") is None:
@@ -310,7 +315,7 @@ def main():
     own_prefix = None if os.environ.get("WINEPREFIX") else make_prefix()
     try:
         for check in (check_conversion, check_break, check_paste):
-            run_session(check, program, palette, loader, own_prefix or os.environ["WINEPREFIX"])
+            run_session(check, program, palette, own_prefix or os.environ["WINEPREFIX"])
             print(f"passed: {check.__name__}")
     except Failure as failure:
         print(f"FAILED: {failure}")

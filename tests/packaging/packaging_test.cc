@@ -485,9 +485,9 @@ TEST(ManPage, NamesTheProjectsVersion) {
   EXPECT_NE(header.find("\"veldrask " + version + "\""), std::string::npos) << header;
 }
 
-// .ci/run runs the README's quick start, its test command, its install line
-// and the Windows build command as they stand, so that the commands a user
-// copies are the ones CI proves.
+// .ci/run runs the README's quick start, its test command, its install and
+// uninstall lines and the Windows build command as they stand, so that the
+// commands a user copies are the ones CI proves.
 TEST(Readme, CiRunsTheQuickStartTestInstallAndWindowsBuildCommandsVerbatim) {
   const std::string ci = read_file(kSourceDir + "/.ci/run");
   const struct {
@@ -499,6 +499,7 @@ TEST(Readme, CiRunsTheQuickStartTestInstallAndWindowsBuildCommandsVerbatim) {
        "--target veldrask && (cd examples && ../build/veldrask)"},
       {"README.md", "Build and run every test:\n\n    ", "ctest"},
       {"README.md", "## Install\n\n    ", "cmake --install build"},
+      {"README.md", "uninstall, remove what the install wrote:\n\n    ", "rm -r ~/.local/bin/veldrask"},
       {"docs/windows.md", "tests, which run under Wine):\n\n    ",
        "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake"},
   };

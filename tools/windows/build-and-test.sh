@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds veldrask.exe and its tests with MinGW-w64, then tests them
 # under Wine in a throwaway Wine prefix:
-#   - the unit tests (CTest runs each test program under Wine) and one
-#     dialogue in Wine's console inside tmux (a CTest test of the same build);
+#   - the unit tests (CTest runs each test program under Wine) and three
+#     dialogues in Wine's console inside tmux (one CTest test of the same
+#     build);
 #   - with LINUX_BUILD_DIR, the batch cases of that build's end-to-end tests
 #     against veldrask.exe: the same standard output bytes, files and exit
 #     codes as the Linux program gives;
@@ -52,10 +53,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Wine's own programs start as the tests' do (tools/windows/wine-run.sh):
+# Wine's own programs start as the tests' do, through tools/windows/wine-run.sh:
 # without a randomised address space, which now and then makes Wine fail to
 # start a process at all.
-wineboot() { setarch "$(uname -m)" -R wineboot "$@"; }
+wineboot() { tools/windows/wine-run.sh wineboot.exe "$@"; }
 wineboot -i >/dev/null 2>&1
 wineserver -w
 # One server, and one set of Wine's own background processes, for every Wine
