@@ -1,6 +1,7 @@
 // The program's entry point: the host set up, the services wired to it, the
 // run, and the process's exit status.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,27 @@
 #include "main/main_flow.h"
 #include "termination/run_events.h"
 #include "termination/termination.h"
+
+namespace {
+
+// What the process does once the run has ended, wherever the ending was
+// made: the exit status tells what became of the palette; a lost standard
+// output is said once, with the terminal given back already.
+[[noreturn]] void leave(veldrask::host::Platform& platform, const veldrask::termination::ProgramExit& exit) {
+  platform.process().set_event_handler(nullptr);
+  if (exit.waited_for_key) platform.process().ending_had_key_wait();
+  veldrask::host::Streams& streams = platform.streams();
+  streams.flush_stdout();
+  if (const std::string failure = streams.stdout_failure(); !failure.empty()) {
+    streams.write_stderr("veldrask: standard output: " + failure + "\n");
+  }
+  platform.process().exit(exit.code, exit.signal);
+  // Process::exit never returns; the compiler cannot see that through the
+  // virtual call.
+  std::abort();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace veldrask;
@@ -30,16 +52,7 @@ int main(int argc, char** argv) {
   termination::RunEvents events(services.termination, services.console, platform->process());
   platform->process().set_event_handler(&events);
 
-  const termination::ProgramExit exit =
-      termination::run_program(services.termination, [&services] { main_flow(services); });
-  platform->process().set_event_handler(nullptr);
-  if (exit.waited_for_key) platform->process().ending_had_key_wait();
-  host::Streams& streams = platform->streams();
-  streams.flush_stdout();
-  // The exit status tells what became of the palette; a lost standard output
-  // is said once, with the terminal given back already.
-  if (const std::string failure = streams.stdout_failure(); !failure.empty()) {
-    streams.write_stderr("veldrask: standard output: " + failure + "\n");
-  }
-  platform->process().exit(exit.code, exit.signal);
+  host::Platform& host = *platform;
+  services.termination.leave_by([&host](const termination::ProgramExit& exit) { leave(host, exit); });
+  leave(host, termination::run_program(services.termination, [&services] { main_flow(services); }));
 }

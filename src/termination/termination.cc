@@ -92,7 +92,9 @@ void Termination::finish() {
   // ending, run again, completes.
   channels_.close_all_channels();
   exit_cleanup();
-  throw ProgramExit{exit_code_, signal_, key_waited_};
+  const ProgramExit exit{exit_code_, signal_, key_waited_};
+  if (leave_ && signal_ == 0) leave_(exit);
+  throw exit;
 }
 
 void Termination::exit_cleanup() {

@@ -3,7 +3,9 @@
 // a script can rely on.
 //
 // Every ending but the start-up failure before anything is set up ends by
-// throwing ProgramExit, which only run_program catches. No catch-all block
+// throwing ProgramExit, which only run_program catches, or, once the entry
+// point has said how the process leaves, by leaving it directly (see
+// Termination::leave_by). No catch-all block
 // lies between an ending and run_program: the keyboard and the line editor
 // end the run through console::RunEndings, which the run's services pass on
 // to the Termination's user_break, input_ran_out and hung_up.
@@ -13,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "error/numbered_error.h"
 
@@ -72,6 +75,17 @@ class Termination final {
   // The main routine has waited for the key that ends the run.
   void note_key_wait() { key_waited_ = true; }
 
+  // How the process leaves once a run has ended: the steps the entry point
+  // takes after run_program returns, never returning itself. With it given,
+  // every ending but one by a signal leaves through it at its end instead of
+  // throwing ProgramExit: those endings start from the main routine, from
+  // run_program or from a key read, and no frame between them and
+  // run_program holds anything that must be undone, so unwinding the stack
+  // (a noticeable share of a batch run's time) buys nothing. An ending by a
+  // signal still throws, since it can start inside a guarded write whose
+  // guard puts the descriptor's flags back.
+  void leave_by(std::function<void(const ProgramExit&)> leave) { leave_ = std::move(leave); }
+
   // The ordinary end: channels closed, the terminal given back, exit code 0
   // (or `code`, for a rejected header).
   [[noreturn]] void end_program(int code = kExitConverted);
@@ -103,6 +117,7 @@ class Termination final {
 
   console::EndingConsole& console_;
   files::Channels& channels_;
+  std::function<void(const ProgramExit&)> leave_;
   host::Streams& streams_;
   CallSite site_{};
   int current_error_ = 0;

@@ -128,6 +128,83 @@ TEST_F(TerminationTest, SignalFlushesTheOutputAndEndsByTheSignal) {
   EXPECT_EQ(streams_->output(), "");
 }
 
+// Told how the process leaves, every ending but one by a signal leaves
+// through it once its work is done, with what it would have thrown; an
+// ending by a signal still throws, so that the stack between it and
+// run_program unwinds.
+TEST_F(TerminationTest, EndingsLeaveDirectlyOnceTold) {
+  struct Left {
+    ProgramExit exit;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Termination&)> end;
+    int code;
+    bool leaves;
+  };
+  const Case cases[] = {
+      {"ordinary end", [](Termination& t) { t.end_program(); }, kExitConverted, true},
+      {"rejection", [](Termination& t) { t.end_program(kExitRejected); }, kExitRejected, true},
+      {"input ran out", [](Termination& t) { t.input_ran_out(); }, kExitConverted, true},
+      {"break", [](Termination& t) { t.user_break(); }, kExitBreak, true},
+      {"fatal report", [](Termination&) { raise_error(err::kFileNotFound); }, err::kFileNotFound, true},
+      {"signal", [](Termination& t) { t.end_by_signal(SIGTERM); }, 128 + SIGTERM, false},
+      {"hang-up", [](Termination& t) { t.hung_up(); }, 128 + host::kHangUpSignal, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make(true, true);
+    int leaves = 0;
+    std::string written_when_left;
+    termination_->leave_by([&](const ProgramExit& exit) {
+      ++leaves;
+      written_when_left = fs_.contents("/OUT.BPA");
+      throw Left{exit};
+    });
+    const auto body = [&] {
+      channels_->open_channel("out.bpa", 2, files::Mode::kOutput);
+      channels_->write_line_to_channel(2, "abc");
+      c.end(*termination_);
+    };
+    if (c.leaves) {
+      try {
+        run(body);
+        ADD_FAILURE() << "the ending came back to run_program";
+      } catch (const Left& left) {
+        EXPECT_EQ(left.exit.code, c.code);
+      }
+      EXPECT_EQ(leaves, 1);
+      // The channels were closed before it left.
+      EXPECT_EQ(written_when_left, "abc\r\n");
+    } else {
+      EXPECT_EQ(run(body).code, c.code);
+      EXPECT_EQ(leaves, 0);
+      EXPECT_EQ(fs_.contents("/OUT.BPA"), "abc\r\n");
+    }
+  }
+}
+
+// An error while the ending closes the channels still comes back to be
+// reported, and the ending run again is the one that leaves.
+TEST_F(TerminationTest, ErrorWhileTheEndingFlushesIsReportedBeforeItLeaves) {
+  make(true, true);
+  std::vector<int> codes;
+  termination_->leave_by([&](const ProgramExit& exit) {
+    codes.push_back(exit.code);
+    throw codes.size();
+  });
+  EXPECT_THROW(run([this] {
+                 channels_->open_channel("out.bpa", 2, files::Mode::kOutput);
+                 channels_->write_line_to_channel(2, "abc");
+                 fs_.fail(host::FsCall::kWrite, 1, host::Fault::kNoSpace);
+                 termination_->end_program();
+               }),
+               std::size_t);
+  EXPECT_EQ(codes, std::vector<int>{err::kDiskFull});
+  EXPECT_EQ(streams_->output(), "\r\nDisk full in module JASC     at address 0F3A:00C2\r\n");
+  EXPECT_FALSE(channels_->any_open());
+}
+
 // A report that reaches the bottom row: on the screen it scrolls the text
 // area, so that the key wait below it leaves it readable, and its last line
 // end leaves the picture where it is, the cursor below it on row 25;
