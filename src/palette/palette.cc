@@ -37,17 +37,17 @@ ReadOutcome PaletteReader::read_text_palette(const Text& base_name) {
   // Each header item is tested right after it is read, so a failed test
   // leaves the later items unread.
   Text header_text;
-  text::assign_text(space_, header_text, input::read_file_item(channels_, space_, kChannelIn));
+  input::assign_file_item(channels_, space_, kChannelIn, header_text);
   if (header_text != "JASC-PAL") return {kNotJasc};
-  text::assign_text(space_, header_text, input::read_file_item(channels_, space_, kChannelIn));
+  input::assign_file_item(channels_, space_, kChannelIn, header_text);
   if (header_text != "0100") return {kBadVersion};
-  text::assign_text(space_, header_text, input::read_file_item(channels_, space_, kChannelIn));
+  input::assign_file_item(channels_, space_, kChannelIn, header_text);
   if (header_text != "256") return {kBadCount};
 
   Text entry_text;
   // The counters are single-precision reals, as the loops they drive.
   for (float entry = 1; entry <= kColorCount; entry += 1) {
-    text::assign_text(space_, entry_text, input::read_file_item(channels_, space_, kChannelIn));
+    input::assign_file_item(channels_, space_, kChannelIn, entry_text);
     convert_entry(entry_text);
   }
 
