@@ -75,8 +75,9 @@ void PaletteReader::convert_entry(const Text& entry_text) {
 // An entry with at most two blanks, while slots 1 to 3 are empty and the
 // space has room for the entry twice over: the walk one character at a
 // time could not fail on it (see walk_cannot_fail; no character goes
-// beyond slot 3), and would leave the entry's components in slots 1 to 3
-// and their bytes charged. So the components are taken from the entry
+// beyond slot 3, and its counters are whole numbers that round to
+// themselves), and would leave the entry's components in slots 1 to 3 and
+// their bytes charged. So the components are taken from the entry
 // itself, the charge made at once, and the slots filled only if a
 // conversion fails, which leaves them as the walk would have; on success
 // the charge is given back, as emptying the slots gives it back.
