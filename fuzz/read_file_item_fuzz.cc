@@ -1,9 +1,12 @@
 // Arbitrary file bytes read item by item until the end. The first byte
-// scripts the run: a read call that fails, and a small string space.
+// scripts the run: a read call that fails, and a small string space. Items
+// assigned to a variable straight from the buffer give what the items read
+// and then assigned give.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "error/numbered_error.h"
 #include "fakes/fake_file_system.h"
@@ -15,6 +18,41 @@
 namespace {
 
 using veldrask::fuzzing::check;
+
+struct Script {
+  int failing_read = 0;  // which read call fails: none, 1st, 2nd, 3rd
+  veldrask::host::Fault read_error = veldrask::host::Fault::kAccessDenied;
+  std::size_t budget = veldrask::text::StringSpace::kDefaultBudget;
+};
+
+// The variable and the charge after each assignment of an item to one
+// variable, or the error and the variable, until the end of the file.
+std::vector<std::string> assigned_items(const std::string& bytes, const Script& script, bool from_buffer) {
+  veldrask::host::FakeFileSystem fs;
+  fs.add_file("/WORK/IN.PAL", bytes);
+  fs.set_working_directory("/WORK");
+  if (script.failing_read != 0) fs.fail(veldrask::host::FsCall::kRead, script.failing_read, script.read_error);
+  veldrask::text::StringSpace space(script.budget);
+  veldrask::files::Channels channels(fs);
+  channels.open_channel("in.pal", 1, veldrask::files::Mode::kInput);
+  veldrask::text::Text variable;
+  std::vector<std::string> assigned;
+  for (std::size_t calls = 0; calls <= 2 * bytes.size() + 2; ++calls) {
+    try {
+      if (from_buffer) {
+        veldrask::input::assign_file_item(channels, space, 1, variable);
+      } else {
+        veldrask::text::assign_text(space, variable, veldrask::input::read_file_item(channels, space, 1));
+      }
+      assigned.push_back(variable + " " + std::to_string(space.used()));
+    } catch (const veldrask::NumberedError& e) {
+      assigned.push_back("error " + std::to_string(e.number()) + " " + variable);
+      if (e.number() == veldrask::err::kInputPastEndOfFile) break;
+    }
+  }
+  channels.close_all_channels();
+  return assigned;
+}
 
 }  // namespace
 
@@ -72,5 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     break;
   }
   channels.close_all_channels();
+
+  const Script assigning{failing_read, read_error,
+                         (script & 8) != 0 ? 64 : veldrask::text::StringSpace::kDefaultBudget};
+  check(assigned_items(bytes, assigning, true) == assigned_items(bytes, assigning, false),
+        "items assigned from the buffer and items read, then assigned, alike");
   return 0;
 }

@@ -1,7 +1,10 @@
 // Items read from an input channel: the bytes that end or change an item
-// one at a time, the plain runs between them straight from the buffer.
+// one at a time, the plain runs between them straight from the buffer, and
+// a plain line that the buffer holds whole straight into its variable.
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "error/numbered_error.h"
@@ -12,6 +15,7 @@ namespace {
 
 constexpr int kEnd = -1;
 constexpr int kNul = 0;
+constexpr int kTab = 9;
 constexpr int kLineFeed = 10;
 constexpr int kReturn = 13;
 constexpr int kEndOfFileMark = 26;
@@ -100,28 +104,72 @@ void collect_unquoted(files::Channels& channels, files::ChannelRecord& record, i
   }
 }
 
-}  // namespace
+// The channel's bytes as one line: an unquoted item and its line end.
+struct BufferedLine {
+  std::string_view item;  // trailing blanks cut
+  std::size_t consumed;   // the bytes up to and with the 13 10
+};
 
-text::Text read_file_item(files::Channels& channels, text::StringSpace& space, int channel) {
+// The line at the front of `bytes` when the rule would read it from these
+// bytes alone as its item and its line end: blanks, then a byte that starts
+// an unquoted item and is not one that the cut passes over (a tab), then
+// plain bytes up to 13 10. Nothing for any other bytes, which then go the
+// byte-by-byte way.
+std::optional<BufferedLine> buffered_line(std::span<const std::uint8_t> bytes) {
+  std::size_t first = 0;
+  while (first < bytes.size() && bytes[first] == kBlank) ++first;
+  if (first == bytes.size() || bytes[first] == kQuote || bytes[first] == kTab || !is_plain(bytes[first])) {
+    return std::nullopt;
+  }
+  std::size_t end = first + 1;
+  while (end < bytes.size() && is_plain(bytes[end])) ++end;
+  if (end + 1 >= bytes.size() || bytes[end] != kReturn || bytes[end + 1] != kLineFeed) return std::nullopt;
+  std::size_t item_end = end;
+  while (bytes[item_end - 1] == kBlank) --item_end;  // bytes[first] is no blank
+  return BufferedLine{{reinterpret_cast<const char*>(bytes.data()) + first, item_end - first}, end + 2};
+}
+
+files::ChannelRecord& input_channel(files::Channels& channels, int channel) {
   files::ChannelRecord* record = channel >= 1 && channel <= 255 ? channels.find_channel(channel) : nullptr;
   if (record == nullptr) raise_error(err::kBadFileNameOrNumber);
   if (record->mode != files::Mode::kInput) raise_error(err::kInputPastEndOfFile);
+  return *record;
+}
 
-  int byte = channels.read_channel_byte(*record);
-  while (byte == kBlank) byte = channels.read_channel_byte(*record);
+text::Text read_item(files::Channels& channels, text::StringSpace& space, files::ChannelRecord& record) {
+  int byte = channels.read_channel_byte(record);
+  while (byte == kBlank) byte = channels.read_channel_byte(record);
   if (byte == kEnd) raise_error(err::kInputPastEndOfFile);
 
   Collector collected;
   if (byte == kQuote) {
     collected.add(byte);
-    collect_quoted(channels, *record, collected);
+    collect_quoted(channels, record, collected);
   } else {
-    collect_unquoted(channels, *record, byte, collected);
+    collect_unquoted(channels, record, byte, collected);
   }
 
   text::Text item = cut_first_item(collected.take());
   space.require(item.size());
   return item;
+}
+
+}  // namespace
+
+text::Text read_file_item(files::Channels& channels, text::StringSpace& space, int channel) {
+  return read_item(channels, space, input_channel(channels, channel));
+}
+
+void assign_file_item(files::Channels& channels, text::StringSpace& space, int channel, text::Text& variable) {
+  files::ChannelRecord& record = input_channel(channels, channel);
+  if (const std::optional<BufferedLine> line = buffered_line(channels.buffered_channel_bytes(record))) {
+    // Consumed before the charge, as the item read byte by byte is.
+    channels.pass_over_channel_bytes(record, line->consumed);
+    space.require(line->item.size());
+    text::assign_text(space, variable, line->item);
+    return;
+  }
+  text::assign_text(space, variable, read_item(channels, space, record));
 }
 
 }  // namespace veldrask::input

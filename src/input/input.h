@@ -38,4 +38,10 @@ text::Text read_keyboard_item(console::Console& console, text::StringSpace& spac
 // string space, and the read errors of the channel.
 text::Text read_file_item(files::Channels& channels, text::StringSpace& space, int channel);
 
+// What assign_text(space, variable, read_file_item(channels, space, channel))
+// does, with the same errors in the same order and the same charge. An item
+// that the channel's buffer holds whole, up to its line end, goes from the
+// buffer into the variable without a text in between.
+void assign_file_item(files::Channels& channels, text::StringSpace& space, int channel, text::Text& variable);
+
 }  // namespace veldrask::input

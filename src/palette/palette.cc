@@ -10,7 +10,8 @@
 //   comes only once that entry has passed;
 // - every text operation goes through the string space in the same order
 //   as the reader's steps, so error 14 arises at the same step it would
-//   (an entry is split in whole runs only where no step of it can fail,
+//   (an entry is split in whole runs, or converted from its own bytes with
+//   its slots charged at once, only where no step of the split can fail,
 //   which gives the slots and the charge of the steps one by one);
 // - slot indexes, positions and counters are single-precision reals and
 //   pass through round_to_integer, as the loops they drive;
@@ -37,17 +38,17 @@ ReadOutcome PaletteReader::read_text_palette(const Text& base_name) {
   // Each header item is tested right after it is read, so a failed test
   // leaves the later items unread.
   Text header_text;
-  text::assign_text(space_, header_text, input::read_file_item(channels_, space_, kChannelIn));
+  input::assign_file_item(channels_, space_, kChannelIn, header_text);
   if (header_text != "JASC-PAL") return {kNotJasc};
-  text::assign_text(space_, header_text, input::read_file_item(channels_, space_, kChannelIn));
+  input::assign_file_item(channels_, space_, kChannelIn, header_text);
   if (header_text != "0100") return {kBadVersion};
-  text::assign_text(space_, header_text, input::read_file_item(channels_, space_, kChannelIn));
+  input::assign_file_item(channels_, space_, kChannelIn, header_text);
   if (header_text != "256") return {kBadCount};
 
   Text entry_text;
   // The counters are single-precision reals, as the loops they drive.
   for (float entry = 1; entry <= kColorCount; entry += 1) {
-    text::assign_text(space_, entry_text, input::read_file_item(channels_, space_, kChannelIn));
+    input::assign_file_item(channels_, space_, kChannelIn, entry_text);
     convert_entry(entry_text);
   }
 
@@ -56,6 +57,7 @@ ReadOutcome PaletteReader::read_text_palette(const Text& base_name) {
 }
 
 void PaletteReader::convert_entry(const Text& entry_text) {
+  if (walk_ == EntryWalk::kRunsWhereSafe && convert_short_entry(entry_text)) return;
   if (walk_ == EntryWalk::kRunsWhereSafe && walk_cannot_fail(entry_text.size())) {
     split_by_runs(entry_text);
   } else {
@@ -68,6 +70,46 @@ void PaletteReader::convert_entry(const Text& entry_text) {
     text::append_char_from_code(space_, palette_bytes_, value);
   }
   for (int slot = 1; slot <= 3; ++slot) text::assign_text(space_, component_slots_[slot], "");
+}
+
+// An entry with at most two blanks, while slots 1 to 3 are empty and the
+// space has room for the entry twice over: the walk one character at a
+// time could not fail on it (see walk_cannot_fail; no character goes
+// beyond slot 3, and its counters are whole numbers that round to
+// themselves), and would leave the entry's components in slots 1 to 3 and
+// their bytes charged. So the components are taken from the entry
+// itself, the charge made at once, and the slots filled only if a
+// conversion fails, which leaves them as the walk would have; on success
+// the charge is given back, as emptying the slots gives it back.
+bool PaletteReader::convert_short_entry(std::string_view entry) {
+  if (!component_slots_[1].empty() || !component_slots_[2].empty() || !component_slots_[3].empty()) return false;
+  if (entry.size() > static_cast<std::size_t>(text::kMaxTextLength) ||
+      space_.budget() - space_.used() <= 2 * entry.size()) {
+    return false;
+  }
+  std::array<std::string_view, 3> components{};
+  std::size_t blanks = 0;
+  const char* start = entry.data();
+  const char* const end = entry.data() + entry.size();
+  for (const char* c = start; c != end; ++c) {
+    if (*c != ' ') continue;
+    if (blanks == 2) return false;
+    components[blanks++] = std::string_view(start, static_cast<std::size_t>(c - start));
+    start = c + 1;
+  }
+  components[blanks] = std::string_view(start, static_cast<std::size_t>(end - start));
+  const std::size_t charged = entry.size() - blanks;
+  space_.change(0, charged);
+  try {
+    for (const std::string_view component : components) {
+      text::append_char_from_code(space_, palette_bytes_, text::round_to_integer(text::text_to_number(component)));
+    }
+  } catch (...) {
+    for (int slot = 1; slot <= 3; ++slot) component_slots_[slot].assign(components[slot - 1]);
+    throw;
+  }
+  space_.change(charged, 0);
+  return true;
 }
 
 // The rule itself: each character taken as a text of its own, a blank

@@ -25,7 +25,10 @@ inline constexpr std::string_view kBadCount = "ERROR! Incorrect number of colors
 enum class EntryWalk {
   // Whole runs of characters between blanks, each appended to its slot at
   // once, where the entry cannot meet a limit on the way (every run of a
-  // real palette); one character at a time otherwise.
+  // real palette); one character at a time otherwise. An entry of at most
+  // three components (every entry of a real palette) is converted from its
+  // own bytes, the slots charged for them but filled only when a
+  // conversion fails.
   kRunsWhereSafe,
   kCharacterByCharacter,
 };
@@ -50,6 +53,9 @@ class PaletteReader {
   const text::Text& slot(int number) const { return component_slots_[number]; }
 
  private:
+  // An entry that fits the shortcut of kRunsWhereSafe converted; false,
+  // with nothing done, for any other.
+  bool convert_short_entry(std::string_view entry);
   // The two ways of splitting an entry into the slots.
   void split_by_characters(const text::Text& entry_text);
   void split_by_runs(const text::Text& entry_text);

@@ -281,7 +281,7 @@ Parsed parse_number(std::string_view text) {
 
 }  // namespace detail
 
-double text_to_number(std::string_view text) {
+double detail::text_to_number_in_full(std::string_view text) {
   const detail::Parsed parsed = detail::parse_number(text);
   if (parsed.error != 0) raise_error(parsed.error);
   return parsed.value;

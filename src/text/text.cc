@@ -13,6 +13,8 @@ void StringSpace::raise_out_of_space() { raise_error(err::kOutOfStringSpace); }
 
 void raise_overflow() { raise_error(err::kOverflow); }
 
+void detail::raise_illegal_function_call() { raise_error(err::kIllegalFunctionCall); }
+
 Text char_from_code(StringSpace& space, int code) {
   if (code < 0 || code > 255) raise_error(err::kIllegalFunctionCall);
   space.require(1);
@@ -51,30 +53,9 @@ void assign_text(StringSpace& space, Text& variable, Text&& value) {
   variable.swap(value);
 }
 
-namespace {
-
-// The checks and the charge of a variable about to grow by `added` bytes,
-// in their order: 5 past 32767 bytes, then 14 unless the whole new text
-// fits beside what the variables hold.
-void charge_growth(StringSpace& space, const Text& variable, std::size_t added) {
-  const std::size_t length = variable.size() + added;
-  if (length > static_cast<std::size_t>(kMaxTextLength)) raise_error(err::kIllegalFunctionCall);
-  space.require(length);
-  space.change(variable.size(), length);
-}
-
-}  // namespace
-
 void append_text(StringSpace& space, Text& variable, std::string_view tail) {
-  charge_growth(space, variable, tail.size());
+  detail::charge_growth(space, variable, tail.size());
   variable.append(tail);
-}
-
-void append_char_from_code(StringSpace& space, Text& variable, int code) {
-  if (code < 0 || code > 255) raise_error(err::kIllegalFunctionCall);
-  space.require(1);
-  charge_growth(space, variable, 1);
-  variable.push_back(static_cast<char>(code));
 }
 
 Text upper_case(StringSpace& space, std::string_view text) {

@@ -58,12 +58,28 @@ class StringSpace {
   std::size_t used_ = 0;
 };
 
+namespace detail {
+// text_to_number without its inline shortcut.
+double text_to_number_in_full(std::string_view text);
+}  // namespace detail
+
 // The number a text denotes, as a double: leading blanks, tabs and line feeds
 // skipped; decimal numbers with blanks ignored inside, at most 18 significant
 // digits, "E"/"D" exponents; "&H", "&O" and "&" prefixed numbers; the type
 // characters "%", "&", "!" and "#". Raises 6 "Overflow" beyond the double
 // range and 13 "Type mismatch" for a type character that does not fit.
-double text_to_number(std::string_view text);
+// Inline for a text of 1 to 9 digits and nothing else (every component of a
+// real palette), which is the whole number it spells in either way.
+inline double text_to_number(std::string_view text) {
+  if (text.empty() || text.size() > 9) return detail::text_to_number_in_full(text);
+  std::uint32_t value = 0;
+  for (const char c : text) {
+    const std::uint32_t digit = static_cast<unsigned char>(c) - std::uint32_t{'0'};
+    if (digit > 9) return detail::text_to_number_in_full(text);
+    value = value * 10 + digit;
+  }
+  return static_cast<double>(value);
+}
 
 // Raises 6 "Overflow".
 [[noreturn]] void raise_overflow();
@@ -117,10 +133,32 @@ inline void assign_text(StringSpace& space, Text& variable, const char* value) {
 // appended in place rather than copied into a new text.
 void append_text(StringSpace& space, Text& variable, std::string_view tail);
 
+namespace detail {
+
+[[noreturn]] void raise_illegal_function_call();
+
+// The checks and the charge of a variable about to grow by `added` bytes,
+// in their order: 5 past 32767 bytes, then 14 unless the whole new text
+// fits beside what the variables hold.
+inline void charge_growth(StringSpace& space, const Text& variable, std::size_t added) {
+  const std::size_t length = variable.size() + added;
+  if (length > static_cast<std::size_t>(kMaxTextLength)) raise_illegal_function_call();
+  space.require(length);
+  space.change(variable.size(), length);
+}
+
+}  // namespace detail
+
 // What append_text(space, variable, char_from_code(space, code)) does, with
 // its checks in their order (5 for a code outside 0..255, 14 unless the
 // one-byte text fits, then append_text's), without the text in between.
-void append_char_from_code(StringSpace& space, Text& variable, int code);
+// Inline: the palette reader appends three codes for each entry.
+inline void append_char_from_code(StringSpace& space, Text& variable, int code) {
+  if (code < 0 || code > 255) detail::raise_illegal_function_call();
+  space.require(1);
+  detail::charge_growth(space, variable, 1);
+  variable.push_back(static_cast<char>(code));
+}
 
 // A copy with a..z made capitals; every other byte unchanged.
 Text upper_case(StringSpace& space, std::string_view text);

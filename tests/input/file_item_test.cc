@@ -265,6 +265,60 @@ TEST(ReadFileItem, RunsFromTheBufferReadAsTheBytesOneByOne) {
   }
 }
 
+// What assigning each item of a file to a variable leaves, call by call:
+// the variable and the charge, or the error and the variable.
+std::vector<std::string> assign_all(const std::string& bytes, std::size_t budget, int failing_read, bool byte_by_byte) {
+  host::FakeFileSystem fs;
+  fs.add_file("/T.PAL", bytes);
+  if (failing_read != 0) fs.fail(host::FsCall::kRead, failing_read, host::Fault::kIoError);
+  files::Channels channels(fs);
+  text::StringSpace space(budget);
+  channels.open_channel("\\t.pal", 1, files::Mode::kInput);
+  text::Text variable = "old";
+  std::vector<std::string> assigned;
+  for (std::size_t calls = 0; calls <= 2 * bytes.size() + 2; ++calls) {
+    try {
+      if (byte_by_byte) {
+        text::assign_text(space, variable, item_byte_by_byte(channels, space, *channels.find_channel(1)));
+      } else {
+        assign_file_item(channels, space, 1, variable);
+      }
+      assigned.push_back(variable + " charged " + std::to_string(space.used()));
+    } catch (const NumberedError& e) {
+      assigned.push_back("error " + std::to_string(e.number()) + ", " + variable);
+      // Reading goes on after a failed read and after an item without
+      // room, whose bytes are consumed all the same.
+      if (e.number() == veldrask::err::kInputPastEndOfFile) break;
+    }
+  }
+  return assigned;
+}
+
+// An item taken whole from the buffer into its variable gives what
+// assigning the item read byte by byte gives: over files of lines, of the
+// bytes that end, change or are dropped from an item, across the buffer's
+// edges, with a read call failing and with little string space.
+TEST(ReadFileItem, AssigningAnItemIsAssigningTheItemRead) {
+  const std::vector<std::string> pieces = {
+      "12 34 56\r\n", "255 0 128  \r\n",    "  7 8 9\r\n", "\r\n",       " \r\n", "\r", "\n", " ", "\t", "\"", ",",
+      "\x1a",         std::string(1, '\0'), "ab\"c",       "0123456789", "x",
+  };
+  std::mt19937 random(31);
+  for (int round = 0; round < 600; ++round) {
+    std::string bytes;
+    const std::size_t count = std::uniform_int_distribution<std::size_t>(0, 200)(random);
+    // Mostly lines, so that most items are a buffered line of their own.
+    for (std::size_t i = 0; i < count; ++i)
+      bytes += pieces[random() % 3 != 0 ? random() % 3 : random() % pieces.size()];
+    if (round % 5 == 0) std::erase(bytes, '\r');  // read with its line feeds widened
+    if (round % 3 != 0) std::erase(bytes, '\x1a');
+    const int failing_read = static_cast<int>(random() % 4);
+    const std::size_t budget = round % 3 == 0 ? 40 : text::StringSpace::kDefaultBudget;
+    SCOPED_TRACE("file bytes " + shown({bytes}) + ", read " + std::to_string(failing_read) + " fails");
+    EXPECT_EQ(assign_all(bytes, budget, failing_read, false), assign_all(bytes, budget, failing_read, true));
+  }
+}
+
 TEST(ReadFileItem, ChannelChecksAndReadErrors) {
   host::FakeFileSystem fs;
   fs.add_file("/IN.PAL", "a\r\nb\r\n");
@@ -272,11 +326,17 @@ TEST(ReadFileItem, ChannelChecksAndReadErrors) {
   text::StringSpace space;
   channels.open_channel("\\in.pal", 1, files::Mode::kInput);
   channels.open_channel("\\out.bpa", 2, files::Mode::kOutput);
+  text::Text variable = "kept";
   for (const int channel : {0, -1, 256, 3}) {
     EXPECT_EQ(error_of([&] { read_file_item(channels, space, channel); }), veldrask::err::kBadFileNameOrNumber)
         << channel;
+    EXPECT_EQ(error_of([&] { assign_file_item(channels, space, channel, variable); }),
+              veldrask::err::kBadFileNameOrNumber)
+        << channel;
   }
   EXPECT_EQ(error_of([&] { read_file_item(channels, space, 2); }), veldrask::err::kInputPastEndOfFile);
+  EXPECT_EQ(error_of([&] { assign_file_item(channels, space, 2, variable); }), veldrask::err::kInputPastEndOfFile);
+  EXPECT_EQ(variable, "kept");
   fs.fail(host::FsCall::kRead, 1, host::Fault::kIoError);
   EXPECT_EQ(error_of([&] { read_file_item(channels, space, 1); }), veldrask::err::kDeviceIoError);
   EXPECT_EQ(read_file_item(channels, space, 1), "a");

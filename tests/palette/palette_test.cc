@@ -145,27 +145,49 @@ Split split_entries(files::Channels& channels, EntryWalk walk, std::size_t budge
   return split;
 }
 
-// Whole runs between blanks, where no step of the entry can fail, give what
-// the walk one character at a time gives: with every budget from nothing
-// up, error 14 comes at the same step of the same entry, and slots growing
-// to their limit meet error 5 at the same character.
+// Whole runs between blanks, and entries of three components converted
+// from their own bytes, where no step of the entry can fail, give what the
+// walk one character at a time gives: with every budget from nothing up,
+// error 14 comes at the same step of the same entry, a failed conversion
+// leaves the same slots, and slots growing to their limit meet error 5 at
+// the same character.
 TEST_F(PaletteTest, RunsOfAnEntrySplitAsItsCharactersDo) {
   const std::vector<std::string> entries = {
       "255 0 128", "1 2 3 44 55", "  7   8 9 ", "", " ", "4 5 6 77 88 99 1 2 3 4 5 6 7", "12.5 7.5 0.5", "9x 2;3 abc",
   };
+  // Three components beside a long slot 4: the space's end comes nearer
+  // than the longest slot grown by the entry twice over.
+  const std::vector<std::string> beside_long = {"1 2 3 " + std::string(30, '4'), "5 6 7", "8 9 10", "11 12 13"};
   for (std::size_t budget = 0; budget <= 160; ++budget) {
     SCOPED_TRACE("budget " + std::to_string(budget));
     const Split by_characters = split_entries(*channels_, EntryWalk::kCharacterByCharacter, budget, entries);
     EXPECT_EQ(split_entries(*channels_, EntryWalk::kRunsWhereSafe, budget, entries), by_characters);
+    EXPECT_EQ(split_entries(*channels_, EntryWalk::kRunsWhereSafe, budget, beside_long),
+              split_entries(*channels_, EntryWalk::kCharacterByCharacter, budget, beside_long));
+  }
+  // An entry whose conversion fails leaves the slots and the charge as the
+  // walk left them, whichever component fails.
+  const char* const failing[] = {"256 0 0", "1 -1 3", "1 2 300", "1 2 1e400", "4 5%x 6", "70000", "1 2 "};
+  for (std::size_t budget = 0; budget <= 60; ++budget) {
+    for (const char* last : failing) {
+      SCOPED_TRACE("budget " + std::to_string(budget) + ", last entry \"" + last + "\"");
+      const std::vector<std::string> ending = {"10 20 30", "40 50", last};
+      const Split by_characters = split_entries(*channels_, EntryWalk::kCharacterByCharacter, budget, ending);
+      EXPECT_EQ(split_entries(*channels_, EntryWalk::kRunsWhereSafe, budget, ending), by_characters);
+    }
   }
   const std::size_t big = text::StringSpace::kDefaultBudget;
   EXPECT_EQ(split_entries(*channels_, EntryWalk::kRunsWhereSafe, big, entries).entries_done, entries.size());
-  // Slot 4 grows to 32767 bytes and past it, and slot 10 with it.
+  EXPECT_EQ(split_entries(*channels_, EntryWalk::kRunsWhereSafe, big, {"1 2 300"}).slots[3], "300");
+  // Slot 4 grows to 32767 bytes and past it, and slot 10 with it; entries of
+  // three components between them meet the space's end beside those slots.
   for (const std::size_t tail : {766u, 767u, 768u, 2000u}) {
     SCOPED_TRACE("tail " + std::to_string(tail));
     const std::vector<std::string> growing = {"1 2 3 " + std::string(32000, '4') + " 5 6 7 8 9 10",
-                                              "1 2 3 " + std::string(tail, '4') + " 5 6 7 8 9 10 11", "1 2 3 4"};
-    for (const std::size_t budget : {big, std::size_t{64000}, std::size_t{65600}, std::size_t{66000}}) {
+                                              "1 2 3 " + std::string(tail, '4') + " 5 6 7 8 9 10 11",
+                                              "7 8 " + std::string(299, '0') + "9", "1 2 3 4"};
+    for (const std::size_t budget :
+         {big, std::size_t{64000}, std::size_t{65600}, std::size_t{65700}, std::size_t{66000}}) {
       SCOPED_TRACE("budget " + std::to_string(budget));
       EXPECT_EQ(split_entries(*channels_, EntryWalk::kRunsWhereSafe, budget, growing),
                 split_entries(*channels_, EntryWalk::kCharacterByCharacter, budget, growing));

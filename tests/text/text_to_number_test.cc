@@ -364,5 +364,36 @@ TEST(TextToNumber, ShortcutAgreesWithTheGeneralPath) {
   EXPECT_EQ(detail::parse_number("999999999999999").value, 999999999999999.0);
 }
 
+TEST(TextToNumber, InlineShortcutAgreesWithTheGeneralPath) {
+  // Every text of up to four bytes drawn from the digits, their neighbours
+  // '/' and ':', and bytes that mean something in a number or end one; and
+  // digit runs about the shortcut's nine digits.
+  const std::string alphabet = std::string("019/: .e%&-+\t\xFF") + '\0';
+  std::vector<std::string> texts = {""};
+  for (std::size_t from = 0, length = 1; length <= 4; ++length) {
+    const std::size_t to = texts.size();
+    for (std::size_t i = from; i < to; ++i) {
+      for (const char c : alphabet) texts.push_back(texts[i] + c);
+    }
+    from = to;
+  }
+  for (const char* digits :
+       {"12345678", "123456789", "999999999", "000000009", "1234567890", "4294967295", "4294967296", "99999999999"}) {
+    texts.emplace_back(digits);
+  }
+  std::size_t disagreeing = 0;
+  for (const std::string& text : texts) {
+    double value = 0;
+    const int error = error_of([&] { value = text_to_number(text); });
+    const detail::Parsed general = detail::parse_number_general(text);
+    if (error == general.error && testing::bits_of(value) == testing::bits_of(error == 0 ? general.value : 0)) {
+      continue;
+    }
+    ADD_FAILURE() << escape(text) << ": " << describe(value) << " or error " << error << " against "
+                  << describe(general.value) << " or error " << general.error;
+    if (++disagreeing == 10) break;
+  }
+}
+
 }  // namespace
 }  // namespace veldrask::text
