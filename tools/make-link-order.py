@@ -16,10 +16,11 @@ refresh shows as a short difference.
 
     tools/make-link-order.py BUILD_FOLDER... [--output FILE]
 
-The optimiser names the copies of functions it makes (.constprop, .isra,
-.part) by build type, so give it a build of each type whose batch runs
-matter: the package's RelWithDebInfo and Release, both with gcc. A build
-with the layout already applied is as good as one without.
+Each compiler, and each level of optimisation, inlines its own choice of
+functions and names the copies it makes (.constprop, .isra, .part) its own
+way, so give it a build of each kind whose batch runs matter: the
+package's RelWithDebInfo and Release with gcc, and Release with clang. A
+build with the layout already applied is as good as one without.
 """
 import argparse
 import bisect
@@ -37,8 +38,9 @@ import batch_runs  # noqa: E402
 HEADER = """\
 # The code sections a batch conversion executes, which the link places
 # together ahead of the rest of the program's code (cmake/layout.cmake).
-# Made by tools/make-link-order.py from a Release build with gcc; see
-# docs/building.md for when and how to refresh it. A line that no longer
+# Made by tools/make-link-order.py from builds with gcc (RelWithDebInfo,
+# Release) and clang (Release); docs/building.md says when and how to
+# refresh it. A line that no longer
 # matches a section costs memory only: that code is then loaded with the
 # code that a batch run never executes.
 """
@@ -47,12 +49,11 @@ SECTION = re.compile(r"^ (\.text\S*)(?:\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(.+))?
 PLACED = re.compile(r"^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(.+)$")
 
 
-def input_sections(map_path):
+def input_sections(map_text):
     """The map's code input sections as (address, size, name, file), for
     the sections that were kept (not the discarded ones listed first)."""
     found = []
-    with open(map_path) as f:
-        lines = iter(f.read().splitlines())
+    lines = iter(map_text.splitlines())
     for line in lines:
         if line.startswith("Linker script and memory map"):
             break
@@ -108,23 +109,30 @@ def file_pattern(path):
     return "*" + os.path.basename(path)
 
 
-def executed_sections(build):
-    """The lines for the sections that the batch runs of one build execute,
-    and how many bytes those sections hold."""
-    program = os.path.realpath(os.path.join(build, "veldrask"))
-    map_path = os.path.join(build, "veldrask.map")
-    if not os.path.exists(map_path):
-        sys.exit(f"{map_path} is missing: the build writes it only where the layout is on (cmake/layout.cmake)")
-    sections = input_sections(map_path)
+def listed_end(map_text):
+    """How far into the code segment the listed sections reach, in bytes, in
+    a build with the layout: from the start of .init to the end of the exit
+    code that follows them in .text; None without the layout, where the
+    exit code has an output section of its own after .text."""
+    init = re.search(r"^\.init +0x([0-9a-f]+)", map_text, re.M)
+    fini_section = re.search(r"^\.fini\b", map_text, re.M)
+    fini = re.search(r"^ \*\(SORT_NONE\(\.fini\)\)\n((?: \*fill\*.*\n| \.fini +0x.*\n| {16}.*\n)+)", map_text, re.M)
+    if not (init and fini and fini_section) or fini.start() > fini_section.start():
+        return None
+    pieces = [line.split() for line in fini.group(1).splitlines() if line.startswith(" .fini ")]
+    if not pieces:
+        return None
+    _, address, size = pieces[-1][:3]
+    return int(address, 16) + int(size, 16) - int(init.group(1), 16)
+
+
+def lines_for(sections, addresses):
+    """The lines of the list for the input sections that hold any of
+    `addresses`, and how many bytes those sections hold."""
     starts = [s[0] for s in sections]
     names = {}
     for _, _, name, _ in sections:
         names[name] = names.get(name, 0) + 1
-    work = tempfile.mkdtemp(prefix="veldrask-link-order-")
-    try:
-        addresses = executed_addresses(program, work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
     hot = set()
     for address in addresses:
         i = bisect.bisect_right(starts, address) - 1
@@ -137,6 +145,30 @@ def executed_sections(build):
     return entries, sum(sections[i][1] for i in hot)
 
 
+def executed_sections(build):
+    """The lines for the sections that the batch runs of one build execute;
+    says how much code that is, and in a build with the layout how many
+    64 KiB windows the listed code covers."""
+    program = os.path.realpath(os.path.join(build, "veldrask"))
+    map_path = os.path.join(build, "veldrask.map")
+    if not os.path.exists(map_path):
+        sys.exit(f"{map_path} is missing: the build writes it only where the layout is on (cmake/layout.cmake)")
+    with open(map_path) as f:
+        map_text = f.read()
+    work = tempfile.mkdtemp(prefix="veldrask-link-order-")
+    try:
+        addresses = executed_addresses(program, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    entries, size = lines_for(input_sections(map_text), addresses)
+    print(f"{build}: {len(entries)} sections executed, {size} bytes")
+    end = listed_end(map_text)
+    if end is not None:
+        print(f"{build}: the listed code ends {end / 1024:.1f} KiB into the code segment, "
+              f"{-(-end // 65536)} windows of 64 KiB")
+    return entries
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("builds", nargs="+")
@@ -146,9 +178,7 @@ def main():
         sys.exit("valgrind is needed (Debian's valgrind)")
     entries = set()
     for build in args.builds:
-        executed, size = executed_sections(build)
-        print(f"{build}: {len(executed)} sections executed, {size} bytes")
-        entries |= executed
+        entries |= executed_sections(build)
     with open(args.output, "w") as f:
         f.write(HEADER)
         for entry in sorted(entries):
