@@ -37,12 +37,11 @@ import batch_runs  # noqa: E402
 
 HEADER = """\
 # The code sections a batch conversion executes, which the link places
-# together ahead of the rest of the program's code (cmake/layout.cmake).
-# Made by tools/make-link-order.py from builds with gcc (RelWithDebInfo,
-# Release) and clang (Release); docs/building.md says when and how to
-# refresh it. A line that no longer
-# matches a section costs memory only: that code is then loaded with the
-# code that a batch run never executes.
+# first in the program's code (cmake/layout.cmake). Made by
+# tools/make-link-order.py from builds with gcc (RelWithDebInfo, Release)
+# and clang (Release); docs/building.md says when and how to refresh it.
+# A line that no longer matches a section costs memory only: that code is
+# then loaded with the code that a batch run never executes.
 """
 
 SECTION = re.compile(r"^ (\.text\S*)(?:\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(.+))?$")
