@@ -63,7 +63,6 @@ endif()
 # default scripts (position-independent or not, bound at the start or
 # lazily, read-only relocations or not): the compiler's and linker's flags
 # of the configuration and the program's own link options.
-set(layout_page_option "LINKER:-z,max-page-size=0x10000")
 set(layout_flags "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}")
 if(CMAKE_BUILD_TYPE)
   string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
@@ -72,7 +71,7 @@ endif()
 separate_arguments(layout_query NATIVE_COMMAND "${layout_flags}")
 get_target_property(program_options veldrask LINK_OPTIONS)
 get_target_property(common_options veldrask_options INTERFACE_LINK_OPTIONS)
-foreach(option IN LISTS program_options common_options layout_page_option)
+foreach(option IN LISTS program_options common_options)
   if(option MATCHES "-NOTFOUND$" OR option MATCHES "[$]<")
     continue()
   endif()
@@ -100,6 +99,16 @@ if(NOT default_script MATCHES "${text_start}")
 endif()
 string(REGEX REPLACE "${text_start}" "\n  .text           :\n  {\n${layout_entries}    KEEP (*(SORT_NONE(.fini)))\n"
                      script "${default_script}")
+# The code segment starts with .init: aligned to 64 KiB, it gives the
+# segment that alignment (p_align), which the kernel then gives the
+# program's load address. Only the segments' own page alignment applies to
+# the others, so that the file gets no more than one stretch of padding.
+set(init_start "\n  \\.init[ \t]*:[ \t]*\n")
+if(script MATCHES "${init_start}")
+  string(REGEX REPLACE "${init_start}" "\n  .init           : ALIGN(0x10000)\n" script "${script}")
+else()
+  message(STATUS "Batch code layout: the linker's default script has no .init to align")
+endif()
 file(WRITE ${layout_script}.new "/* GNU ld's default script for the program's link, with the code sections\n"
                                 "   of cmake/batch-link-order.txt first in .text (cmake/layout.cmake). */\n"
                                 "${script}\n")
@@ -108,8 +117,7 @@ file(WRITE ${layout_script}.new "/* GNU ld's default script for the program's li
 file(COPY_FILE ${layout_script}.new ${layout_script} ONLY_IF_DIFFERENT)
 file(REMOVE ${layout_script}.new)
 
-set(layout_options "LINKER:-T,${layout_script}" ${layout_page_option}
-                   "LINKER:-Map=${PROJECT_BINARY_DIR}/veldrask.map")
+set(layout_options "LINKER:-T,${layout_script}" "LINKER:-Map=${PROJECT_BINARY_DIR}/veldrask.map")
 set(link_options ${layout_options})
 list(TRANSFORM link_options REPLACE "^LINKER:" "-Wl,")
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${layout_query} ${link_options} probe.cc -o probe
