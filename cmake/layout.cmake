@@ -11,9 +11,9 @@
 # cmake/batch-link-order.txt lists (tools/make-link-order.py makes it) go
 # first in .text, right after the start-up code and the calls into the C
 # library (.init, .plt), followed by the code that runs at the exit (.fini,
-# whose _fini the dynamic section names). The segments are aligned to
+# whose _fini the dynamic section names). The code segment is aligned to
 # 64 KiB, which the kernel honours in choosing the program's load address,
-# so that the code a batch run executes covers the same few windows
+# so that the code a batch run executes covers the same two windows
 # wherever the program is loaded.
 #
 # The order is given in the linker's own default script, which GNU ld
@@ -62,13 +62,22 @@ endif()
 # The options of the program's link, which choose among the linker's
 # default scripts (position-independent or not, bound at the start or
 # lazily, read-only relocations or not): the compiler's and linker's flags
-# of the configuration and the program's own link options.
+# of the configuration and the program's own link options. A script for
+# other options would not fit the program's link.
 set(layout_flags "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}")
 if(CMAKE_BUILD_TYPE)
   string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
   string(APPEND layout_flags " ${CMAKE_CXX_FLAGS_${config}} ${CMAKE_EXE_LINKER_FLAGS_${config}}")
 endif()
 separate_arguments(layout_query NATIVE_COMMAND "${layout_flags}")
+# A cross build's target and system root, as CMake gives them to the link.
+if(CMAKE_CXX_COMPILER_TARGET AND CMAKE_CXX_COMPILE_OPTIONS_TARGET)
+  separate_arguments(option NATIVE_COMMAND "${CMAKE_CXX_COMPILE_OPTIONS_TARGET}${CMAKE_CXX_COMPILER_TARGET}")
+  list(APPEND layout_query ${option})
+endif()
+if(CMAKE_SYSROOT AND CMAKE_SYSROOT_FLAG)
+  list(APPEND layout_query "${CMAKE_SYSROOT_FLAG}${CMAKE_SYSROOT}")
+endif()
 get_target_property(program_options veldrask LINK_OPTIONS)
 get_target_property(common_options veldrask_options INTERFACE_LINK_OPTIONS)
 foreach(option IN LISTS program_options common_options)
