@@ -126,10 +126,9 @@ file(WRITE ${layout_script}.new "/* GNU ld's default script for the program's li
 file(COPY_FILE ${layout_script}.new ${layout_script} ONLY_IF_DIFFERENT)
 file(REMOVE ${layout_script}.new)
 
-set(layout_options "LINKER:-T,${layout_script}" "LINKER:-Map=${PROJECT_BINARY_DIR}/veldrask.map")
-set(link_options ${layout_options})
-list(TRANSFORM link_options REPLACE "^LINKER:" "-Wl,")
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${layout_query} ${link_options} probe.cc -o probe
+# The probe writes a map of its own, beside it: the program's map is what
+# tools/make-link-order.py reads.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${layout_query} -Wl,-T,${layout_script} -Wl,-Map=probe.map probe.cc -o probe
                 WORKING_DIRECTORY ${layout_folder}
                 RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
 if(NOT status EQUAL 0)
@@ -137,6 +136,7 @@ if(NOT status EQUAL 0)
   return()
 endif()
 message(STATUS "Batch code layout: on (${layout_count} sections of cmake/batch-link-order.txt)")
+set(layout_options "LINKER:-T,${layout_script}" "LINKER:-Map=${PROJECT_BINARY_DIR}/veldrask.map")
 
 foreach(target veldrask veldrask_core veldrask_host)
   target_compile_options(${target} PRIVATE -ffunction-sections)
