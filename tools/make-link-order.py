@@ -160,6 +160,9 @@ def executed_sections(build):
     finally:
         shutil.rmtree(work, ignore_errors=True)
     entries, size = lines_for(input_sections(map_text), addresses)
+    if not entries:
+        sys.exit(f"{build}: no section of {map_path} holds the code that ran: the map is not the program's "
+                 f"(build the program again)")
     print(f"{build}: {len(entries)} sections executed, {size} bytes")
     end = listed_end(map_text)
     if end is not None:
