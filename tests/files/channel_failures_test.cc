@@ -2,6 +2,7 @@
 // calls the channels make.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -379,16 +380,43 @@ TEST_F(ChannelFailuresTest, ReadErrors) {
   }
 }
 
-TEST_F(ChannelFailuresTest, SixHundredBytesAreReadWithTwoCallsThenTheEnd) {
-  fs_.add_file("/WORK/X.PAL", std::string(600, 'x'));
-  open("x.pal", 1, kInput);
-  for (int i = 0; i < 512; ++i) ASSERT_EQ(read_byte(1), 'x');
-  EXPECT_EQ(fs_.calls(FsCall::kRead), 1);
-  for (int i = 0; i < 88; ++i) ASSERT_EQ(read_byte(1), 'x');
-  EXPECT_EQ(fs_.calls(FsCall::kRead), 2);
-  EXPECT_EQ(read_byte(1), -1);
-  EXPECT_EQ(read_byte(1), -1);
-  EXPECT_EQ(fs_.calls(FsCall::kRead), 3);  // the end is remembered, not asked again
+// The buffer is filled 512 bytes at a time, from reads of many buffers at
+// once: a palette costs one read call, a longer file one for each step.
+TEST_F(ChannelFailuresTest, BuffersAreFilledFromReadsOfManyAtOnce) {
+  const struct {
+    std::size_t size;
+    int reads;  // the calls that deliver the whole file, the one that finds its end included
+  } cases[] = {
+      {600, 2},                              // 512 and 88 from one call, then the end
+      {TextSource::kReadSize, 2},            // a whole step, then the end
+      {TextSource::kReadSize * 2 + 100, 4},  // two whole steps, the rest, then the end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    host::FakeFileSystem fs;
+    fs.set_working_directory("/WORK");
+    std::string file;
+    for (std::size_t i = 0; i < c.size; ++i) file.push_back(static_cast<char>('a' + i % 26));
+    fs.add_file("/WORK/X.PAL", file);
+    Channels channels(fs);
+    channels.open_channel("x.pal", 1, kInput);
+    ChannelRecord& record = *channels.find_channel(1);
+    std::string got;
+    for (int b; (b = channels.read_channel_byte(record)) >= 0;) {
+      got.push_back(static_cast<char>(b));
+      // Every fill but the last is a whole buffer.
+      if (record.buffer_index == 1) {
+        EXPECT_EQ(record.valid_count, std::min<std::size_t>(512, c.size - got.size() + 1));
+      }
+      if (got.size() == 512) {
+        EXPECT_EQ(fs.calls(FsCall::kRead), 1);
+      }
+    }
+    EXPECT_EQ(got, file);
+    EXPECT_EQ(channels.read_channel_byte(record), -1);
+    EXPECT_EQ(fs.calls(FsCall::kRead), c.reads);  // the end is remembered, not asked again
+    channels.close_all_channels();
+  }
 }
 
 TEST_F(ChannelFailuresTest, InputOpenFailures) {

@@ -26,10 +26,8 @@ struct Delivered {
   bool operator==(const Delivered&) const = default;
 };
 
-// Every byte a channel on a file of these bytes delivers.
-Delivered deliver(const std::string& file) {
-  host::FakeFileSystem fs;
-  fs.add_file("/X.PAL", file);
+// Every byte a channel on the file /X.PAL delivers.
+Delivered deliver(host::FakeFileSystem& fs) {
   Channels channels(fs);
   channels.open_channel("\\x.pal", 1, Mode::kInput);
   ChannelRecord& record = *channels.find_channel(1);
@@ -42,6 +40,13 @@ Delivered deliver(const std::string& file) {
   channels.close_all_channels();
   EXPECT_EQ(fs.open_handles(), 0u);
   return out;
+}
+
+// Every byte a channel on a file of these bytes delivers.
+Delivered deliver(const std::string& file) {
+  host::FakeFileSystem fs;
+  fs.add_file("/X.PAL", file);
+  return deliver(fs);
 }
 
 // The file with each line feed written as 13 10.
@@ -132,16 +137,22 @@ TEST(TextSource, AByteOrderMarkIsPassedOverAtTheStartOnly) {
 // A failed read call, whichever it is, raises its error once; reading goes
 // on where it stopped, and nothing is lost or given twice.
 TEST(TextSource, AFailedReadLosesNothing) {
-  const std::string text = lines(200, "10 20 30", "\n");
+  // Longer than one read, so that reads follow one another; with the mark a
+  // read tops up a buffer that the one before it began.
+  const std::string text = lines(8000, "10 20 30", "\n");
+  ASSERT_GT(text.size(), TextSource::kReadSize);
   struct Case {
     std::string file;
     FsCall call;
     int nth;
   };
   std::vector<Case> cases;
-  // With the mark, the second read call tops the first buffer up.
   for (const std::string& file : {text, kBom + text}) {
-    for (int nth = 1; nth <= 7; ++nth) cases.push_back({file, FsCall::kRead, nth});
+    // Each read call that a reading without failures makes.
+    host::FakeFileSystem clean;
+    clean.add_file("/X.PAL", file);
+    deliver(clean);
+    for (int nth = 1; nth <= clean.calls(FsCall::kRead); ++nth) cases.push_back({file, FsCall::kRead, nth});
     cases.push_back({file, FsCall::kOpen, 1});  // the look ahead's
   }
   for (const Case& c : cases) {
