@@ -23,20 +23,20 @@ using veldrask::testing::error_of;
 using ChannelFailuresTest = ChannelsTest;
 
 // A plain file of the runner's own: the bytes go to an unnamed temporary
-// file, which gets the old file's properties and then its name at the
-// close; until then the old file is whole.
-TEST_F(ChannelFailuresTest, SevenHundredSeventyBytesCostTwoWritesThenThePublication) {
+// file in one write at the close, then it gets the old file's properties
+// and its name; until then the old file is whole.
+TEST_F(ChannelFailuresTest, SevenHundredSeventyBytesCostOneWriteThenThePublication) {
   fs_.add_file("/WORK/SUNSET.BPA", std::string(2000, 'o'), 0640);
   fs_.set_attribute("/WORK/SUNSET.BPA", "acl");
   open("sunset.bpa", 2, kOutput);
   EXPECT_EQ(fs_.calls(FsCall::kOpen), 0);
   EXPECT_EQ(fs_.open_handles(), 1u);  // the temporary file only
   channels_.write_line_to_channel(2, palette_);
-  EXPECT_EQ(fs_.write_sizes(), std::vector<std::size_t>{512});
+  EXPECT_TRUE(fs_.write_sizes().empty());
   EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), std::string(2000, 'o'));
   EXPECT_EQ(fs_.names("/WORK"), std::vector<std::string>{"SUNSET.BPA"});
   channels_.close_channels({2});
-  EXPECT_EQ(fs_.write_sizes(), (std::vector<std::size_t>{512, 258}));
+  EXPECT_EQ(fs_.write_sizes(), std::vector<std::size_t>{770});
   EXPECT_EQ(fs_.calls(FsCall::kTruncate), 0);
   EXPECT_EQ(fs_.calls(FsCall::kProperties), 1);
   EXPECT_EQ(fs_.calls(FsCall::kRename), 1);
@@ -140,12 +140,12 @@ TEST_F(ChannelFailuresTest, AFailureAtEachCallLeavesTheOldFileOrNothing) {
       {kMissing, FsCall::kCreate, 1, Fault::kNoSpace, err::kTooManyFiles},  // no inode
       {kMissing, FsCall::kCreate, 1, Fault::kAccessDenied, err::kPathFileAccessError},
       {kMissing, FsCall::kWrite, 1, Fault::kNoSpace, err::kDiskFull},
-      {kMissing, FsCall::kWrite, 2, Fault::kIoError, err::kDeviceIoError},
+      {kMissing, FsCall::kWrite, 1, Fault::kIoError, err::kDeviceIoError},
       {kMissing, FsCall::kClose, 1, Fault::kNoSpace, err::kDiskFull},  // a delayed allocation fails
       {kMissing, FsCall::kRename, 1, Fault::kExists, err::kPathFileAccessError},
       {kPlain, FsCall::kCreate, 1, Fault::kIoError, err::kDeviceIoError},
       {kPlain, FsCall::kWrite, 1, Fault::kTooLarge, err::kDiskFull},
-      {kPlain, FsCall::kWrite, 2, Fault::kAccessDenied, err::kPathFileAccessError},
+      {kPlain, FsCall::kWrite, 1, Fault::kAccessDenied, err::kPathFileAccessError},
       {kPlain, FsCall::kClose, 1, Fault::kIoError, err::kDeviceIoError},
       {kPlain, FsCall::kProperties, 1, Fault::kIoError, err::kDeviceIoError},
       {kPlain, FsCall::kRename, 1, Fault::kIoError, err::kDeviceIoError},
@@ -171,7 +171,7 @@ TEST_F(ChannelFailuresTest, AFailureAtEachCallLeavesTheOldFileOrNothing) {
       if (c.setup != kMissing) fs.add_file("/WORK/SUNSET.BPA", old);
       if (c.setup == kInPlace) fs.set_foreign("/WORK/SUNSET.BPA");
       fs.fail(c.call, c.nth, c.error);
-      if (c.call == FsCall::kRename && c.error == Fault::kAccessDenied) fs.short_write(3, 100);
+      if (c.call == FsCall::kRename && c.error == Fault::kAccessDenied) fs.short_write(2, 100);
       Channels channels(fs);
       const int error = error_of([&] {
         channels.open_channel("sunset.bpa", 2, kOutput);
@@ -284,14 +284,14 @@ TEST_F(ChannelFailuresTest, AShortWriteInPlacePutsTheOldBytesBack) {
   }
 }
 
-TEST_F(ChannelFailuresTest, DiskFullAtTheSecondWriteDuringTheClose) {
+TEST_F(ChannelFailuresTest, DiskFullAtTheWriteDuringTheClose) {
   fs_.limit_disk(600);
   open("sunset.bpa", 2, kOutput);
   channels_.write_line_to_channel(2, palette_);
   EXPECT_EQ(error_of([&] { channels_.close_channels({2}); }), err::kDiskFull);
   EXPECT_EQ(channels_.find_channel(2), nullptr);
   EXPECT_EQ(fs_.open_handles(), 0u);
-  EXPECT_EQ(fs_.write_sizes(), (std::vector<std::size_t>{512, 258}));
+  EXPECT_EQ(fs_.write_sizes(), std::vector<std::size_t>{770});
   EXPECT_TRUE(fs_.names("/WORK").empty());
 }
 
@@ -304,15 +304,28 @@ TEST_F(ChannelFailuresTest, DiskThatTakesNothingAndWritesRefusedAsTooBig) {
     EXPECT_EQ(error_of([&] { channels_.close_all_channels(); }), err::kDiskFull);
     EXPECT_FALSE(channels_.any_open());
   }
-  // A short count from a write call is a full disk too, at any flush.
-  fs_.short_write(1, 511);
-  open("sunset.bpa", 2, kOutput);
-  EXPECT_EQ(error_of([&] { channels_.write_line_to_channel(2, palette_); }), err::kDiskFull);
-  EXPECT_FALSE(channels_.any_open());
-  EXPECT_EQ(fs_.open_handles(), 0u);
+  // A short count from a write call is a full disk too: at the close for a
+  // temporary file, at the flush it was for in place.
+  for (const bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "in place" : "a temporary file");
+    if (in_place) {
+      fs_.add_file("/WORK/SUNSET.BPA", "old");
+      fs_.set_foreign("/WORK/SUNSET.BPA");
+    }
+    fs_.short_write(1, 511);
+    open("sunset.bpa", 2, kOutput);
+    EXPECT_EQ(error_of([&] { channels_.write_line_to_channel(2, palette_); }), in_place ? err::kDiskFull : 0);
+    EXPECT_EQ(error_of([&] { channels_.close_channels({2}); }), in_place ? 0 : err::kDiskFull);
+    EXPECT_FALSE(channels_.any_open());
+    EXPECT_EQ(fs_.open_handles(), 0u);
+  }
+  EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), "old");
 }
 
+// In place, where every full buffer is written as it fills.
 TEST_F(ChannelFailuresTest, FailedWriteKeepsTheChannelOpenWithItsBytesLost) {
+  fs_.add_file("/WORK/SUNSET.BPA", "old");
+  fs_.set_foreign("/WORK/SUNSET.BPA");
   fs_.fail(FsCall::kWrite, 1, host::Fault::kIoError);
   open("sunset.bpa", 2, kOutput);
   channels_.write_line_to_channel(2, std::string(510, 'p'));  // fills the buffer exactly
@@ -323,8 +336,8 @@ TEST_F(ChannelFailuresTest, FailedWriteKeepsTheChannelOpenWithItsBytesLost) {
   // The ending's close writes nothing of the lost bytes.
   channels_.close_all_channels();
   EXPECT_EQ(fs_.write_sizes(), (std::vector<std::size_t>{512}));
-  // A file with a hole where the lost bytes were never takes the name.
-  EXPECT_TRUE(fs_.names("/WORK").empty());
+  // The file is left as it was, never with a hole where the lost bytes were.
+  EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), "old");
 }
 
 TEST_F(ChannelFailuresTest, FailedFlushOrCloseDuringTheCloseReleasesTheChannelFirst) {
