@@ -145,7 +145,12 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
 void Channels::open_for_output(const HostPath& place, ChannelRecord& record) {
   OutputFile& output = record.output;
   if (place.error != host::Fault::kNone) raise_error(file_error(FileStep::kOpenOutput, place.error));
-  const host::Result<host::OutputEntry> entry = fs_.output_entry(place.path);
+  // A name that the lookup found nothing at (by its exact spelling, nor in
+  // its folder's listing) is not asked about again. An entry that comes
+  // there meanwhile, a link to nothing among them, is never replaced: the
+  // new file's publication refuses it with 75, as that link is refused.
+  const host::Result<host::OutputEntry> entry =
+      place.exists ? fs_.output_entry(place.path) : host::Result<host::OutputEntry>{};
   if (!entry.ok()) raise_error(file_error(FileStep::kOpenOutput, entry.error));
   if (const ErrorNumber refused = refusal(entry.value); refused != err::kNone) raise_error(refused);
   output.target_path = place.path;

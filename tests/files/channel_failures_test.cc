@@ -124,6 +124,34 @@ TEST_F(ChannelFailuresTest, ADanglingLinkIsRefused) {
   EXPECT_EQ(fs_.calls(FsCall::kCreate) + fs_.calls(FsCall::kOpen), 0);
 }
 
+// A link to nothing that comes at a new name after its folder was listed
+// (by the palette's lookup, whose exact spelling was missing) is refused at
+// the publication, as it is at the open: nothing goes where it points.
+TEST(ChannelPublication, ADanglingLinkThatCameAfterTheListingIsRefusedToo) {
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
+    host::FakeFileSystem fs;
+    if (named) fs.use_named_temporaries();
+    fs.set_working_directory("/WORK");
+    fs.add_directory("/SAFE", 0700);
+    fs.add_file("/WORK/sunset.pal", "JASC-PAL\r\n");
+    Channels channels(fs);
+    channels.open_channel("sunset.pal", 1, kInput);
+    channels.close_channels({1});
+    fs.add_link("/WORK/SUNSET.BPA", "/SAFE/PLANTED.BPA");
+    EXPECT_EQ(error_of([&] {
+                channels.open_channel("sunset.bpa", 2, kOutput);
+                channels.write_line_to_channel(2, std::string(768, 'p'));
+                channels.close_channels({2});
+              }),
+              err::kPathFileAccessError);
+    EXPECT_TRUE(fs.names("/SAFE").empty());
+    EXPECT_TRUE(fs.is_link("/WORK/SUNSET.BPA"));
+    EXPECT_EQ(fs.names("/WORK"), (std::vector<std::string>{"SUNSET.BPA", "sunset.pal"}));
+    EXPECT_EQ(fs.open_handles(), 0u);
+  }
+}
+
 // Each call failing in turn, for each way, with named temporaries too (the
 // hosts without unnamed files): the numbered error, the old file exactly as
 // it was (or no file), no temporary file left, no handle open.
