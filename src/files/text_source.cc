@@ -114,7 +114,7 @@ std::size_t TextSource::fill_undecided(host::FileSystem& fs, host::Handle handle
       break;
     }
     if (byte != kLineFeed) continue;
-    if (holds_carriage_return(fs)) {
+    if (carriage_return_follows(fs, handle)) {
       line_ends_ = LineEnds::kAsStored;
       break;
     }
@@ -147,6 +147,29 @@ std::size_t TextSource::fill_widened(host::FileSystem& fs, host::Handle handle, 
     }
   }
   return out;
+}
+
+bool TextSource::carriage_return_follows(host::FileSystem& fs, host::Handle handle) {
+  for (std::size_t from = ahead_index_;;) {
+    const std::uint8_t* bytes = ahead_.get() + from;
+    const std::size_t count = ahead_count_ - from;
+    const void* mark = std::memchr(bytes, kEndOfFileMark, count);
+    const std::size_t text =
+        mark == nullptr ? count : static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - bytes);
+    if (std::memchr(bytes, kReturn, text) != nullptr) return true;
+    if (mark != nullptr || at_end_) return false;
+    // A file longer than one read is looked through on a handle of its own.
+    if (ahead_count_ == kReadSize) return holds_carriage_return(fs);
+    // The rest goes where it would have gone at the next fill. A failed read
+    // leaves what waits as it was, to be looked at again.
+    const std::span<std::uint8_t> room(ahead_.get() + ahead_count_, kReadSize - ahead_count_);
+    const host::Result<std::size_t> got = fs.read(handle, room);
+    if (!got.ok()) raise_error(file_error(FileStep::kOpenFileCall, got.error));
+    from = ahead_count_;
+    last_read_whole_ = got.value == room.size();
+    at_end_ = got.value == 0;
+    ahead_count_ += got.value;
+  }
 }
 
 bool TextSource::holds_carriage_return(host::FileSystem& fs) const {

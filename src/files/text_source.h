@@ -12,7 +12,9 @@
 // Which way a file is read is decided at its first line end. A carriage
 // return there (or a 1Ah before any line end) means the bytes as stored:
 // nothing is looked at ahead. A line feed there means the rest of the file
-// is looked through once, on a handle of its own, for a carriage return.
+// is looked through once for a carriage return: in the reads that bring it,
+// while it fits in one read's room (a palette does), else on a handle of
+// its own, so that the room stays one read's whatever the file's size.
 //
 // The file is read in steps of kReadSize, which serve a buffer of 512 bytes
 // at a time: a palette costs one read call, and every fill holds what a read
@@ -69,6 +71,10 @@ class TextSource {
   // Fills `buffer` from `out` on with the file's bytes, each line feed as
   // 13 10.
   std::size_t fill_widened(host::FileSystem& fs, host::Handle handle, std::span<std::uint8_t> buffer, std::size_t out);
+  // Whether a carriage return follows the bytes taken so far (none of which
+  // is one) before the file's end or its first 1Ah: looked for in what the
+  // reads bring, while the file fits in one read's room.
+  bool carriage_return_follows(host::FileSystem& fs, host::Handle handle);
   // Whether the file holds a carriage return before its end or its first
   // 1Ah, looked for on a handle of its own.
   bool holds_carriage_return(host::FileSystem& fs) const;
