@@ -122,7 +122,8 @@ TEST(TextSource, AByteOrderMarkIsPassedOverAtTheStartOnly) {
     std::string same_as;  // the file that delivers the same bytes in the same fills
   } cases[] = {
       {kBom + std::string("JASC-PAL\r\n"), "JASC-PAL\r\n"},
-      {kBom + six_hundred, six_hundred},  // 512 and 88, as without it
+      {kBom + six_hundred, six_hundred},                          // 512 and 88, as without it
+      {kBom + std::string(40000, 'x'), std::string(40000, 'x')},  // a buffer begun by one read, ended by the next
       {kBom + lines(100, "1 2 3", "\n"), lines(100, "1 2 3", "\r\n")},
       {kBom, ""},
       {"\xEF\xBB", "\xEF\xBB"},
