@@ -92,12 +92,12 @@ std::size_t TextSource::fill_undecided(host::FileSystem& fs, host::Handle handle
     count = have_ahead(fs, handle, buffer.size(), false);
     at_start_ = false;
     constexpr std::size_t kMarkSize = sizeof kByteOrderMark;
+    // The buffers then end where they would without the mark: the read
+    // gave a buffer's worth beyond it, or all there was, and a later buffer
+    // that the read's end cuts is topped up by the next read.
     if (count >= kMarkSize && std::memcmp(ahead_.get() + ahead_index_, kByteOrderMark, kMarkSize) == 0) {
       ahead_index_ += kMarkSize;
       count -= kMarkSize;
-      // The buffer then ends where it would without the mark. A failed read
-      // here is raised by the next fill, after these bytes.
-      if (last_read_whole_) count = have_ahead(fs, handle, buffer.size(), true);
     }
   } else {
     count = have_ahead(fs, handle, buffer.size(), false);
