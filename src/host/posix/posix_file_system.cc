@@ -53,14 +53,13 @@ ssize_t transfer(int fd, Call call) {
 
 // Opens a regular file. Anything else (a FIFO, a socket, a device) is
 // refused before a byte is read or written, and no open waits for a peer:
-// the entry's kind is looked at first, so a device is not even opened
-// (unless `listed_regular`: its folder's listing has just shown a regular
-// file there), and the open itself is non-blocking, with its kind checked
-// again on the descriptor in case the entry changed in between. A folder is
-// refused as no file to read or write. The flag stays: see transfer().
-Result<Handle> open_file(const std::string& path, int access, bool listed_regular) {
+// the entry's kind is looked at first, so a device is not even opened, and
+// the open itself is non-blocking, with its kind checked again on the
+// descriptor in case the entry changed in between. A folder is refused as
+// no file to read or write. The flag stays: see transfer().
+Result<Handle> open_file(const std::string& path, int access) {
   struct stat st {};
-  if (!listed_regular && retry([&] { return stat(path.c_str(), &st); }) == 0 && !S_ISREG(st.st_mode)) {
+  if (retry([&] { return stat(path.c_str(), &st); }) == 0 && !S_ISREG(st.st_mode)) {
     return {-1, S_ISDIR(st.st_mode) ? Fault::kAccessDenied : Fault::kNoDevice};
   }
   const int fd = retry([&] { return open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
@@ -229,10 +228,8 @@ class PosixFileSystem final : public FileSystem {
   // stream of the C library would take 32 KiB of the heap, and touch its
   // pages, for a folder of a few palettes.
   Result<std::vector<std::string>> list_directory(const std::string& path) override {
-    listed_regular_.clear();
     const int fd = retry([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); });
     if (fd < 0) return {{}, last_fault()};
-    listed_folder_ = path;
     std::vector<std::string> names;
     alignas(dirent64) char buffer[4096];
     for (;;) {
@@ -247,9 +244,7 @@ class PosixFileSystem final : public FileSystem {
         const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
         at += entry->d_reclen;
         const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        names.emplace_back(name);
-        if (entry->d_type == DT_REG) listed_regular_.emplace_back(name);
+        if (name != "." && name != "..") names.emplace_back(name);
       }
     }
   }
@@ -260,20 +255,13 @@ class PosixFileSystem final : public FileSystem {
     return {status_of(st), Fault::kNone};
   }
 
-  Result<Handle> open_for_reading(const std::string& path) override {
-    return regular(open_file(path, O_RDONLY, listed_regular(path)));
-  }
+  Result<Handle> open_for_reading(const std::string& path) override { return regular(open_file(path, O_RDONLY)); }
 
-  Result<Handle> open_for_writing(const std::string& path) override {
-    return regular(open_file(path, O_WRONLY, listed_regular(path)));
-  }
+  Result<Handle> open_for_writing(const std::string& path) override { return regular(open_file(path, O_WRONLY)); }
 
-  Result<Handle> open_for_update(const std::string& path) override {
-    return regular(open_file(path, O_RDWR, listed_regular(path)));
-  }
+  Result<Handle> open_for_update(const std::string& path) override { return regular(open_file(path, O_RDWR)); }
 
   Result<OutputEntry> output_entry(const std::string& path) override {
-    listed_regular_.clear();
     struct stat own {};
     if (retry([&] { return lstat(path.c_str(), &own); }) != 0) {
       if (errno == ENOENT) return {};
@@ -297,7 +285,6 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Result<Temporary> create_temporary(const std::string& path, bool private_mode) override {
-    listed_regular_.clear();
     const mode_t mode = private_mode ? 0600 : 0666;
     const std::string folder = folder_of(path);
     if (unnamed_files_can_be_linked()) {
@@ -447,22 +434,6 @@ class PosixFileSystem final : public FileSystem {
     return {{}, last_fault()};
   }
 
-  // Whether the last listing showed a regular file at `path`: the open after
-  // a lookup that listed the folder. What a listing shows is used for that
-  // one open, and forgotten once the output's way is looked for.
-  bool listed_regular(const std::string& path) {
-    std::vector<std::string> names;
-    names.swap(listed_regular_);
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return false;
-    const std::string_view folder = std::string_view(path).substr(0, slash == 0 ? 1 : slash);
-    std::string_view listed = listed_folder_;
-    if (listed.size() > 1 && listed.back() == '/') listed.remove_suffix(1);
-    if (folder != listed) return false;
-    const std::string_view name = std::string_view(path).substr(slash + 1);
-    return std::find(names.begin(), names.end(), name) != names.end();
-  }
-
   // A descriptor that open_file found, or a temporary made as, a regular
   // file: one until it is closed here, since a file's kind never changes.
   Result<Handle> regular(Result<Handle> opened) {
@@ -475,10 +446,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::vector<Handle> regular_;  // open descriptors known to be regular files
-  // The regular files that the last listing, of listed_folder_, showed.
-  std::string listed_folder_;
-  std::vector<std::string> listed_regular_;
-  std::string last_working_;  // as current_directory() last read it
+  std::string last_working_;     // as current_directory() last read it
   bool read_working_ = false;
 };
 
