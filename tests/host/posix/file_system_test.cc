@@ -215,9 +215,8 @@ TEST(PosixFileSystem, EntriesThatAreNoFilesAreRefusedWithoutWaiting) {
       EXPECT_EQ(fault, static_cast<int>(Fault::kNoDevice));
     }
   }
-  // A FIFO where the folder's listing has just shown a regular file, whose
-  // kind is then not asked before the open: the descriptor's own kind
-  // refuses it, as much at once.
+  // A FIFO where the folder's listing has just shown a regular file is
+  // refused as much at once: what decides is the entry as it is opened.
   for (const bool writing : {false, true}) {
     SCOPED_TRACE(writing ? "listed, for writing" : "listed, for reading");
     dir.write("was_a_file", "");
