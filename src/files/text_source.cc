@@ -87,9 +87,8 @@ std::size_t TextSource::fill_as_stored(host::FileSystem& fs, host::Handle handle
 }
 
 std::size_t TextSource::fill_undecided(host::FileSystem& fs, host::Handle handle, std::span<std::uint8_t> buffer) {
-  std::size_t count = 0;
+  std::size_t count = have_ahead(fs, handle, buffer.size(), false);
   if (at_start_) {
-    count = have_ahead(fs, handle, buffer.size(), false);
     at_start_ = false;
     constexpr std::size_t kMarkSize = sizeof kByteOrderMark;
     // The buffers then end where they would without the mark: the read
@@ -99,8 +98,6 @@ std::size_t TextSource::fill_undecided(host::FileSystem& fs, host::Handle handle
       ahead_index_ += kMarkSize;
       count -= kMarkSize;
     }
-  } else {
-    count = have_ahead(fs, handle, buffer.size(), false);
   }
   count = std::min(count, buffer.size());
   // Up to the first line end the two ways of reading give the same bytes,
