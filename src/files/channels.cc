@@ -15,6 +15,10 @@ namespace {
 
 constexpr int kMaxChannel = 255;
 constexpr std::uint8_t kEndOfFileMark = 0x1A;
+// A temporary file takes the bytes of its full buffers in one write at the
+// close: nobody sees it before it has them all. Only this many wait for it,
+// so that a long output still goes out as it is written.
+constexpr std::size_t kHeldForTemporary = 32 * 1024;
 
 bool is_device_form(std::string_view name) {
   constexpr std::string_view kDevices[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
@@ -141,7 +145,12 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
 void Channels::open_for_output(const HostPath& place, ChannelRecord& record) {
   OutputFile& output = record.output;
   if (place.error != host::Fault::kNone) raise_error(file_error(FileStep::kOpenOutput, place.error));
-  const host::Result<host::OutputEntry> entry = fs_.output_entry(place.path);
+  // A name that the lookup found nothing at (by its exact spelling, nor in
+  // its folder's listing) is not asked about again. An entry that comes
+  // there meanwhile, a link to nothing among them, is never replaced: the
+  // new file's publication refuses it with 75, as that link is refused.
+  const host::Result<host::OutputEntry> entry =
+      place.exists ? fs_.output_entry(place.path) : host::Result<host::OutputEntry>{};
   if (!entry.ok()) raise_error(file_error(FileStep::kOpenOutput, entry.error));
   if (const ErrorNumber refused = refusal(entry.value); refused != err::kNone) raise_error(refused);
   output.target_path = place.path;
@@ -211,6 +220,7 @@ ErrorNumber Channels::move_in_place(ChannelRecord& record) {
   if (const ErrorNumber error = start_in_place(record); error != err::kNone) return error;
   std::string written;
   written.swap(record.output.written);
+  record.output.sent = 0;
   return write_in_place(record, bytes_of(written));
 }
 
@@ -292,7 +302,7 @@ void Channels::close_one(int channel) {
 
 ErrorNumber Channels::finish_output(ChannelRecord& record) {
   OutputFile& output = record.output;
-  const ErrorNumber error = flush(record);
+  const ErrorNumber error = flush(record, true);
   if (record.handle < 0) return error;  // a way that failed left nothing open
   if (output.way == OutputWay::kInPlace) {
     const ErrorNumber finished = finish_in_place(record);
@@ -360,27 +370,38 @@ void Channels::close_and_drop(ChannelRecord& record) {
   output.temporary_path.clear();
 }
 
-ErrorNumber Channels::flush(ChannelRecord& record) {
+ErrorNumber Channels::flush(ChannelRecord& record, bool closing) {
   OutputFile& output = record.output;
   const std::size_t waiting = record.buffer_index;
   record.buffer_index = 0;
-  if (waiting == 0 || output.failed || record.handle < 0) return err::kNone;
+  if (output.failed || record.handle < 0) return err::kNone;
   const auto bytes = std::span<const std::uint8_t>(record.buffer.data(), waiting);
   if (output.way == OutputWay::kInPlace) return write_in_place(record, bytes);
+  output.written.append(reinterpret_cast<const char*>(bytes.data()), waiting);
+  if (!closing && output.written.size() - output.sent < kHeldForTemporary) return err::kNone;
+  return send_to_temporary(record);
+}
+
+ErrorNumber Channels::send_to_temporary(ChannelRecord& record) {
+  OutputFile& output = record.output;
+  const std::span<const std::uint8_t> bytes = bytes_of(output.written).subspan(output.sent);
+  if (bytes.empty()) return err::kNone;
   const host::Result<std::size_t> written = fs_.write(record.handle, bytes);
-  if (written.ok() && written.value == waiting) {
+  if (written.ok() && written.value == bytes.size()) {
     // Only a replacement may yet be written in place.
-    if (output.way == OutputWay::kReplace) output.written.append(reinterpret_cast<const char*>(bytes.data()), waiting);
+    if (output.way == OutputWay::kReplace) {
+      output.sent = output.written.size();
+    } else {
+      output.written.clear();
+    }
     return err::kNone;
   }
   // No room for the temporary file's bytes: the old file's own blocks
   // may still take them.
   if (output.way == OutputWay::kReplace && (written.ok() || written.error == host::Fault::kNoSpace)) {
-    if (const ErrorNumber error = move_in_place(record); error != err::kNone) {
-      output.failed = true;
-      return error;
-    }
-    return write_in_place(record, bytes);
+    const ErrorNumber error = move_in_place(record);
+    if (error != err::kNone) output.failed = true;
+    return error;
   }
   output.failed = true;
   if (!written.ok()) return file_error(FileStep::kStore, written.error);
@@ -389,7 +410,7 @@ ErrorNumber Channels::flush(ChannelRecord& record) {
 
 void Channels::store_byte(int channel, ChannelRecord& record, std::uint8_t byte) {
   if (record.buffer_index == kBufferSize) {
-    if (const ErrorNumber error = flush(record); error != err::kNone) {
+    if (const ErrorNumber error = flush(record, false); error != err::kNone) {
       // A disk that took only part of the bytes leaves the channel closed.
       if (error == err::kDiskFull) discard(channel);
       raise_error(error);

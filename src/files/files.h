@@ -69,11 +69,13 @@ struct OutputFile {
   OutputWay way = OutputWay::kNewFile;
   std::string target_path;     // the host path the bytes are for
   std::string temporary_path;  // a temporary's hidden name; empty when it has none
-  // What went to a replacement's temporary file so far, kept so that it can
-  // still be written in place when the temporary cannot take the name's
+  // The bytes of the full buffers of a temporary file: they wait here for
+  // one write at the close. A replacement's stay once written, so that they
+  // can still be written in place when the temporary cannot take the name's
   // place.
   std::string written;
-  bool failed = false;  // a flush failed, so nothing replaces the target
+  std::size_t sent = 0;  // how many of a replacement's the temporary has
+  bool failed = false;   // a flush failed, so nothing replaces the target
   // Writing in place: where the next bytes go (the new bytes before it have
   // all gone over the old ones), the old size, and the old bytes from the
   // start up to as far as the new ones reach (none when the file could not
@@ -167,9 +169,12 @@ class Channels {
   void discard(int channel);
   // Closes the record's handle and drops its temporary file, if any.
   void close_and_drop(ChannelRecord& record);
-  // Writes the buffer out: none, or the numbered error (61 for a disk that
+  // Writes the buffer out, or for a temporary file keeps it for the write at
+  // the close (`closing`): none, or the numbered error (61 for a disk that
   // took fewer bytes than asked).
-  ErrorNumber flush(ChannelRecord& record);
+  ErrorNumber flush(ChannelRecord& record, bool closing);
+  // The temporary file's bytes that wait, in one write call.
+  ErrorNumber send_to_temporary(ChannelRecord& record);
   void store_byte(int channel, ChannelRecord& record, std::uint8_t byte);
 
   host::FileSystem& fs_;

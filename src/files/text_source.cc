@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "error/numbered_error.h"
 #include "files/file_errors.h"
@@ -13,8 +14,17 @@ constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kReturn = 0x0D;
 constexpr std::uint8_t kEndOfFileMark = 0x1A;
 constexpr std::uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
-// The look ahead reads in larger steps: it only searches.
+// The look ahead reads in larger steps: it only searches, and its room is
+// given back once it has.
 constexpr std::size_t kLookAheadSize = 64 * 1024;
+
+// Room for the reads, left uninitialised: only the bytes a read puts there
+// are ever looked at, so a short file touches no more of it than it fills.
+std::unique_ptr<std::uint8_t[]> read_room(std::size_t size) {
+  std::unique_ptr<std::uint8_t[]> room(new (std::nothrow) std::uint8_t[size]);
+  if (room == nullptr) raise_error(err::kOutOfMemory);
+  return room;
+}
 
 // Closes the look ahead's handle however the search ends.
 struct LookAheadHandle {
@@ -25,12 +35,6 @@ struct LookAheadHandle {
 
 }  // namespace
 
-std::size_t TextSource::read_once(host::FileSystem& fs, host::Handle handle, std::span<std::uint8_t> buffer) {
-  const host::Result<std::size_t> got = fs.read(handle, buffer);
-  if (!got.ok()) raise_error(file_error(FileStep::kOpenFileCall, got.error));
-  return got.value;
-}
-
 std::size_t TextSource::fill(host::FileSystem& fs, host::Handle handle, std::span<std::uint8_t> buffer) {
   if (const ErrorNumber error = pending_error_; error != err::kNone) {
     pending_error_ = err::kNone;
@@ -38,7 +42,7 @@ std::size_t TextSource::fill(host::FileSystem& fs, host::Handle handle, std::spa
   }
   switch (line_ends_) {
     case LineEnds::kAsStored:
-      return read_once(fs, handle, buffer);
+      return fill_as_stored(fs, handle, buffer);
     case LineEnds::kLineFeedsWidened:
       return fill_widened(fs, handle, buffer, 0);
     case LineEnds::kUndecided:
@@ -47,65 +51,76 @@ std::size_t TextSource::fill(host::FileSystem& fs, host::Handle handle, std::spa
   return fill_undecided(fs, handle, buffer);
 }
 
-std::size_t TextSource::fill_undecided(host::FileSystem& fs, host::Handle handle, std::span<std::uint8_t> buffer) {
-  std::size_t count = 0;
-  if (!held_.empty()) {
-    count = held_.size();
-    std::copy(held_.begin(), held_.end(), buffer.begin());
-    held_.clear();
-  } else if (at_start_) {
-    count = read_first(fs, handle, buffer);
-  } else {
-    count = read_once(fs, handle, buffer);
+std::size_t TextSource::have_ahead(host::FileSystem& fs, host::Handle handle, std::size_t wanted, bool begun) {
+  const std::size_t have = ahead_count_ - ahead_index_;
+  if (have >= wanted || at_end_ || (have > 0 && !last_read_whole_)) return have;
+  if (ahead_ == nullptr) ahead_ = read_room(kReadSize);
+  // What still waits moves to the front, so that the bytes of one fill
+  // always stand together.
+  std::memmove(ahead_.get(), ahead_.get() + ahead_index_, have);
+  ahead_index_ = 0;
+  ahead_count_ = have;
+  const std::span<std::uint8_t> room(ahead_.get() + have, kReadSize - have);
+  const host::Result<std::size_t> got = fs.read(handle, room);
+  if (!got.ok()) {
+    const ErrorNumber error = file_error(FileStep::kOpenFileCall, got.error);
+    if (have == 0 && !begun) raise_error(error);
+    pending_error_ = error;
+    return have;
   }
-  // Up to the first line end the two ways of reading give the same bytes.
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t byte = buffer[i];
-    if (byte == kReturn || byte == kEndOfFileMark) {
-      line_ends_ = LineEnds::kAsStored;
-      return count;
-    }
-    if (byte != kLineFeed) continue;
-    bool as_stored = true;
-    try {
-      as_stored = holds_carriage_return(fs);
-    } catch (const NumberedError&) {
-      held_.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
-      throw;
-    }
-    if (as_stored) {
-      line_ends_ = LineEnds::kAsStored;
-      return count;
-    }
-    // The bytes from the line feed on go through the widening.
-    line_ends_ = LineEnds::kLineFeedsWidened;
-    std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(i), buffer.begin() + static_cast<std::ptrdiff_t>(count),
-              raw_.begin());
-    raw_index_ = 0;
-    raw_count_ = count - i;
-    return fill_widened(fs, handle, buffer, i);
-  }
+  last_read_whole_ = got.value == room.size();
+  at_end_ = got.value == 0;
+  ahead_count_ += got.value;
+  return ahead_count_;
+}
+
+void TextSource::take(std::span<std::uint8_t> buffer, std::size_t out, std::size_t count) {
+  if (count == 0) return;
+  std::memcpy(buffer.data() + out, ahead_.get() + ahead_index_, count);
+  ahead_index_ += count;
+}
+
+std::size_t TextSource::fill_as_stored(host::FileSystem& fs, host::Handle handle, std::span<std::uint8_t> buffer) {
+  const std::size_t count = std::min(have_ahead(fs, handle, buffer.size(), false), buffer.size());
+  take(buffer, 0, count);
   return count;
 }
 
-std::size_t TextSource::read_first(host::FileSystem& fs, host::Handle handle, std::span<std::uint8_t> buffer) {
-  std::size_t count = read_once(fs, handle, buffer);
-  at_start_ = false;
-  constexpr std::size_t kMarkSize = sizeof kByteOrderMark;
-  if (count < kMarkSize || std::memcmp(buffer.data(), kByteOrderMark, kMarkSize) != 0) return count;
-  const bool whole = count == buffer.size();
-  std::copy(buffer.begin() + kMarkSize, buffer.begin() + static_cast<std::ptrdiff_t>(count), buffer.begin());
-  count -= kMarkSize;
-  if (whole) {
-    // The buffer then ends where it would without the mark. A failed read
-    // here is raised by the next fill, after these bytes.
-    const host::Result<std::size_t> more = fs.read(handle, buffer.subspan(count));
-    if (more.ok()) {
-      count += more.value;
-    } else {
-      pending_error_ = file_error(FileStep::kOpenFileCall, more.error);
+std::size_t TextSource::fill_undecided(host::FileSystem& fs, host::Handle handle, std::span<std::uint8_t> buffer) {
+  std::size_t count = have_ahead(fs, handle, buffer.size(), false);
+  if (at_start_) {
+    at_start_ = false;
+    constexpr std::size_t kMarkSize = sizeof kByteOrderMark;
+    // The buffers then end where they would without the mark: the read
+    // gave a buffer's worth beyond it, or all there was, and a later buffer
+    // that the read's end cuts is topped up by the next read.
+    if (count >= kMarkSize && std::memcmp(ahead_.get() + ahead_index_, kByteOrderMark, kMarkSize) == 0) {
+      ahead_index_ += kMarkSize;
+      count -= kMarkSize;
     }
   }
+  count = std::min(count, buffer.size());
+  // Up to the first line end the two ways of reading give the same bytes,
+  // which are looked at before they are taken: a look ahead that fails
+  // leaves them waiting, to be looked at again by the next fill.
+  const std::uint8_t* bytes = ahead_.get() + ahead_index_;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t byte = bytes[i];
+    if (byte == kReturn || byte == kEndOfFileMark) {
+      line_ends_ = LineEnds::kAsStored;
+      break;
+    }
+    if (byte != kLineFeed) continue;
+    if (carriage_return_follows(fs, handle)) {
+      line_ends_ = LineEnds::kAsStored;
+      break;
+    }
+    // The bytes from the line feed on go through the widening.
+    line_ends_ = LineEnds::kLineFeedsWidened;
+    take(buffer, 0, i);
+    return fill_widened(fs, handle, buffer, i);
+  }
+  take(buffer, 0, count);
   return count;
 }
 
@@ -117,25 +132,10 @@ std::size_t TextSource::fill_widened(host::FileSystem& fs, host::Handle handle, 
       line_feed_pending_ = false;
       continue;
     }
-    if (raw_index_ == raw_count_) {
-      if (raw_end_) break;
-      const host::Result<std::size_t> got = fs.read(handle, raw_);
-      if (!got.ok()) {
-        // The bytes already in the buffer are delivered first; the next
-        // fill raises the failure, and the one after it reads here again.
-        const ErrorNumber error = file_error(FileStep::kOpenFileCall, got.error);
-        if (out == 0) raise_error(error);
-        pending_error_ = error;
-        break;
-      }
-      raw_index_ = 0;
-      raw_count_ = got.value;
-      if (raw_count_ == 0) {
-        raw_end_ = true;
-        break;
-      }
-    }
-    const std::uint8_t byte = raw_[raw_index_++];
+    // At the end, or after a failure that the next fill raises when bytes
+    // of this one came first.
+    if (ahead_index_ == ahead_count_ && (at_end_ || have_ahead(fs, handle, 1, out > 0) == 0)) break;
+    const std::uint8_t byte = ahead_[ahead_index_++];
     if (byte == kLineFeed) {
       buffer[out++] = kReturn;
       line_feed_pending_ = true;
@@ -146,19 +146,42 @@ std::size_t TextSource::fill_widened(host::FileSystem& fs, host::Handle handle, 
   return out;
 }
 
+bool TextSource::carriage_return_follows(host::FileSystem& fs, host::Handle handle) {
+  for (std::size_t from = ahead_index_;;) {
+    const std::uint8_t* bytes = ahead_.get() + from;
+    const std::size_t count = ahead_count_ - from;
+    const void* mark = std::memchr(bytes, kEndOfFileMark, count);
+    const std::size_t text =
+        mark == nullptr ? count : static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - bytes);
+    if (std::memchr(bytes, kReturn, text) != nullptr) return true;
+    if (mark != nullptr || at_end_) return false;
+    // A file longer than one read is looked through on a handle of its own.
+    if (ahead_count_ == kReadSize) return holds_carriage_return(fs);
+    // The rest goes where it would have gone at the next fill. A failed read
+    // leaves what waits as it was, to be looked at again.
+    const std::span<std::uint8_t> room(ahead_.get() + ahead_count_, kReadSize - ahead_count_);
+    const host::Result<std::size_t> got = fs.read(handle, room);
+    if (!got.ok()) raise_error(file_error(FileStep::kOpenFileCall, got.error));
+    from = ahead_count_;
+    last_read_whole_ = got.value == room.size();
+    at_end_ = got.value == 0;
+    ahead_count_ += got.value;
+  }
+}
+
 bool TextSource::holds_carriage_return(host::FileSystem& fs) const {
   const host::Result<host::Handle> opened = fs.open_for_reading(path_);
   if (!opened.ok()) raise_error(file_error(FileStep::kOpenInput, opened.error));
   const LookAheadHandle scan{fs, opened.value};
-  std::vector<std::uint8_t> chunk(kLookAheadSize);
+  const std::unique_ptr<std::uint8_t[]> chunk = read_room(kLookAheadSize);
   for (;;) {
-    const host::Result<std::size_t> got = fs.read(scan.handle, chunk);
+    const host::Result<std::size_t> got = fs.read(scan.handle, std::span(chunk.get(), kLookAheadSize));
     if (!got.ok()) raise_error(file_error(FileStep::kOpenFileCall, got.error));
     if (got.value == 0) return false;
-    const void* mark = std::memchr(chunk.data(), kEndOfFileMark, got.value);
+    const void* mark = std::memchr(chunk.get(), kEndOfFileMark, got.value);
     const std::size_t text =
-        mark == nullptr ? got.value : static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - chunk.data());
-    if (std::memchr(chunk.data(), kReturn, text) != nullptr) return true;
+        mark == nullptr ? got.value : static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - chunk.get());
+    if (std::memchr(chunk.get(), kReturn, text) != nullptr) return true;
     if (mark != nullptr) return false;
   }
 }

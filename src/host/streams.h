@@ -27,7 +27,7 @@ class Streams {
   virtual bool stdin_byte_ready() = 0;
 
   // Writes the bytes to standard output. They may wait in a buffer until
-  // flush_stdout(), the next read of standard input, or the end.
+  // flush_stdout(), a read of standard input that may wait, or the end.
   virtual void write_stdout(std::string_view bytes) = 0;
   // Sends what write_stdout has buffered.
   virtual void flush_stdout() = 0;

@@ -2,6 +2,7 @@
 // calls the channels make.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,20 +23,20 @@ using veldrask::testing::error_of;
 using ChannelFailuresTest = ChannelsTest;
 
 // A plain file of the runner's own: the bytes go to an unnamed temporary
-// file, which gets the old file's properties and then its name at the
-// close; until then the old file is whole.
-TEST_F(ChannelFailuresTest, SevenHundredSeventyBytesCostTwoWritesThenThePublication) {
+// file in one write at the close, then it gets the old file's properties
+// and its name; until then the old file is whole.
+TEST_F(ChannelFailuresTest, SevenHundredSeventyBytesCostOneWriteThenThePublication) {
   fs_.add_file("/WORK/SUNSET.BPA", std::string(2000, 'o'), 0640);
   fs_.set_attribute("/WORK/SUNSET.BPA", "acl");
   open("sunset.bpa", 2, kOutput);
   EXPECT_EQ(fs_.calls(FsCall::kOpen), 0);
   EXPECT_EQ(fs_.open_handles(), 1u);  // the temporary file only
   channels_.write_line_to_channel(2, palette_);
-  EXPECT_EQ(fs_.write_sizes(), std::vector<std::size_t>{512});
+  EXPECT_TRUE(fs_.write_sizes().empty());
   EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), std::string(2000, 'o'));
   EXPECT_EQ(fs_.names("/WORK"), std::vector<std::string>{"SUNSET.BPA"});
   channels_.close_channels({2});
-  EXPECT_EQ(fs_.write_sizes(), (std::vector<std::size_t>{512, 258}));
+  EXPECT_EQ(fs_.write_sizes(), std::vector<std::size_t>{770});
   EXPECT_EQ(fs_.calls(FsCall::kTruncate), 0);
   EXPECT_EQ(fs_.calls(FsCall::kProperties), 1);
   EXPECT_EQ(fs_.calls(FsCall::kRename), 1);
@@ -123,6 +124,34 @@ TEST_F(ChannelFailuresTest, ADanglingLinkIsRefused) {
   EXPECT_EQ(fs_.calls(FsCall::kCreate) + fs_.calls(FsCall::kOpen), 0);
 }
 
+// A link to nothing that comes at a new name after its folder was listed
+// (by the palette's lookup, whose exact spelling was missing) is refused at
+// the publication, as it is at the open: nothing goes where it points.
+TEST(ChannelPublication, ADanglingLinkThatCameAfterTheListingIsRefusedToo) {
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
+    host::FakeFileSystem fs;
+    if (named) fs.use_named_temporaries();
+    fs.set_working_directory("/WORK");
+    fs.add_directory("/SAFE", 0700);
+    fs.add_file("/WORK/sunset.pal", "JASC-PAL\r\n");
+    Channels channels(fs);
+    channels.open_channel("sunset.pal", 1, kInput);
+    channels.close_channels({1});
+    fs.add_link("/WORK/SUNSET.BPA", "/SAFE/PLANTED.BPA");
+    EXPECT_EQ(error_of([&] {
+                channels.open_channel("sunset.bpa", 2, kOutput);
+                channels.write_line_to_channel(2, std::string(768, 'p'));
+                channels.close_channels({2});
+              }),
+              err::kPathFileAccessError);
+    EXPECT_TRUE(fs.names("/SAFE").empty());
+    EXPECT_TRUE(fs.is_link("/WORK/SUNSET.BPA"));
+    EXPECT_EQ(fs.names("/WORK"), (std::vector<std::string>{"SUNSET.BPA", "sunset.pal"}));
+    EXPECT_EQ(fs.open_handles(), 0u);
+  }
+}
+
 // Each call failing in turn, for each way, with named temporaries too (the
 // hosts without unnamed files): the numbered error, the old file exactly as
 // it was (or no file), no temporary file left, no handle open.
@@ -139,12 +168,12 @@ TEST_F(ChannelFailuresTest, AFailureAtEachCallLeavesTheOldFileOrNothing) {
       {kMissing, FsCall::kCreate, 1, Fault::kNoSpace, err::kTooManyFiles},  // no inode
       {kMissing, FsCall::kCreate, 1, Fault::kAccessDenied, err::kPathFileAccessError},
       {kMissing, FsCall::kWrite, 1, Fault::kNoSpace, err::kDiskFull},
-      {kMissing, FsCall::kWrite, 2, Fault::kIoError, err::kDeviceIoError},
+      {kMissing, FsCall::kWrite, 1, Fault::kIoError, err::kDeviceIoError},
       {kMissing, FsCall::kClose, 1, Fault::kNoSpace, err::kDiskFull},  // a delayed allocation fails
       {kMissing, FsCall::kRename, 1, Fault::kExists, err::kPathFileAccessError},
       {kPlain, FsCall::kCreate, 1, Fault::kIoError, err::kDeviceIoError},
       {kPlain, FsCall::kWrite, 1, Fault::kTooLarge, err::kDiskFull},
-      {kPlain, FsCall::kWrite, 2, Fault::kAccessDenied, err::kPathFileAccessError},
+      {kPlain, FsCall::kWrite, 1, Fault::kAccessDenied, err::kPathFileAccessError},
       {kPlain, FsCall::kClose, 1, Fault::kIoError, err::kDeviceIoError},
       {kPlain, FsCall::kProperties, 1, Fault::kIoError, err::kDeviceIoError},
       {kPlain, FsCall::kRename, 1, Fault::kIoError, err::kDeviceIoError},
@@ -170,7 +199,7 @@ TEST_F(ChannelFailuresTest, AFailureAtEachCallLeavesTheOldFileOrNothing) {
       if (c.setup != kMissing) fs.add_file("/WORK/SUNSET.BPA", old);
       if (c.setup == kInPlace) fs.set_foreign("/WORK/SUNSET.BPA");
       fs.fail(c.call, c.nth, c.error);
-      if (c.call == FsCall::kRename && c.error == Fault::kAccessDenied) fs.short_write(3, 100);
+      if (c.call == FsCall::kRename && c.error == Fault::kAccessDenied) fs.short_write(2, 100);
       Channels channels(fs);
       const int error = error_of([&] {
         channels.open_channel("sunset.bpa", 2, kOutput);
@@ -283,14 +312,14 @@ TEST_F(ChannelFailuresTest, AShortWriteInPlacePutsTheOldBytesBack) {
   }
 }
 
-TEST_F(ChannelFailuresTest, DiskFullAtTheSecondWriteDuringTheClose) {
+TEST_F(ChannelFailuresTest, DiskFullAtTheWriteDuringTheClose) {
   fs_.limit_disk(600);
   open("sunset.bpa", 2, kOutput);
   channels_.write_line_to_channel(2, palette_);
   EXPECT_EQ(error_of([&] { channels_.close_channels({2}); }), err::kDiskFull);
   EXPECT_EQ(channels_.find_channel(2), nullptr);
   EXPECT_EQ(fs_.open_handles(), 0u);
-  EXPECT_EQ(fs_.write_sizes(), (std::vector<std::size_t>{512, 258}));
+  EXPECT_EQ(fs_.write_sizes(), std::vector<std::size_t>{770});
   EXPECT_TRUE(fs_.names("/WORK").empty());
 }
 
@@ -303,15 +332,28 @@ TEST_F(ChannelFailuresTest, DiskThatTakesNothingAndWritesRefusedAsTooBig) {
     EXPECT_EQ(error_of([&] { channels_.close_all_channels(); }), err::kDiskFull);
     EXPECT_FALSE(channels_.any_open());
   }
-  // A short count from a write call is a full disk too, at any flush.
-  fs_.short_write(1, 511);
-  open("sunset.bpa", 2, kOutput);
-  EXPECT_EQ(error_of([&] { channels_.write_line_to_channel(2, palette_); }), err::kDiskFull);
-  EXPECT_FALSE(channels_.any_open());
-  EXPECT_EQ(fs_.open_handles(), 0u);
+  // A short count from a write call is a full disk too: at the close for a
+  // temporary file, at the flush it was for in place.
+  for (const bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "in place" : "a temporary file");
+    if (in_place) {
+      fs_.add_file("/WORK/SUNSET.BPA", "old");
+      fs_.set_foreign("/WORK/SUNSET.BPA");
+    }
+    fs_.short_write(1, 511);
+    open("sunset.bpa", 2, kOutput);
+    EXPECT_EQ(error_of([&] { channels_.write_line_to_channel(2, palette_); }), in_place ? err::kDiskFull : 0);
+    EXPECT_EQ(error_of([&] { channels_.close_channels({2}); }), in_place ? 0 : err::kDiskFull);
+    EXPECT_FALSE(channels_.any_open());
+    EXPECT_EQ(fs_.open_handles(), 0u);
+  }
+  EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), "old");
 }
 
+// In place, where every full buffer is written as it fills.
 TEST_F(ChannelFailuresTest, FailedWriteKeepsTheChannelOpenWithItsBytesLost) {
+  fs_.add_file("/WORK/SUNSET.BPA", "old");
+  fs_.set_foreign("/WORK/SUNSET.BPA");
   fs_.fail(FsCall::kWrite, 1, host::Fault::kIoError);
   open("sunset.bpa", 2, kOutput);
   channels_.write_line_to_channel(2, std::string(510, 'p'));  // fills the buffer exactly
@@ -322,8 +364,8 @@ TEST_F(ChannelFailuresTest, FailedWriteKeepsTheChannelOpenWithItsBytesLost) {
   // The ending's close writes nothing of the lost bytes.
   channels_.close_all_channels();
   EXPECT_EQ(fs_.write_sizes(), (std::vector<std::size_t>{512}));
-  // A file with a hole where the lost bytes were never takes the name.
-  EXPECT_TRUE(fs_.names("/WORK").empty());
+  // The file is left as it was, never with a hole where the lost bytes were.
+  EXPECT_EQ(fs_.contents("/WORK/SUNSET.BPA"), "old");
 }
 
 TEST_F(ChannelFailuresTest, FailedFlushOrCloseDuringTheCloseReleasesTheChannelFirst) {
@@ -379,16 +421,43 @@ TEST_F(ChannelFailuresTest, ReadErrors) {
   }
 }
 
-TEST_F(ChannelFailuresTest, SixHundredBytesAreReadWithTwoCallsThenTheEnd) {
-  fs_.add_file("/WORK/X.PAL", std::string(600, 'x'));
-  open("x.pal", 1, kInput);
-  for (int i = 0; i < 512; ++i) ASSERT_EQ(read_byte(1), 'x');
-  EXPECT_EQ(fs_.calls(FsCall::kRead), 1);
-  for (int i = 0; i < 88; ++i) ASSERT_EQ(read_byte(1), 'x');
-  EXPECT_EQ(fs_.calls(FsCall::kRead), 2);
-  EXPECT_EQ(read_byte(1), -1);
-  EXPECT_EQ(read_byte(1), -1);
-  EXPECT_EQ(fs_.calls(FsCall::kRead), 3);  // the end is remembered, not asked again
+// The buffer is filled 512 bytes at a time, from reads of many buffers at
+// once: a palette costs one read call, a longer file one for each step.
+TEST_F(ChannelFailuresTest, BuffersAreFilledFromReadsOfManyAtOnce) {
+  const struct {
+    std::size_t size;
+    int reads;  // the calls that deliver the whole file, the one that finds its end included
+  } cases[] = {
+      {600, 2},                              // 512 and 88 from one call, then the end
+      {TextSource::kReadSize, 2},            // a whole step, then the end
+      {TextSource::kReadSize * 2 + 100, 4},  // two whole steps, the rest, then the end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    host::FakeFileSystem fs;
+    fs.set_working_directory("/WORK");
+    std::string file;
+    for (std::size_t i = 0; i < c.size; ++i) file.push_back(static_cast<char>('a' + i % 26));
+    fs.add_file("/WORK/X.PAL", file);
+    Channels channels(fs);
+    channels.open_channel("x.pal", 1, kInput);
+    ChannelRecord& record = *channels.find_channel(1);
+    std::string got;
+    for (int b; (b = channels.read_channel_byte(record)) >= 0;) {
+      got.push_back(static_cast<char>(b));
+      // Every fill but the last is a whole buffer.
+      if (record.buffer_index == 1) {
+        EXPECT_EQ(record.valid_count, std::min<std::size_t>(512, c.size - got.size() + 1));
+      }
+      if (got.size() == 512) {
+        EXPECT_EQ(fs.calls(FsCall::kRead), 1);
+      }
+    }
+    EXPECT_EQ(got, file);
+    EXPECT_EQ(channels.read_channel_byte(record), -1);
+    EXPECT_EQ(fs.calls(FsCall::kRead), c.reads);  // the end is remembered, not asked again
+    channels.close_all_channels();
+  }
 }
 
 TEST_F(ChannelFailuresTest, InputOpenFailures) {

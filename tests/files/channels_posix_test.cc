@@ -95,6 +95,19 @@ TEST_F(PosixChannelsTest, ALinksTargetIsReplacedAndTheLinkStays) {
   EXPECT_EQ(in_real, std::vector<std::string>{"target.bpa"});
 }
 
+// A link to nothing that comes at a new name after the folder was listed
+// (by the palette's lookup, whose exact spelling was missing) is refused
+// when the new file takes the name, and nothing is made where it points.
+TEST_F(PosixChannelsTest, ADanglingLinkThatCameAfterTheListingIsRefusedToo) {
+  dir_.write("sunset.pal", "JASC-PAL\r\n");
+  open("sunset.pal", 1, Mode::kInput);
+  channels_.close_channels({1});
+  ASSERT_EQ(symlink("planted.bpa", dir_.file("SUNSET.BPA").c_str()), 0);
+  EXPECT_EQ(write_palette(channels_, "sunset.bpa"), err::kPathFileAccessError);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.file("SUNSET.BPA")));
+  EXPECT_EQ(names(), (std::vector<std::string>{"SUNSET.BPA", "sunset.pal"}));
+}
+
 // A folder that takes no new file, holding a file that may be written: the
 // file is written in place. Run in a child that is no superuser, for whom
 // the folder's mode would not count.

@@ -26,10 +26,8 @@ struct Delivered {
   bool operator==(const Delivered&) const = default;
 };
 
-// Every byte a channel on a file of these bytes delivers.
-Delivered deliver(const std::string& file) {
-  host::FakeFileSystem fs;
-  fs.add_file("/X.PAL", file);
+// Every byte a channel on the file /X.PAL delivers.
+Delivered deliver(host::FakeFileSystem& fs) {
   Channels channels(fs);
   channels.open_channel("\\x.pal", 1, Mode::kInput);
   ChannelRecord& record = *channels.find_channel(1);
@@ -42,6 +40,13 @@ Delivered deliver(const std::string& file) {
   channels.close_all_channels();
   EXPECT_EQ(fs.open_handles(), 0u);
   return out;
+}
+
+// Every byte a channel on a file of these bytes delivers.
+Delivered deliver(const std::string& file) {
+  host::FakeFileSystem fs;
+  fs.add_file("/X.PAL", file);
+  return deliver(fs);
 }
 
 // The file with each line feed written as 13 10.
@@ -70,7 +75,9 @@ TEST(TextSource, LineFeedsAloneReadAsTheSameFileWithCrLf) {
       "c\n",           // the mark ends the text as it would there
       "a\nb\x1a\r\n",  // a return after the mark is never read
       "\n\n\n",
-      "\"a\nb\"\n",  // a quoted item holds 13 10 there too
+      "\"a\nb\"\n",                                // a quoted item holds 13 10 there too
+      lines(5000, "12 34 56", "\n"),               // longer than one read
+      "a\n" + std::string(40000, 'x') + "\x1a\r",  // and a return after the mark
   };
   for (const std::string& file : files) {
     SCOPED_TRACE(veldrask::testing::printable(file.substr(0, 40)));
@@ -78,8 +85,10 @@ TEST(TextSource, LineFeedsAloneReadAsTheSameFileWithCrLf) {
     Delivered cr_lf = deliver(with_cr_lf(file));
     EXPECT_EQ(lf.bytes, cr_lf.bytes);
     EXPECT_EQ(lf.fills, cr_lf.fills);
-    // The one look ahead for a carriage return has a handle of its own.
-    EXPECT_EQ(lf.opens, 2);
+    // The look ahead for a carriage return is made in the reads that bring
+    // the file; one longer than a read is looked through on a handle of its
+    // own.
+    EXPECT_EQ(lf.opens, file.size() > TextSource::kReadSize ? 2 : 1);
     EXPECT_EQ(cr_lf.opens, 1);
   }
 }
@@ -87,12 +96,13 @@ TEST(TextSource, LineFeedsAloneReadAsTheSameFileWithCrLf) {
 TEST(TextSource, ACarriageReturnAnywhereKeepsTheBytesAsStored) {
   const struct {
     std::string file;
-    int opens;  // 2: looked ahead
+    int opens;  // 2: looked ahead on a handle of its own
   } cases[] = {
       {"JASC-PAL\r\n0100\n256\n", 1},  // the first line end decides at once
       {"JASC-PAL\r0100\n", 1},
-      {"JASC-PAL\n0100\r\n256\r\n", 2},
-      {"a\n" + std::string(200000, 'x') + "\r", 2},  // far beyond the first fill
+      {"JASC-PAL\n0100\r\n256\r\n", 1},
+      {"a\n" + std::string(20000, 'x') + "\r", 1},   // far beyond the first fill
+      {"a\n" + std::string(200000, 'x') + "\r", 2},  // beyond the first read
       {"abc" + std::string(600, 'x'), 1},            // no line end at all
       {"\x1a\n", 1},
       {"a\x1a\nb", 1},
@@ -112,7 +122,8 @@ TEST(TextSource, AByteOrderMarkIsPassedOverAtTheStartOnly) {
     std::string same_as;  // the file that delivers the same bytes in the same fills
   } cases[] = {
       {kBom + std::string("JASC-PAL\r\n"), "JASC-PAL\r\n"},
-      {kBom + six_hundred, six_hundred},  // 512 and 88, as without it
+      {kBom + six_hundred, six_hundred},                          // 512 and 88, as without it
+      {kBom + std::string(40000, 'x'), std::string(40000, 'x')},  // a buffer begun by one read, ended by the next
       {kBom + lines(100, "1 2 3", "\n"), lines(100, "1 2 3", "\r\n")},
       {kBom, ""},
       {"\xEF\xBB", "\xEF\xBB"},
@@ -132,21 +143,36 @@ TEST(TextSource, AByteOrderMarkIsPassedOverAtTheStartOnly) {
 // A failed read call, whichever it is, raises its error once; reading goes
 // on where it stopped, and nothing is lost or given twice.
 TEST(TextSource, AFailedReadLosesNothing) {
-  const std::string text = lines(200, "10 20 30", "\n");
+  // One file that fits in a read, looked through in the reads; one longer,
+  // whose reads follow one another, looked through on a handle of its own;
+  // with the mark a read tops up a buffer that the one before it began.
+  const std::string palette = lines(200, "10 20 30", "\n");
+  const std::string longer = lines(8000, "10 20 30", "\n");
+  ASSERT_LT(palette.size(), TextSource::kReadSize);
+  ASSERT_GT(longer.size(), TextSource::kReadSize);
   struct Case {
+    std::string text;
     std::string file;
     FsCall call;
     int nth;
   };
   std::vector<Case> cases;
-  // With the mark, the second read call tops the first buffer up.
-  for (const std::string& file : {text, kBom + text}) {
-    for (int nth = 1; nth <= 7; ++nth) cases.push_back({file, FsCall::kRead, nth});
-    cases.push_back({file, FsCall::kOpen, 1});  // the look ahead's
+  for (const std::string& text : {palette, longer}) {
+    for (const std::string& file : {text, kBom + text}) {
+      // Each read call that a reading without failures makes, and each open
+      // after the channel's own.
+      host::FakeFileSystem clean;
+      clean.add_file("/X.PAL", file);
+      deliver(clean);
+      for (const FsCall call : {FsCall::kRead, FsCall::kOpen}) {
+        const int made = clean.calls(call) - (call == FsCall::kOpen ? 1 : 0);
+        for (int nth = 1; nth <= made; ++nth) cases.push_back({text, file, call, nth});
+      }
+    }
   }
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.nth) + (c.call == FsCall::kRead ? ". read" : ". open") +
-                 (c.file == text ? "" : " after a mark"));
+    SCOPED_TRACE(std::to_string(c.file.size()) + " bytes, " + std::to_string(c.nth) +
+                 (c.call == FsCall::kRead ? ". read" : ". open") + (c.file == c.text ? "" : " after a mark"));
     host::FakeFileSystem fs;
     fs.add_file("/X.PAL", c.file);
     Channels channels(fs);
@@ -164,7 +190,7 @@ TEST(TextSource, AFailedReadLosesNothing) {
       ASSERT_LE(++errors, 1);
     }
     EXPECT_EQ(errors, 1);
-    EXPECT_EQ(got, with_cr_lf(text));
+    EXPECT_EQ(got, with_cr_lf(c.text));
     channels.close_all_channels();
     EXPECT_EQ(fs.open_handles(), 0u);
   }

@@ -156,7 +156,10 @@ TEST(FaultInjection, FullDiskAtEachFlush) {
 }
 
 TEST(FaultInjection, ShortWriteAtEachWrite) {
-  for (int nth = 1; nth <= 2; ++nth) {
+  // Each write call that a clean run makes.
+  const int writes = run([](host::FakeFileSystem&) {}).calls[static_cast<std::size_t>(FsCall::kWrite)];
+  ASSERT_GE(writes, 1);
+  for (int nth = 1; nth <= writes; ++nth) {
     for (const std::size_t count : {0, 1, 257}) {
       const Outcome outcome = run([&](host::FakeFileSystem& fs) { fs.short_write(nth, count); });
       SCOPED_TRACE("write " + std::to_string(nth) + " takes " + std::to_string(count));

@@ -171,6 +171,7 @@ class WatchedFileSystem final : public host::FileSystem {
     return inner_.output_entry(path);
   }
   host::Result<host::Temporary> create_temporary(const std::string& path, bool private_mode) override {
+    output_begins();
     return inner_.create_temporary(path, private_mode);
   }
   host::Fault copy_properties(host::Handle temporary, const std::string& from) override {

@@ -32,9 +32,11 @@ StreamKinds ask_stream_kinds() {
   kinds.stdin_regular = fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode);
   // A regular file is no terminal, without asking.
   kinds.stdin_redirected = kinds.stdin_regular || isatty(STDIN_FILENO) == 0;
-  kinds.stdout_redirected = isatty(STDOUT_FILENO) == 0;
-  // Always on a terminal, else as the descriptor's kind says.
-  kinds.stdout_guarded = !kinds.stdout_redirected || may_stall(STDOUT_FILENO);
+  // What never waits for anyone (a regular file, the null device) is no
+  // terminal either, without asking; a terminal is always guarded.
+  const bool may_wait = may_stall(STDOUT_FILENO);
+  kinds.stdout_redirected = !may_wait || isatty(STDOUT_FILENO) == 0;
+  kinds.stdout_guarded = may_wait;
   return kinds;
 }
 
@@ -53,7 +55,10 @@ bool PosixStreams::stdin_byte_ready() {
 
 int PosixStreams::read_stdin_byte() {
   if (position_ >= buffered_) {
-    flush_stdout();
+    // What was written shows before a read that may wait, or take long. A
+    // regular file's first buffer is there at once: what was written goes
+    // out with the next flush (in a batch run, with the lines after it).
+    if (!kinds_.stdin_regular || regular_fills_ > 0) flush_stdout();
     if (!refill()) return -1;
   }
   return buffer_[position_++];

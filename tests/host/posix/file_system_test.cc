@@ -215,6 +215,25 @@ TEST(PosixFileSystem, EntriesThatAreNoFilesAreRefusedWithoutWaiting) {
       EXPECT_EQ(fault, static_cast<int>(Fault::kNoDevice));
     }
   }
+  // A FIFO where the folder's listing has just shown a regular file is
+  // refused as much at once: what decides is the entry as it is opened.
+  for (const bool writing : {false, true}) {
+    SCOPED_TRACE(writing ? "listed, for writing" : "listed, for reading");
+    dir.write("was_a_file", "");
+    const int fault = testing::run_in_child(
+        [&] {
+          if (!fs->list_directory(dir.path()).ok()) return 100;
+          if (unlink(dir.file("was_a_file").c_str()) != 0 || mkfifo(dir.file("was_a_file").c_str(), 0600) != 0) {
+            return 101;
+          }
+          const std::string path = dir.file("was_a_file");
+          const Result<Handle> opened = writing ? fs->open_for_writing(path) : fs->open_for_reading(path);
+          return static_cast<int>(opened.error);
+        },
+        3s);
+    EXPECT_EQ(fault, static_cast<int>(Fault::kNoDevice));
+    std::filesystem::remove(dir.file("was_a_file"));
+  }
 }
 
 // Files are opened non-blocking, which a regular file ignores; a descriptor

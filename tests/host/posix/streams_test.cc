@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "host/posix/posix_process.h"
 #include "host/posix/signals.h"
 #include "support/child_process.h"
+#include "support/temp_dir.h"
 
 namespace veldrask::host::posix {
 namespace {
@@ -79,6 +81,54 @@ TEST(PosixStreams, TheLastBytesGoOutAsTheStreamsGoAwayAndEndNothing) {
       },
       5s);
   EXPECT_EQ(ended, 0);
+}
+
+// Whether standard output is the terminal, and whether a write to it is
+// guarded against a reader that stops taking bytes: what never waits for
+// anyone is no terminal either.
+TEST(PosixStreams, WhatStandardOutputIsDecidesItsWrites) {
+  enum Kind { kFile, kNullDevice, kPipe, kTerminal };
+  const struct {
+    Kind kind;
+    const char* what;
+    bool redirected;
+    bool guarded;
+  } rows[] = {
+      {kFile, "a regular file", true, false},
+      {kNullDevice, "the null device", true, false},
+      {kPipe, "a pipe", true, true},
+      {kTerminal, "a terminal", false, true},
+  };
+  testing::TempDir dir;
+  const std::string file = dir.file("out");
+  for (const auto& row : rows) {
+    const int result = testing::run_in_child(
+        [&]() -> int {
+          int fd = -1;
+          int unused = -1;
+          switch (row.kind) {
+            case kFile:
+              fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+              break;
+            case kNullDevice:
+              fd = open("/dev/null", O_WRONLY);
+              break;
+            case kPipe: {
+              int fds[2];
+              if (pipe(fds) == 0) fd = fds[1];
+              break;
+            }
+            case kTerminal:
+              if (openpty(&unused, &fd, nullptr, nullptr, nullptr) != 0) fd = -1;
+              break;
+          }
+          if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) return 10;
+          const StreamKinds kinds = ask_stream_kinds();
+          return (kinds.stdout_redirected == row.redirected ? 0 : 1) | (kinds.stdout_guarded == row.guarded ? 0 : 2);
+        },
+        5s);
+    EXPECT_EQ(result, 0) << row.what;
+  }
 }
 
 }  // namespace
