@@ -2,8 +2,6 @@
 
 #include <iconv.h>
 
-#include <cstring>
-
 #include "host/ascii.h"
 #include "host/cp437.h"
 
@@ -55,10 +53,11 @@ GlyphTable build_glyph_table(const std::string& codeset) {
     if (!unicode && (code < 32 || code >= 127)) {
       std::string converted;
       if (converter != reinterpret_cast<iconv_t>(-1)) {
-        char in[4];
         char out[16];
-        std::memcpy(in, glyph.data(), glyph.size());
-        char* in_pointer = in;
+        // iconv reads the glyph's own bytes: a copy aside would make the
+        // program import the C library's checked copy, whose binding at
+        // start-up maps code of the library that no batch run needs.
+        char* in_pointer = glyph.data();
         char* out_pointer = out;
         std::size_t in_left = glyph.size();
         std::size_t out_left = sizeof out;
