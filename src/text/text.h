@@ -94,7 +94,10 @@ inline std::int16_t round_to_integer(double value) {
   }
   // Anything this large (and NaN) is out of range whichever way it rounds.
   if (!(std::fabs(value) < 65536.0)) raise_overflow();
-  double whole = std::floor(value);
+  // The floor, by truncation: exact below 2^31 in magnitude, and with no
+  // call into the maths library (which some compilers make for floor).
+  double whole = static_cast<double>(static_cast<std::int32_t>(value));
+  if (whole > value) whole -= 1.0;
   const double fraction = value - whole;  // exact: |value| < 2^16
   // whole is an integer below 2^16 in magnitude, so its parity is exact.
   if (fraction > 0.5 || (fraction == 0.5 && (static_cast<std::int32_t>(whole) & 1) != 0)) whole += 1.0;

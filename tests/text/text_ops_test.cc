@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,33 @@ TEST(RoundToInteger, NearestWithTiesToEven) {
   // Single-precision counters arrive widened, exactly.
   EXPECT_EQ(round_to_integer(12.5f), 12);
   EXPECT_EQ(round_to_integer(3.0f), 3);
+}
+
+// Against rounding written with the maths library's floor: every quarter
+// across the range and beyond it, and the doubles next to each.
+TEST(RoundToInteger, AgreesWithFloorBasedRounding) {
+  // The rounding, or nothing where the value is out of range.
+  const auto reference = [](double value) -> std::optional<int> {
+    if (!(std::fabs(value) < 65536.0)) return std::nullopt;
+    double whole = std::floor(value);
+    const double fraction = value - whole;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+    if (whole < -32768.0 || whole > 32767.0) return std::nullopt;
+    return static_cast<int>(whole);
+  };
+  for (int quarter = -4 * 65540; quarter <= 4 * 65540; ++quarter) {
+    const double exact = quarter / 4.0;
+    for (const double value : {std::nextafter(exact, -1e9), exact, std::nextafter(exact, 1e9)}) {
+      std::int16_t got = 0;
+      const int error = error_of([&] { got = round_to_integer(value); });
+      if (const std::optional<int> expected = reference(value)) {
+        ASSERT_EQ(error, 0) << testing::describe(value);
+        ASSERT_EQ(got, *expected) << testing::describe(value);
+      } else {
+        ASSERT_EQ(error, err::kOverflow) << testing::describe(value);
+      }
+    }
+  }
 }
 
 TEST(CharFromCode, OneByteOrError5) {
