@@ -343,7 +343,10 @@ void SignalPipe::set_crash_give_back(int output_fd, int modes_fd, const termios*
   g_state.has_modes = modes != nullptr;
   if (modes != nullptr) g_state.modes = *modes;
   g_state.give_back_length = std::min(bytes.size(), sizeof g_state.give_back_bytes);
-  std::memcpy(g_state.give_back_bytes, bytes.data(), g_state.give_back_length);
+  // Copied as the standard library copies (the C library's checked copy,
+  // which a checked build would call here, is bound at start-up and maps
+  // code of the library that no batch run needs).
+  std::copy_n(bytes.data(), g_state.give_back_length, g_state.give_back_bytes);
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
