@@ -82,6 +82,25 @@ def resident(smaps_text, program, program_sections, lowest):
     return parts
 
 
+def processor_picked_imports(program, smaps_text):
+    """The program's imports that the C library resolves through a selector
+    of its own (the processor's best copy, comparison, search): binding one
+    at the start runs the library's code for it, which maps the cached pages
+    of that code's 64 KiB window. Empty where nm is missing."""
+    nm = shutil.which("nm")
+    libc = next((line.split()[-1] for line in smaps_text.splitlines()
+                 if MAPPING.match(line) and "/libc.so" in line), None)
+    if nm is None or libc is None:
+        return None
+    picked = set()
+    for line in subprocess.run([nm, "-D", "--defined-only", libc], capture_output=True, text=True).stdout.splitlines():
+        fields = line.split()
+        if len(fields) == 3 and fields[1] == "i":
+            picked.add(fields[2].split("@")[0])
+    imports = subprocess.run([nm, "-D", "--undefined-only", program], capture_output=True, text=True).stdout
+    return sorted({line.split()[-1].split("@")[0] for line in imports.splitlines() if line.strip()} & picked)
+
+
 def main():
     program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/veldrask")
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 50
@@ -104,11 +123,17 @@ def main():
                     sys.exit(f"{path} did not write the 770 bytes of SUNSET.BPA")
                 os.unlink(written)
                 seen.append(resident(done.stdout, real, program_sections, lowest))
+                last_smaps = done.stdout
             print(f"{title}: resident KiB at exit over {runs} runs (median, least, most)")
             names = sorted({k for parts in seen for k in parts}, key=lambda k: (k == "total", k))
             for name in names:
                 values = [parts.get(name, 0) for parts in seen]
                 print(f"  {name:58} {statistics.median(values):7g} {min(values):6d} {max(values):6d}")
+            picked = processor_picked_imports(path, last_smaps)
+            if picked is None:
+                print("  imports the C library picks a form of at start: not listed (no nm, or no libc mapped)")
+            else:
+                print(f"  imports the C library picks a form of at start ({len(picked)}): {' '.join(picked)}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
