@@ -26,6 +26,18 @@ std::unique_ptr<std::uint8_t[]> read_room(std::size_t size) {
   return room;
 }
 
+// What a stretch of the file says of the search for a carriage return
+// before the file's first 1Ah.
+enum class Search { kReturn, kMarkFirst, kGoesOn };
+
+Search search_for_return(const std::uint8_t* bytes, std::size_t count) {
+  const void* mark = std::memchr(bytes, kEndOfFileMark, count);
+  const std::size_t text =
+      mark == nullptr ? count : static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - bytes);
+  if (std::memchr(bytes, kReturn, text) != nullptr) return Search::kReturn;
+  return mark != nullptr ? Search::kMarkFirst : Search::kGoesOn;
+}
+
 // Closes the look ahead's handle however the search ends.
 struct LookAheadHandle {
   host::FileSystem& fs;
@@ -60,18 +72,22 @@ std::size_t TextSource::have_ahead(host::FileSystem& fs, host::Handle handle, st
   std::memmove(ahead_.get(), ahead_.get() + ahead_index_, have);
   ahead_index_ = 0;
   ahead_count_ = have;
-  const std::span<std::uint8_t> room(ahead_.get() + have, kReadSize - have);
-  const host::Result<std::size_t> got = fs.read(handle, room);
-  if (!got.ok()) {
-    const ErrorNumber error = file_error(FileStep::kOpenFileCall, got.error);
+  if (const ErrorNumber error = read_more(fs, handle); error != err::kNone) {
     if (have == 0 && !begun) raise_error(error);
     pending_error_ = error;
     return have;
   }
+  return ahead_count_;
+}
+
+ErrorNumber TextSource::read_more(host::FileSystem& fs, host::Handle handle) {
+  const std::span<std::uint8_t> room(ahead_.get() + ahead_count_, kReadSize - ahead_count_);
+  const host::Result<std::size_t> got = fs.read(handle, room);
+  if (!got.ok()) return file_error(FileStep::kOpenFileCall, got.error);
   last_read_whole_ = got.value == room.size();
   at_end_ = got.value == 0;
   ahead_count_ += got.value;
-  return ahead_count_;
+  return err::kNone;
 }
 
 void TextSource::take(std::span<std::uint8_t> buffer, std::size_t out, std::size_t count) {
@@ -148,24 +164,16 @@ std::size_t TextSource::fill_widened(host::FileSystem& fs, host::Handle handle, 
 
 bool TextSource::carriage_return_follows(host::FileSystem& fs, host::Handle handle) {
   for (std::size_t from = ahead_index_;;) {
-    const std::uint8_t* bytes = ahead_.get() + from;
-    const std::size_t count = ahead_count_ - from;
-    const void* mark = std::memchr(bytes, kEndOfFileMark, count);
-    const std::size_t text =
-        mark == nullptr ? count : static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - bytes);
-    if (std::memchr(bytes, kReturn, text) != nullptr) return true;
-    if (mark != nullptr || at_end_) return false;
+    if (const Search found = search_for_return(ahead_.get() + from, ahead_count_ - from); found != Search::kGoesOn) {
+      return found == Search::kReturn;
+    }
+    if (at_end_) return false;
     // A file longer than one read is looked through on a handle of its own.
     if (ahead_count_ == kReadSize) return holds_carriage_return(fs);
     // The rest goes where it would have gone at the next fill. A failed read
     // leaves what waits as it was, to be looked at again.
-    const std::span<std::uint8_t> room(ahead_.get() + ahead_count_, kReadSize - ahead_count_);
-    const host::Result<std::size_t> got = fs.read(handle, room);
-    if (!got.ok()) raise_error(file_error(FileStep::kOpenFileCall, got.error));
     from = ahead_count_;
-    last_read_whole_ = got.value == room.size();
-    at_end_ = got.value == 0;
-    ahead_count_ += got.value;
+    if (const ErrorNumber error = read_more(fs, handle); error != err::kNone) raise_error(error);
   }
 }
 
@@ -178,11 +186,9 @@ bool TextSource::holds_carriage_return(host::FileSystem& fs) const {
     const host::Result<std::size_t> got = fs.read(scan.handle, std::span(chunk.get(), kLookAheadSize));
     if (!got.ok()) raise_error(file_error(FileStep::kOpenFileCall, got.error));
     if (got.value == 0) return false;
-    const void* mark = std::memchr(chunk.get(), kEndOfFileMark, got.value);
-    const std::size_t text =
-        mark == nullptr ? got.value : static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - chunk.get());
-    if (std::memchr(chunk.get(), kReturn, text) != nullptr) return true;
-    if (mark != nullptr) return false;
+    if (const Search found = search_for_return(chunk.get(), got.value); found != Search::kGoesOn) {
+      return found == Search::kReturn;
+    }
   }
 }
 

@@ -61,6 +61,9 @@ class TextSource {
   // buffer's size. A failed call raises its error when nothing waits and
   // `begun` is false; otherwise the next fill raises it.
   std::size_t have_ahead(host::FileSystem& fs, host::Handle handle, std::size_t wanted, bool begun);
+  // One read call after what waits, into the rest of the room: none, or
+  // its numbered error, with nothing changed.
+  ErrorNumber read_more(host::FileSystem& fs, host::Handle handle);
   // Takes `count` waiting bytes into `buffer` from `out` on.
   void take(std::span<std::uint8_t> buffer, std::size_t out, std::size_t count);
   // The fills before the first line end: the bytes as stored, looked through
