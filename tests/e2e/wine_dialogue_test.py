@@ -106,13 +106,8 @@ class Pane:
         """Kills the server, waits until its process is gone (kill-server
         returns before), then removes the socket's folder."""
         self.tmux("kill-server", check=False)
-        if self.server_pid is not None:
-            deadline = time.monotonic() + 10
-            while not process_gone(self.server_pid):
-                if time.monotonic() > deadline:
-                    os.kill(self.server_pid, signal.SIGKILL)
-                    break
-                time.sleep(0.02)
+        if self.server_pid is not None and not poll_until(lambda: process_gone(self.server_pid), 10, 0.02):
+            os.kill(self.server_pid, signal.SIGKILL)
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def echoes(self):
@@ -131,24 +126,33 @@ class Pane:
         return self.tmux(*args).split("\n")
 
     def wait_for(self, what, condition, seconds):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            rows = self.rows()
-            if condition(rows):
-                return rows
-            time.sleep(0.05)
-        raise Failure(f"no {what} within {seconds} s; the pane shows:\n" + "\n".join(self.rows()))
+        rows = poll_until(lambda: rows if condition(rows := self.rows()) else None, seconds)
+        if rows is None:
+            raise Failure(f"no {what} within {seconds} s; the pane shows:\n" + "\n".join(self.rows()))
+        return rows
 
     def wait_for_prompt(self, seconds):
         """The empty prompt on the screen, and the terminal's echo off: Wine
         turns it off a little after the prompt is drawn, and a key typed
         before would be echoed over the screen."""
         self.wait_for("prompt", prompt_row_is(""), seconds)
-        deadline = time.monotonic() + seconds
-        while self.echoes():
-            if time.monotonic() > deadline:
-                raise Failure(f"the pane's terminal still echoes {seconds} s after the prompt")
-            time.sleep(0.01)
+        if not poll_until(lambda: not self.echoes(), seconds, 0.01):
+            raise Failure(f"the pane's terminal still echoes {seconds} s after the prompt")
+
+
+def poll_until(check, seconds, interval=0.05, between=lambda: None):
+    """Looks with `check` every `interval` seconds, calling `between` after
+    each look that finds nothing, until it gives something true, which it
+    gives back; None once `seconds` have passed."""
+    deadline = time.monotonic() + seconds
+    while True:
+        found = check()
+        if found:
+            return found
+        if time.monotonic() > deadline:
+            return None
+        between()
+        time.sleep(interval)
 
 
 def process_gone(pid):
@@ -190,17 +194,18 @@ def wait_for_status(folder, after, between=lambda: None):
     exit status, calling `between` at each look that finds none; gives that
     status. `after` says what was to end the program."""
     status_file = os.path.join(folder, "status")
-    deadline = time.monotonic() + 30
-    while True:
-        if os.path.exists(status_file):
-            with open(status_file) as written:
-                status = written.read()
-            if status.endswith("\n"):
-                return status.strip()
-        if time.monotonic() > deadline:
-            raise Failure(f"the program did not end within 30 s of {after}")
-        between()
-        time.sleep(0.05)
+
+    def written_status():
+        if not os.path.exists(status_file):
+            return None
+        with open(status_file) as written:
+            status = written.read()
+        return status.strip() if status.endswith("\n") else None
+
+    status = poll_until(written_status, 30, between=between)
+    if status is None:
+        raise Failure(f"the program did not end within 30 s of {after}")
+    return status
 
 
 def status_after_a_key(pane, folder):
@@ -275,11 +280,8 @@ def check_paste(pane, folder, palette):
     # The shell has run what it got before this command once DONE exists.
     pane.tmux("send-keys", "-l", "touch DONE")
     pane.tmux("send-keys", "Enter")
-    deadline = time.monotonic() + 30
-    while not os.path.exists(os.path.join(folder, "DONE")):
-        if time.monotonic() > deadline:
-            raise Failure("the shell after the program did not run touch DONE")
-        time.sleep(0.05)
+    if not poll_until(lambda: os.path.exists(os.path.join(folder, "DONE")), 30):
+        raise Failure("the shell after the program did not run touch DONE")
     if os.path.exists(os.path.join(folder, "RAN-A")):
         raise Failure("the rest of the paste ran as a command in the shell after the program")
 

@@ -81,9 +81,9 @@ CASES = [
 def main():
     # Nothing is written beside the tool (its compiled form) by loading it.
     sys.dont_write_bytecode = True
-    spec = importlib.util.spec_from_file_location("make_link_order", sys.argv[1])
-    tool = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(tool)
+    located = importlib.util.spec_from_file_location("make_link_order", sys.argv[1])
+    tool = importlib.util.module_from_spec(located)
+    located.loader.exec_module(tool)
     sections = tool.input_sections(MAP)
     failures = 0
     for what, addresses, lines, size in CASES:
