@@ -224,15 +224,25 @@ text::Text item_byte_by_byte(files::Channels& channels, text::StringSpace& space
   return item;
 }
 
+// A file of `bytes` open for input on channel 1, with `budget` bytes of
+// string space; its read call number `failing_read` fails (none for 0).
+struct OpenItemFile {
+  OpenItemFile(const std::string& bytes, std::size_t budget, int failing_read) : space(budget) {
+    fs.add_file("/T.PAL", bytes);
+    if (failing_read != 0) fs.fail(host::FsCall::kRead, failing_read, host::Fault::kIoError);
+    channels.open_channel("\\t.pal", 1, files::Mode::kInput);
+  }
+  host::FakeFileSystem fs;
+  files::Channels channels{fs};
+  text::StringSpace space;
+};
+
 // Every item and every error of a file read to its end, a failing read
 // call and the errors after it included.
 std::vector<std::string> read_all(const std::string& bytes, std::size_t budget, int failing_read, bool byte_by_byte) {
-  host::FakeFileSystem fs;
-  fs.add_file("/T.PAL", bytes);
-  if (failing_read != 0) fs.fail(host::FsCall::kRead, failing_read, host::Fault::kIoError);
-  files::Channels channels(fs);
-  text::StringSpace space(budget);
-  channels.open_channel("\\t.pal", 1, files::Mode::kInput);
+  OpenItemFile file(bytes, budget, failing_read);
+  files::Channels& channels = file.channels;
+  text::StringSpace& space = file.space;
   std::vector<std::string> read;
   for (std::size_t calls = 0; calls <= 2 * bytes.size() + 2; ++calls) {
     try {
@@ -268,12 +278,9 @@ TEST(ReadFileItem, RunsFromTheBufferReadAsTheBytesOneByOne) {
 // What assigning each item of a file to a variable leaves, call by call:
 // the variable and the charge, or the error and the variable.
 std::vector<std::string> assign_all(const std::string& bytes, std::size_t budget, int failing_read, bool byte_by_byte) {
-  host::FakeFileSystem fs;
-  fs.add_file("/T.PAL", bytes);
-  if (failing_read != 0) fs.fail(host::FsCall::kRead, failing_read, host::Fault::kIoError);
-  files::Channels channels(fs);
-  text::StringSpace space(budget);
-  channels.open_channel("\\t.pal", 1, files::Mode::kInput);
+  OpenItemFile file(bytes, budget, failing_read);
+  files::Channels& channels = file.channels;
+  text::StringSpace& space = file.space;
   text::Text variable = "old";
   std::vector<std::string> assigned;
   for (std::size_t calls = 0; calls <= 2 * bytes.size() + 2; ++calls) {
