@@ -199,36 +199,34 @@ class PasteInTmux {
   testing::TmuxServer server_;
 };
 
-void expect_nothing_ran(const testing::TempDir& dir) {
-  EXPECT_FALSE(dir.exists("RAN-A"));
-  EXPECT_EQ(dir.read("status"), "0\n");
-  EXPECT_EQ(dir.read("SUNSET.BPA"), testing::sample_palette_bytes());
-}
-
-TEST(PasteInTmux, NothingOfAPasteAtThePromptReachesTheShell) {
+// A paste at the prompt, and one at the final key wait: the program takes
+// all of it, and the shell after it runs none of it.
+TEST(PasteInTmux, NothingOfAPasteReachesTheShell) {
   if (!testing::TmuxServer::available()) GTEST_SKIP() << "tmux is not installed";
-  testing::TempDir dir;
-  dir.write("sunset.pal", testing::sample_palette_text());
-  PasteInTmux tmux(dir);
-  ASSERT_TRUE(tmux.started());
-  ASSERT_TRUE(tmux.at_prompt());
-  tmux.paste(hazardous_text(99000));
-  ASSERT_TRUE(tmux.shell_done());
-  expect_nothing_ran(dir);
-}
-
-TEST(PasteInTmux, NothingOfAPasteAtTheFinalKeyWaitReachesTheShell) {
-  if (!testing::TmuxServer::available()) GTEST_SKIP() << "tmux is not installed";
-  testing::TempDir dir;
-  dir.write("sunset.pal", testing::sample_palette_text());
-  PasteInTmux tmux(dir);
-  ASSERT_TRUE(tmux.started());
-  ASSERT_TRUE(tmux.at_prompt());
-  tmux.send_keys({"sunset", "Enter"});
-  ASSERT_TRUE(tmux.wait_for("Press any key to exit..."));
-  tmux.paste(hazardous_text(99000));
-  ASSERT_TRUE(tmux.shell_done());
-  expect_nothing_ran(dir);
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys_first;  // typed at the prompt before the paste
+    std::string awaited;                  // on the screen before the paste
+  };
+  const Case cases[] = {
+      {"at the prompt", {}, "(without extention)?"},
+      {"at the final key wait", {"sunset", "Enter"}, "Press any key to exit..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    dir.write("sunset.pal", testing::sample_palette_text());
+    PasteInTmux tmux(dir);
+    ASSERT_TRUE(tmux.started());
+    ASSERT_TRUE(tmux.at_prompt());
+    if (!c.keys_first.empty()) tmux.send_keys(c.keys_first);
+    ASSERT_TRUE(tmux.wait_for(c.awaited));
+    tmux.paste(hazardous_text(99000));
+    ASSERT_TRUE(tmux.shell_done());
+    EXPECT_FALSE(dir.exists("RAN-A"));
+    EXPECT_EQ(dir.read("status"), "0\n");
+    EXPECT_EQ(dir.read("SUNSET.BPA"), testing::sample_palette_bytes());
+  }
 }
 
 }  // namespace
